@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Attribute bits as the scan tests them. Linux has no system bit; hidden means a leading ".".
+enum TAttribute : unsigned
+{
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrFolder = 0x10,
+};
+
+inline bool IsHiddenName(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+// Whether a file name survives the round trip through the program's texts and store files
+// unchanged: valid UTF-8 (the encoding Qt uses for file names here), no control character
+// (C0, DEL or C1: a CR or LF would split a line of a store file), and no trailing blank (the
+// INI loader trims values). Names that fail cannot be shown, recorded or restored exactly.
+bool IsNameHeldExactly(std::string_view name);
+
+} // namespace platform

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// quillet-scan: the headless scanner. Runs the worker's scan job exactly as the scan wizard
+// does and prints what it found. It never changes anything on disk.
+#include "common/ExclusionPatterns.h"
+#include "platform/InterruptFlag.h"
+#include "platform/fs/FolderOps.h"
+#include "tools/quillet-scan/ScanOutput.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int KExitBadArguments = 2;
+constexpr int KExitInterrupted = 130;
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "quillet-scan: %s\n", qPrintable(message));
+    return KExitBadArguments;
+}
+
+void Write(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillet-scan"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists the empty folders below each FOLDER, as Quillet's scan finds them. Read-only."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption raw(QStringLiteral("raw"),
+                                 QStringLiteral("Every empty folder in the scan's own order."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("The rows as a JSON array of {path, name, created}."));
+    const QCommandLineOption progress(QStringLiteral("progress"),
+                                      QStringLiteral("Print the final progress counters."));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Leave out folders whose path holds ENTRY."),
+                                     QStringLiteral("ENTRY"));
+    parser.addOptions({raw, json, progress, exclude});
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
+                                 QStringLiteral("FOLDER..."));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return Fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (parser.isSet(raw) && parser.isSet(json))
+        return Fail(QStringLiteral("--raw and --json cannot be combined"));
+    if (parser.positionalArguments().isEmpty())
+        return Fail(QStringLiteral("no folder given (see --help)"));
+
+    QStringList roots;
+    for (const QString& arg : parser.positionalArguments()) {
+        QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+        if (!platform::FolderExists(QFile::encodeName(root).toStdString()))
+            return Fail(QStringLiteral("not an existing folder: %1").arg(arg));
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        roots.append(root);
+    }
+
+    platform::InstallInterruptFlag();
+    TQuilletThread worker;
+    worker.Initialize();
+    worker.start();
+    worker.FScanRoots.clear();
+    worker.FScanRoots = roots;
+    worker.FExcludes.clear();
+    worker.FExcludes = ExclusionPatterns(parser.values(exclude));
+    worker.StartScan();
+    bool interrupted = false;
+    while (!worker.FScanDone) {
+        if (!interrupted && platform::InterruptRequested()) {
+            worker.StopScan();
+            interrupted = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const QStringList& paths = worker.FFoundPaths;
+    const QStringList& dates = worker.FFoundDates;
+    if (parser.isSet(raw))
+        Write(RawLines(paths, dates));
+    else if (parser.isSet(json))
+        Write(RowJson(paths, dates));
+    else
+        Write(RowLines(paths, dates));
+    if (parser.isSet(progress))
+        Write(QStringLiteral("progress %1 %2\n")
+                  .arg(worker.FProgressPos.load())
+                  .arg(worker.FProgressMax.load())
+                  .toLatin1());
+    std::fflush(stdout);
+    if (interrupted) {
+        std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
+        return KExitInterrupted;
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "worker/Unit_ScanThread.h"
+
+#include <chrono>
+
+TQuilletThread* WorkerThread = nullptr;
+
+TQuilletThread::TQuilletThread(QObject* parent) : QThread(parent)
+{
+    connect(this, &QThread::finished, this, [this] {
+        if (FreeOnTerminate)
+            deleteLater();
+    });
+}
+
+TQuilletThread::~TQuilletThread()
+{
+    if (isRunning()) {
+        Terminate();
+        wait();
+    }
+    // Pairs with the last store of Execute, so the lists are handed back to this thread.
+    (void)FExecuteEnded.load();
+    if (WorkerThread == this)
+        WorkerThread = nullptr;
+}
+
+void TQuilletThread::Initialize()
+{
+    FSkipReadOnly = false;
+    FSkipSystem = true;
+    FSkipHidden = true;
+    FScanDone = true;
+    FDeleteDone = true;
+    FRecreateDone = true;
+    FProgressMax = 100;
+    FProgressPos = 0;
+    FStopRequested = false;
+    for (QStringList* list : {&FFoundPaths, &FFoundDates, &FScanRoots, &FExcludes, &FDeleteList,
+                              &FRecreateList, &FDeleteFailed, &FRecreateFailed})
+        list->clear();
+}
+
+// The counters are reset before the done flag is cleared: the worker may pick the job up at
+// once, and its own counter values must not be overwritten by ours.
+void TQuilletThread::StartScan()
+{
+    FStopRequested = false;
+    FProgressPos = 0;
+    FProgressMax = 100;
+    FScanDone = false;
+    Wake();
+}
+
+void TQuilletThread::StartDelete()
+{
+    FStopRequested = false;
+    FProgressPos = 0;
+    FProgressMax = 100;
+    FDeleteDone = false;
+    Wake();
+}
+
+void TQuilletThread::StartRecreate()
+{
+    FStopRequested = false;
+    FProgressPos = 0;
+    FProgressMax = 100;
+    FRecreateDone = false;
+    Wake();
+}
+
+void TQuilletThread::ClearResults()
+{
+    FFoundPaths.clear();
+    FFoundDates.clear();
+}
+
+void TQuilletThread::Terminate()
+{
+    requestInterruption();
+    Wake();
+}
+
+QString TQuilletThread::CurrentPath() const
+{
+    std::lock_guard lock(FCurrentPathLock);
+    return FCurrentPath;
+}
+
+void TQuilletThread::SetCurrentPath(const QString& path)
+{
+    std::lock_guard lock(FCurrentPathLock);
+    FCurrentPath = path;
+}
+
+void TQuilletThread::Wake()
+{
+    {
+        std::lock_guard lock(FWakeLock);
+        FWakePending = true;
+    }
+    FWakeSignal.notify_all();
+}
+
+void TQuilletThread::IdleWait()
+{
+    std::unique_lock lock(FWakeLock);
+    FWakeSignal.wait_for(lock, std::chrono::milliseconds(1000),
+                         [this] { return FWakePending || Terminated(); });
+    FWakePending = false;
+}
+
+void TQuilletThread::PauseUnlessTerminated(int ms)
+{
+    std::unique_lock lock(FWakeLock);
+    FWakeSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+}
+
+void TQuilletThread::Execute()
+{
+    while (!Terminated()) {
+        if (!FScanDone && !Terminated())
+            DoScan();
+        if (!FDeleteDone && !Terminated())
+            DoDelete();
+        if (!FRecreateDone && !Terminated())
+            DoRecreate();
+        IdleWait();
+    }
+    ClearResults();
+    for (QStringList* list : {&FScanRoots, &FExcludes, &FDeleteList, &FRecreateList,
+                              &FDeleteFailed, &FRecreateFailed})
+        *list = QStringList();
+    FExecuteEnded = true;
+}

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+// The folder worker: one background thread that runs the scan, removal and re-creation jobs.
+//
+// The fields are the whole interface. A window fills a job's input list while the job is idle,
+// calls the job's Start operation, then polls the done flag and the counters from the GUI thread
+// until the flag is true again; only then does it read the output lists. Start, Stop,
+// ClearResults, Initialize and Terminate are called from the GUI thread; the jobs run on the
+// worker thread only. Nothing here ever touches a widget.
+class TQuilletThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit TQuilletThread(QObject* parent = nullptr);
+    // Ends a still running thread and waits for it (for owners that do not free on terminate).
+    ~TQuilletThread() override;
+
+    std::atomic<bool> FScanDone{true};
+    std::atomic<bool> FDeleteDone{true};
+    std::atomic<bool> FRecreateDone{true};
+    std::atomic<std::int32_t> FProgressMax{100};
+    std::atomic<std::int32_t> FProgressPos{0};
+    std::atomic<bool> FStopRequested{false};
+    QStringList FFoundPaths; // scan output, each ending in "/"; read after FScanDone
+    QStringList FFoundDates; // parallel to FFoundPaths: "mm/dd/yyyy" or empty
+    QStringList FScanRoots;  // scan input, each ending in "/"
+    QStringList FExcludes;   // scan input: upper-case patterns, matched as substrings
+    QStringList FDeleteList;
+    QStringList FRecreateList;
+    bool FSkipReadOnly = false;
+    bool FSkipSystem = true;
+    bool FSkipHidden = true;
+    // Written by the removal job before FDeleteDone: the entries of FDeleteList whose folder
+    // still exists when the job ends.
+    QStringList FDeleteFailed;
+    // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
+    // not exist as folders when the job ends.
+    QStringList FRecreateFailed;
+    // When set, the thread object deletes itself (on its owner's thread) once Execute returns.
+    std::atomic<bool> FreeOnTerminate{false};
+
+    void Initialize();
+    void StartScan();
+    void StartDelete();
+    void StartRecreate();
+    void StopScan() { FStopRequested = true; }
+    void StopDelete() { FStopRequested = true; }
+    void StopRecreate() { FStopRequested = true; }
+    void ClearResults();
+
+    // Asks the thread to end: a running job stops at its next check and the idle wait ends at
+    // once. Never waits.
+    void Terminate();
+    bool Terminated() const { return isInterruptionRequested(); }
+
+    // The folder the scan is working on, for display; safe from any thread.
+    QString CurrentPath() const;
+
+protected:
+    void run() override { Execute(); }
+    void Execute();
+
+private:
+    void DoScan();
+    void DoDelete();
+    void RemoveFolderTree(const QString& path);
+    void DoRecreate();
+
+    void SetCurrentPath(const QString& path);
+    bool ShouldStop() const { return FStopRequested || Terminated(); }
+    void Wake();
+    void IdleWait();
+    // Sleeps for `ms` unless Terminate comes first.
+    void PauseUnlessTerminated(int ms);
+
+    mutable std::mutex FCurrentPathLock;
+    QString FCurrentPath;
+
+    std::mutex FWakeLock;
+    std::condition_variable FWakeSignal;
+    bool FWakePending = false;
+    std::atomic<bool> FExecuteEnded{false};
+};
+
+// The one worker of the process, created by the main window.
+extern TQuilletThread* WorkerThread;
