@@ -57,18 +57,26 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
         rows.push_back(std::move(row));
     }
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(rows.size());
-    for (const TScanResultRow& row : rows)
-        keys.push_back(collator.sortKey(row.FPath));
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return c != 0 ? c < 0 : rows[a].FPath < rows[b].FPath;
-    });
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    if (collator.locale().language() == QLocale::C) {
+        // The C locale's collation keys ignore the case setting; compare folded text instead.
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = rows[a].FPath.compare(rows[b].FPath, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : rows[a].FPath < rows[b].FPath;
+        });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(rows.size());
+        for (const TScanResultRow& row : rows)
+            keys.push_back(collator.sortKey(row.FPath));
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int c = keys[a].compare(keys[b]);
+            return c != 0 ? c < 0 : rows[a].FPath < rows[b].FPath;
+        });
+    }
     std::vector<TScanResultRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order)

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "worker/Unit_ScanThread.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+// A started worker, driven through its job interface the way the windows drive it.
+class TWorkerHarness
+{
+public:
+    TWorkerHarness();
+    ~TWorkerHarness();
+
+    TQuilletThread& Worker() { return *FWorker; }
+
+    // Each fills the job's input, starts it and waits for its done flag; false on a time-out.
+    bool Scan(const QStringList& roots, const QStringList& excludes = {QStringLiteral("/WINDOWS/")});
+    bool Delete(const QStringList& paths);
+    bool Recreate(const QStringList& paths);
+
+    QStringList Found() const { return FWorker->FFoundPaths; }
+    QStringList Dates() const { return FWorker->FFoundDates; }
+
+private:
+    std::unique_ptr<TQuilletThread> FWorker;
+};
+
+// Polls `flag` until it is true, as a window would; false if `limit` passes first.
+bool WaitFor(const std::atomic<bool>& flag,
+             std::chrono::milliseconds limit = std::chrono::seconds(60));

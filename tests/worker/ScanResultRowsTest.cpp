@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "common/ScanResultRows.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList Paths(const std::vector<TScanResultRow>& rows)
+{
+    QStringList out;
+    for (const TScanResultRow& r : rows)
+        out.append(r.FPath);
+    return out;
+}
+
+TEST(ScanResultRows, NestedEmptyTreesCollapseToTheirTopFolder)
+{
+    // In the scan's own order: inner folders end first.
+    const QStringList found{u"/d/Temp/Sub/"_s, u"/d/Temp/"_s, u"/d/Temp2/"_s,
+                            u"/d/x/a/b/"_s,    u"/d/x/a/"_s,  u"/d/x/"_s};
+    const QStringList dates{u"01/01/2001"_s, u"02/02/2002"_s, u"03/03/2003"_s,
+                            u"04/04/2004"_s, u"05/05/2005"_s, u"06/06/2006"_s};
+    const auto rows = BuildScanResultRows(found, dates);
+    EXPECT_EQ(Paths(rows), (QStringList{u"/d/Temp"_s, u"/d/Temp2"_s, u"/d/x"_s}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].FName, u"Temp"_s);
+    EXPECT_EQ(rows[0].FDate, u"02/02/2002"_s); // each row keeps its own date after sorting
+    EXPECT_EQ(rows[1].FDate, u"03/03/2003"_s);
+    EXPECT_EQ(rows[2].FDate, u"06/06/2006"_s);
+}
+
+TEST(ScanResultRows, NestingIsExactButSortingIgnoresCase)
+{
+    // Linux names differ by case: /d/b/ inside /d/B/ would be a different folder.
+    const QStringList found{u"/d/b/x/"_s, u"/d/B/"_s, u"/d/a/"_s, u"/d/C/"_s, u"/d/ab/"_s};
+    const auto rows = BuildScanResultRows(found, QStringList(found.size(), QString()));
+    EXPECT_EQ(Paths(rows),
+              (QStringList{u"/d/a"_s, u"/d/ab"_s, u"/d/B"_s, u"/d/b/x"_s, u"/d/C"_s}));
+}
+
+TEST(ScanResultRows, APrefixThatIsNotAParentDoesNotHideAFolder)
+{
+    const QStringList found{u"/d/Temp/"_s, u"/d/TempOld/"_s, u"/d/Temp Old/"_s};
+    EXPECT_EQ(BuildScanResultRows(found, QStringList(3, QString())).size(), 3u);
+}
+
+TEST(ScanResultRows, NoResultsGiveNoRows)
+{
+    EXPECT_TRUE(BuildScanResultRows({}, {}).empty());
+}
+
+} // namespace

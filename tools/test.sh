@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs what is missing, builds Quillet and runs every test: the plain build first, then the
+# whole suite under AddressSanitizer + UndefinedBehaviorSanitizer and the worker's tests under
+# ThreadSanitizer, each in a build folder of its own. --quick runs the plain build only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+tools/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d /tmp/quillet-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR
+fi
+chmod 700 "$XDG_RUNTIME_DIR"
+
+jobs=$(nproc)
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    ninja -C "$dir"
+}
+run_tests() {
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" "$@"
+}
+
+echo "== build and test"
+build build
+run_tests build
+[ "$quick" -eq 1 ] && exit 0
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DQUILLET_SANITIZE=address,undefined
+ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests build-asan
+
+echo "== ThreadSanitizer (worker)"
+build build-tsan -DQUILLET_SANITIZE=thread
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+    run_tests build-tsan -L quillet_worker_tests
