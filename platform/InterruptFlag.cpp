@@ -23,7 +23,9 @@ extern "C" void OnInterrupt(int sig)
 
 void InstallInterruptFlag()
 {
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);

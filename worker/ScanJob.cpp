@@ -19,9 +19,9 @@ namespace {
 
 struct TFolderRecord
 {
-    QString FPath;      // ends in "/"
-    std::string FName;  // the name inside its parent; empty for a root
-    QString FDate;      // "mm/dd/yyyy" or empty
+    QString FPath;     // ends in "/"
+    std::string FName; // the name inside its parent; empty for a root
+    QString FDate;     // "mm/dd/yyyy" or empty
     platform::TDirStream FSearch;
     std::int64_t FCount = 0;
     std::uint64_t FDevice = 0;
@@ -223,7 +223,8 @@ void TQuilletThread::DoScan()
         AppendAsciiUpper(upper, name);
         upper.push_back('/');
         TFolderRecord child;
-        child.FPath = f.FPath + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+        child.FPath = f.FPath +
+                      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
                       QLatin1Char('/');
         child.FName = name;
         child.FDate = dates.Of(info.FCreated);

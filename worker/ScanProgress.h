@@ -12,11 +12,16 @@ public:
     static constexpr std::int64_t WeightOf(int depth)
     {
         switch (depth) {
-        case 0: return 1000;
-        case 1: return 100;
-        case 2: return 10;
-        case 3: return 1;
-        default: return 0;
+        case 0:
+            return 1000;
+        case 1:
+            return 100;
+        case 2:
+            return 10;
+        case 3:
+            return 1;
+        default:
+            return 0;
         }
     }
 
@@ -42,7 +47,10 @@ public:
 
     std::int64_t Position() const { return FPos; }
     // The position as the 32-bit counter holds it; a huge tree saturates instead of wrapping.
-    std::int32_t Counter() const { return FPos > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(FPos); }
+    std::int32_t Counter() const
+    {
+        return FPos > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(FPos);
+    }
 
 private:
     std::int64_t FPos = 0;

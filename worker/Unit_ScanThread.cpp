@@ -19,8 +19,7 @@ TQuilletThread::~TQuilletThread()
         Terminate();
         wait();
     }
-    // Pairs with the last store of Execute, so the lists are handed back to this thread.
-    (void)FExecuteEnded.load();
+    (void)HasEnded(); // pairs with the last store of Execute: the lists are ours again
     if (WorkerThread == this)
         WorkerThread = nullptr;
 }
@@ -129,8 +128,8 @@ void TQuilletThread::Execute()
         IdleWait();
     }
     ClearResults();
-    for (QStringList* list : {&FScanRoots, &FExcludes, &FDeleteList, &FRecreateList,
-                              &FDeleteFailed, &FRecreateFailed})
+    for (QStringList* list :
+         {&FScanRoots, &FExcludes, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
     FExecuteEnded = true;
 }

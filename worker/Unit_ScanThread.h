@@ -63,6 +63,10 @@ public:
     void Terminate();
     bool Terminated() const { return isInterruptionRequested(); }
 
+    // True once Execute has returned and the lists are emptied; after reading true, the caller
+    // may touch the lists again.
+    bool HasEnded() const { return FExecuteEnded; }
+
     // The folder the scan is working on, for display; safe from any thread.
     QString CurrentPath() const;
 

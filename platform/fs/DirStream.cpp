@@ -94,9 +94,15 @@ bool TDirStream::Next(TDirEntry& entry)
             continue;
         TEntryType type;
         switch (e->d_type) {
-        case DT_DIR: type = TEntryType::Folder; break;
-        case DT_REG: type = TEntryType::File; break;
-        case DT_LNK: type = TEntryType::Link; break;
+        case DT_DIR:
+            type = TEntryType::Folder;
+            break;
+        case DT_REG:
+            type = TEntryType::File;
+            break;
+        case DT_LNK:
+            type = TEntryType::Link;
+            break;
         case DT_UNKNOWN: {
             // Some filesystems do not fill d_type; only then is the entry looked up.
             struct stat st;
@@ -109,7 +115,9 @@ bool TDirStream::Next(TDirEntry& entry)
             }
             break;
         }
-        default: type = TEntryType::Other; break;
+        default:
+            type = TEntryType::Other;
+            break;
         }
         entry.FName = std::string_view(e->d_name);
         entry.FType = type;

@@ -28,7 +28,7 @@ enum class TOpenStatus : std::uint8_t
 {
     Opened,
     Vanished, // nothing by that name any more
-    Failed,   // there, but cannot be listed: access denied, a link, not a folder, out of descriptors
+    Failed, // there, but cannot be listed: access denied, a link, not a folder, out of descriptors
 };
 
 // One folder's listing, read entry by entry with readdir(). Owns its descriptor and stream.

@@ -11,7 +11,9 @@ namespace {
 // overlong form nor a C1 control; 0 if there is none.
 std::size_t ValidSequenceLength(std::string_view s, std::size_t i)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    const auto byte = [&](std::size_t k) {
+        return static_cast<std::uint8_t>(s[k]);
+    };
     const std::uint8_t b0 = byte(i);
     std::size_t len;
     std::uint32_t cp;

@@ -17,7 +17,7 @@ enum class TInfoStatus : std::uint8_t
 struct TFolderInfo
 {
     TInfoStatus FStatus = TInfoStatus::Failed;
-    bool FIsFolder = false;  // a real directory (a link is never one)
+    bool FIsFolder = false; // a real directory (a link is never one)
     bool FIsLink = false;
     bool FMountRoot = false; // the root of a mounted filesystem, bind mounts included
     bool FReadOnly = false;  // no owner write bit

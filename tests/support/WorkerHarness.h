@@ -18,7 +18,8 @@ public:
     TQuilletThread& Worker() { return *FWorker; }
 
     // Each fills the job's input, starts it and waits for its done flag; false on a time-out.
-    bool Scan(const QStringList& roots, const QStringList& excludes = {QStringLiteral("/WINDOWS/")});
+    bool Scan(const QStringList& roots,
+              const QStringList& excludes = {QStringLiteral("/WINDOWS/")});
     bool Delete(const QStringList& paths);
     bool Recreate(const QStringList& paths);
 

@@ -134,6 +134,7 @@ TEST(WorkerProtocol, TerminateDuringAScanEndsItAndStartsNoOtherJob)
     w.Terminate();
     ASSERT_TRUE(WaitFor(w.FScanDone, std::chrono::seconds(10)));
     ASSERT_TRUE(w.wait(10000));
+    ASSERT_TRUE(w.HasEnded());
     EXPECT_FALSE(w.FDeleteDone);
     EXPECT_FALSE(w.FRecreateDone);
     EXPECT_TRUE(tree.IsFolder("keep"));

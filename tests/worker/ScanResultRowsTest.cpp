@@ -36,8 +36,7 @@ TEST(ScanResultRows, NestingIsExactButSortingIgnoresCase)
     // Linux names differ by case: /d/b/ inside /d/B/ would be a different folder.
     const QStringList found{u"/d/b/x/"_s, u"/d/B/"_s, u"/d/a/"_s, u"/d/C/"_s, u"/d/ab/"_s};
     const auto rows = BuildScanResultRows(found, QStringList(found.size(), QString()));
-    EXPECT_EQ(Paths(rows),
-              (QStringList{u"/d/a"_s, u"/d/ab"_s, u"/d/B"_s, u"/d/b/x"_s, u"/d/C"_s}));
+    EXPECT_EQ(Paths(rows), (QStringList{u"/d/a"_s, u"/d/ab"_s, u"/d/B"_s, u"/d/b/x"_s, u"/d/C"_s}));
 }
 
 TEST(ScanResultRows, APrefixThatIsNotAParentDoesNotHideAFolder)

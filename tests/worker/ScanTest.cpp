@@ -60,7 +60,8 @@ TEST_P(ScanCases, FindsExactlyTheEmptyFolders)
 }
 
 const TScanCase KScanCases[] = {
-    {"NothingButAnEmptyFolderInside", [](TTempTree& t) { t.Dir("A/B"); },
+    {"NothingButAnEmptyFolderInside",
+     [](TTempTree& t) { t.Dir("A/B"); },
      {u"."_s, u"A"_s, u"A/B"_s}},
     {"AFileAnywhereBelowMakesEveryFolderAboveFull",
      [](TTempTree& t) {
@@ -102,11 +103,13 @@ const TScanCase KScanCases[] = {
      },
      {u"Temporary"_s},
      {u"/WINDOWS/"_s, u"/TEMP/"_s}},
-    {"ARootInsideAnExcludedFolderYieldsNothing", [](TTempTree& t) { t.Dir("WINDOWS/Sub/A"); },
+    {"ARootInsideAnExcludedFolderYieldsNothing",
+     [](TTempTree& t) { t.Dir("WINDOWS/Sub/A"); },
      {},
      {u"/WINDOWS/"_s},
      {u"WINDOWS/Sub"_s}},
-    {"AnEmptyFolderGivenAsRootIsReported", [](TTempTree& t) { t.Dir("Empty"); },
+    {"AnEmptyFolderGivenAsRootIsReported",
+     [](TTempTree& t) { t.Dir("Empty"); },
      {u"Empty"_s},
      {u"/WINDOWS/"_s},
      {u"Empty"_s}},
@@ -140,7 +143,10 @@ const TScanCase KScanCases[] = {
      },
      {u"B"_s}},
     {"AMissingRootYieldsNothing", [](TTempTree&) {}, {}, {u"/WINDOWS/"_s}, {u"missing"_s}},
-    {"AFileGivenAsRootYieldsNothing", [](TTempTree& t) { t.File("f"); }, {}, {u"/WINDOWS/"_s},
+    {"AFileGivenAsRootYieldsNothing",
+     [](TTempTree& t) { t.File("f"); },
+     {},
+     {u"/WINDOWS/"_s},
      {u"f"_s}},
 };
 

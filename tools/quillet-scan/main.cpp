@@ -47,8 +47,9 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     const QCommandLineOption raw(QStringLiteral("raw"),
                                  QStringLiteral("Every empty folder in the scan's own order."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("The rows as a JSON array of {path, name, created}."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("The rows as a JSON array of {path, name, created}."));
     const QCommandLineOption progress(QStringLiteral("progress"),
                                       QStringLiteral("Print the final progress counters."));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
