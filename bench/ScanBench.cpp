@@ -4,7 +4,7 @@
 // found. No process start-up and no output are in the numbers (quillet-scan's timing has both).
 //
 // usage: quillet_scan_bench --tree=FOLDER [Google Benchmark options]
-// bench/run-scan-bench.sh makes a tree with bench/mktree.py and runs this beside other scanners.
+// Build with -DQUILLET_BUILD_BENCH=ON; bench/scan_bench.py times the command-line scanners.
 #include "common/ExclusionPatterns.h"
 #include "common/ScanResultRows.h"
 #include "worker/Unit_ScanThread.h"
@@ -42,15 +42,16 @@ TTreeCensus CountTree(const std::filesystem::path& root)
     return census;
 }
 
-// Runs one scan of `root` on a started worker and waits for its done flag. The short sleep keeps
-// the waiting thread off the core the worker needs, and costs at most 50 µs per scan.
+// Runs one scan of `root` on a started worker and waits for its done flag. Polling every 250 µs
+// adds at most that much to a scan and keeps the waiting thread off the worker's core (it costs
+// a few per cent of a core); the CPU column of the report is this waiting thread's time.
 void RunScan(TQuilletThread& worker, const QString& root)
 {
     worker.FScanRoots = {root};
     worker.FExcludes = ExclusionPatterns({});
     worker.StartScan();
     while (!worker.FScanDone)
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
 }
 
 void SetTreeCounters(benchmark::State& state, const TTreeCensus& census, qsizetype found)
@@ -133,7 +134,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    QString root = QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(tree.c_str())));
+    QString root =
+        QDir::cleanPath(QDir::current().absoluteFilePath(QFile::decodeName(tree.c_str())));
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     const TTreeCensus census = CountTree(std::filesystem::path(tree));

@@ -1,2 +1,577 @@
 // SPDX-License-Identifier: MIT
+// Runs the built quillet-scan on real trees and checks what a user of it would read.
+#include "tests/support/MountGuard.h"
+#include "tests/support/TempTree.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TRun
+{
+    int FExit = -1;
+    bool FNormalExit = false; // false when a signal ended it
+    QByteArray FOut;
+    QByteArray FErr;
+};
+
+QString ScanBinary()
+{
+    return QString::fromUtf8(QUILLET_SCAN_BIN);
+}
+
+// Runs quillet-scan to its end; as "nobody" when asked and this process is root.
+TRun RunScan(const QStringList& args, const QString& workDir = {}, bool asNobody = false)
+{
+    QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    if (asNobody) {
+        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
+                                                u"--clear-groups"_s, ScanBinary()} +
+                                        args);
+    } else {
+        process.start(ScanBinary(), args);
+    }
+    TRun run;
+    if (!process.waitForStarted(30000)) {
+        ADD_FAILURE() << "quillet-scan did not start: " << process.errorString().toStdString();
+        return run;
+    }
+    if (!process.waitForFinished(300000)) {
+        ADD_FAILURE() << "quillet-scan did not finish";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
+    run.FExit = process.exitCode();
+    run.FOut = process.readAllStandardOutput();
+    run.FErr = process.readAllStandardError();
+    return run;
+}
+
+std::string Show(const TRun& run)
+{
+    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
+           "stderr:\n" + run.FErr.toStdString();
+}
+
+// The output's lines; a non-empty output must end in a newline.
+QList<QByteArray> Lines(const QByteArray& out)
+{
+    if (out.isEmpty())
+        return {};
+    EXPECT_TRUE(out.endsWith('\n')) << out.toStdString();
+    QList<QByteArray> lines = out.chopped(1).split('\n');
+    return lines;
+}
+
+QString TodayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m/%d/%Y", &local);
+    return QString::fromLatin1(text);
+}
+
+struct TLine
+{
+    QString FPath;
+    QString FDate;
+};
+
+// "path<TAB>date" lines; each must have exactly one tab.
+std::vector<TLine> ParseLines(const QByteArray& out)
+{
+    std::vector<TLine> lines;
+    for (const QByteArray& line : Lines(out)) {
+        const QList<QByteArray> fields = line.split('\t');
+        EXPECT_EQ(fields.size(), 2) << line.toStdString();
+        if (fields.size() == 2)
+            lines.push_back({QFile::decodeName(fields[0]), QString::fromLatin1(fields[1])});
+    }
+    return lines;
+}
+
+QStringList Paths(const std::vector<TLine>& lines)
+{
+    QStringList paths;
+    for (const TLine& l : lines)
+        paths.append(l.FPath);
+    return paths;
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// Tree-relative names made absolute: "A/" is the folder A in raw form, "" the tree's root.
+QStringList Absolute(const TTempTree& tree, const QStringList& relative)
+{
+    QStringList out;
+    for (const QString& r : relative)
+        out.append(tree.RootSlash() + r);
+    return out;
+}
+
+// Every date is today's, allowing for a run that straddles midnight.
+void ExpectFreshDates(const std::vector<TLine>& lines, const QString& before)
+{
+    const QString after = TodayText();
+    for (const TLine& l : lines) {
+        EXPECT_TRUE(l.FDate == before || l.FDate == after)
+            << l.FPath.toStdString() << " dated " << l.FDate.toStdString();
+    }
+}
+
+TEST(QuilletScan, RawListsEmptyFoldersInnerFirstWithTodaysDate)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.Dir("B/C");
+    tree.Dir("\xc3\x89t\xc3\xa9");
+    // Content of every kind: the folders holding them are not empty.
+    tree.File("HoldsFile/file");
+    tree.Dir("HoldsHidden/.hidden");
+    tree.Link("HoldsLink/link", tree.Bytes("A"));
+    tree.Dir("HoldsFifo");
+    ASSERT_EQ(::mkfifo(tree.Bytes("HoldsFifo/pipe").c_str(), 0644), 0);
+    tree.Dir("HoldsOddName/bad\xff");
+    tree.Dir("HoldsBlankEnd/trailing ");
+    const QString today = TodayText();
+
+    const TRun run = RunScan({u"--raw"_s, tree.Root()});
+    ASSERT_TRUE(run.FNormalExit) << Show(run);
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+    const std::vector<TLine> lines = ParseLines(run.FOut);
+    const QStringList paths = Paths(lines);
+    EXPECT_EQ(Sorted(paths),
+              Sorted(Absolute(tree, {u"A/"_s, u"B/C/"_s, u"B/"_s, u"\u00c9t\u00e9/"_s})))
+        << Show(run);
+    EXPECT_LT(paths.indexOf(tree.Path(u"B/C/"_s)), paths.indexOf(tree.Path(u"B/"_s)));
+    for (const TLine& l : lines)
+        EXPECT_EQ(l.FDate.size(), 10) << l.FPath.toStdString();
+    ExpectFreshDates(lines, today);
+}
+
+TEST(QuilletScan, AnEmptyRootComesLastAfterWhatItHolds)
+{
+    TTempTree tree;
+    tree.Dir("B/C/D");
+    tree.Dir("B/C2");
+    const TRun run = RunScan({u"--raw"_s, tree.Path(u"B"_s)});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    const QStringList paths = Paths(ParseLines(run.FOut));
+    ASSERT_EQ(paths.size(), 4) << Show(run);
+    EXPECT_EQ(paths.last(), tree.Path(u"B/"_s));
+    EXPECT_LT(paths.indexOf(tree.Path(u"B/C/D/"_s)), paths.indexOf(tree.Path(u"B/C/"_s)));
+    EXPECT_TRUE(paths.contains(tree.Path(u"B/C2/"_s)));
+}
+
+// A tree whose rows differ from the raw lines in order, nesting and case.
+class QuilletScanRows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FTree.Dir("zeta");
+        FTree.Dir("Alpha");
+        FTree.Dir("beta/inner/deeper");
+        FTree.Dir("Mid/x");
+        FTree.Dir("Mid/y");
+        FTree.File("keep/file");
+        FToday = TodayText();
+    }
+
+    // Sorted without regard to case; each empty tree once, by its top folder.
+    QStringList ExpectedRows() const
+    {
+        return {FTree.Path(u"Alpha"_s), FTree.Path(u"beta"_s), FTree.Path(u"Mid"_s),
+                FTree.Path(u"zeta"_s)};
+    }
+
+    TTempTree FTree;
+    QString FToday;
+};
+
+TEST_F(QuilletScanRows, DefaultPrintsSortedCollapsedRowsWithoutSlash)
+{
+    const TRun run = RunScan({FTree.Root()});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+    const std::vector<TLine> lines = ParseLines(run.FOut);
+    EXPECT_EQ(Paths(lines), ExpectedRows()) << Show(run);
+    ExpectFreshDates(lines, FToday);
+}
+
+TEST_F(QuilletScanRows, JsonHoldsTheSameRows)
+{
+    const TRun text = RunScan({FTree.Root()});
+    const TRun run = RunScan({u"--json"_s, FTree.Root()});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(run.FOut, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << Show(run);
+    ASSERT_TRUE(doc.isArray()) << Show(run);
+    const std::vector<TLine> rows = ParseLines(text.FOut);
+    const QJsonArray array = doc.array();
+    ASSERT_EQ(array.size(), static_cast<qsizetype>(rows.size())) << Show(run);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonObject row = array[i].toObject();
+        EXPECT_EQ(Sorted(row.keys()), (QStringList{u"created"_s, u"name"_s, u"path"_s}));
+        EXPECT_EQ(row[u"path"_s].toString(), ExpectedRows()[i]);
+        EXPECT_EQ(row[u"path"_s].toString(), rows[i].FPath);
+        EXPECT_EQ(row[u"name"_s].toString(), rows[i].FPath.section(u'/', -1));
+        EXPECT_EQ(row[u"created"_s].toString(), rows[i].FDate);
+    }
+}
+
+TEST(QuilletScan, ProgressEndsAtTheCountersOfTheFinishedScan)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.File("one");
+    tree.File("two");
+    for (const QString& mode : {u""_s, u"--raw"_s}) {
+        QStringList args{u"--progress"_s, tree.Root()};
+        if (!mode.isEmpty())
+            args.prepend(mode);
+        const TRun run = RunScan(args);
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        const QList<QByteArray> lines = Lines(run.FOut);
+        ASSERT_EQ(lines.size(), 2) << Show(run);
+        const QString a = tree.Path(mode.isEmpty() ? u"A"_s : u"A/"_s);
+        EXPECT_EQ(lines[0], QFile::encodeName(a) + '\t' + TodayText().toLatin1()) << Show(run);
+        EXPECT_EQ(lines[1], "progress 5000 10000") << Show(run);
+    }
+}
+
+struct TExcludeCase
+{
+    const char* FLabel;
+    std::vector<std::string> FDirs;
+    QStringList FExcludes; // "@" stands for the tree's root
+    QStringList FExpected; // raw lines relative to the tree; "" is its root
+};
+
+class QuilletScanExclude : public testing::TestWithParam<TExcludeCase>
+{
+};
+
+TEST_P(QuilletScanExclude, LeavesOutMatchingFolders)
+{
+    const TExcludeCase& c = GetParam();
+    TTempTree tree;
+    for (const std::string& dir : c.FDirs)
+        tree.Dir(dir);
+    QStringList args{u"--raw"_s};
+    for (QString entry : c.FExcludes)
+        args << u"--exclude"_s << entry.replace(u'@', tree.Root());
+    args << tree.Root();
+    const TRun run = RunScan(args);
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_EQ(Sorted(Paths(ParseLines(run.FOut))), Sorted(Absolute(tree, c.FExpected)))
+        << Show(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletScanExclude,
+    testing::Values(
+        // Any case of the name, but the whole name: Temporary stays.
+        TExcludeCase{"WholeNameAnyCase",
+                     {"Temp/inner", "TEMP", "tEmP", "Temporary", "Plain"},
+                     {u"@/temp"_s},
+                     {u"Temporary/"_s, u"Plain/"_s}},
+        // An excluded folder is content: the folder holding it is not empty.
+        TExcludeCase{"ExcludedFolderFillsItsParent",
+                     {"Holder/Cache", "Keep/Cachet"},
+                     {u"/cache"_s},
+                     {u"Keep/Cachet/"_s, u"Keep/"_s}},
+        TExcludeCase{"Repeatable",
+                     {"Temp", "Holder/Cache", "Keep/Cachet"},
+                     {u"@/temp"_s, u"/CACHE/"_s},
+                     {u"Keep/Cachet/"_s, u"Keep/"_s}},
+        // Matched anywhere in the path, across names.
+        TExcludeCase{"SubstringOfThePath", {"ab/c", "b/c", "b/cd"}, {u"b/c"_s}, {u"b/cd/"_s}},
+        TExcludeCase{"EmptyEntryHidesNothing", {"A"}, {u""_s}, {u"A/"_s, u""_s}},
+        TExcludeCase{"EmptyEntryBesideAnother", {"A", "B"}, {u""_s, u"@/a"_s}, {u"B/"_s}},
+        TExcludeCase{"TheRootItself", {"A"}, {u"@"_s}, {}},
+        // Only ASCII letters are folded.
+        TExcludeCase{"NonAsciiKeepsItsCase",
+                     {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
+                     {u"@/\u00e9t\u00e9"_s},
+                     {u"\u00c9t\u00e9/"_s}},
+        // Always in force, without any --exclude.
+        TExcludeCase{"WindowsIsNeverScanned",
+                     {"Windows", "WINDOWS/inner", "sub/wInDoWs", "WindowsOld", "Other"},
+                     {},
+                     {u"WindowsOld/"_s, u"Other/"_s}}),
+    [](const testing::TestParamInfo<TExcludeCase>& info) {
+        return std::string(info.param.FLabel);
+    });
+
+struct TErrorCase
+{
+    const char* FLabel;
+    QStringList FArgs;    // "@" stands for the tree's root
+    const char* FMention; // a word the message must hold, or null
+};
+
+class QuilletScanErrors : public testing::TestWithParam<TErrorCase>
+{
+};
+
+TEST_P(QuilletScanErrors, ExitWithTwoAndOneLineOnStderr)
+{
+    const TErrorCase& c = GetParam();
+    TTempTree tree;
+    tree.Dir("A");
+    tree.File("file");
+    tree.Link("toFile", tree.Bytes("file"));
+    QStringList args;
+    for (QString a : c.FArgs)
+        args << a.replace(u'@', tree.Root());
+    const TRun run = RunScan(args);
+    ASSERT_TRUE(run.FNormalExit) << Show(run);
+    EXPECT_EQ(run.FExit, 2) << Show(run);
+    EXPECT_TRUE(run.FOut.isEmpty()) << Show(run);
+    ASSERT_TRUE(run.FErr.endsWith('\n')) << Show(run);
+    EXPECT_EQ(run.FErr.count('\n'), 1) << Show(run);
+    EXPECT_TRUE(run.FErr.startsWith("quillet-scan: ")) << Show(run);
+    if (c.FMention != nullptr) {
+        EXPECT_TRUE(run.FErr.contains(c.FMention)) << Show(run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletScanErrors,
+    testing::Values(TErrorCase{"UnknownOption", {u"--bogus"_s, u"@"_s}, "bogus"},
+                    TErrorCase{"NoFolder", {}, nullptr},
+                    TErrorCase{"OptionsButNoFolder", {u"--raw"_s, u"--progress"_s}, nullptr},
+                    TErrorCase{"MissingFolder", {u"@/missing"_s}, "missing"},
+                    TErrorCase{"FileAsRoot", {u"@/file"_s}, "file"},
+                    TErrorCase{"LinkToFileAsRoot", {u"@/toFile"_s}, "toFile"},
+                    // Nothing is scanned, not even the good first root.
+                    TErrorCase{
+                        "SecondRootMissing", {u"--raw"_s, u"@/A"_s, u"@/missing"_s}, "missing"},
+                    TErrorCase{"RawAndJson", {u"--raw"_s, u"--json"_s, u"@"_s}, nullptr},
+                    TErrorCase{"ExcludeWithoutEntry", {u"@"_s, u"--exclude"_s}, "exclude"}),
+    [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
+
+TEST(QuilletScan, HelpAndVersionSucceed)
+{
+    const TRun help = RunScan({u"--help"_s});
+    EXPECT_TRUE(help.FNormalExit);
+    EXPECT_EQ(help.FExit, 0) << Show(help);
+    EXPECT_TRUE(help.FOut.contains("--exclude")) << Show(help);
+    EXPECT_TRUE(help.FOut.contains("FOLDER")) << Show(help);
+
+    const TRun version = RunScan({u"--version"_s});
+    EXPECT_EQ(version.FExit, 0) << Show(version);
+    EXPECT_TRUE(QRegularExpression(u"^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"_s)
+                    .match(QString::fromUtf8(version.FOut))
+                    .hasMatch())
+        << Show(version);
+}
+
+TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.Dir("B");
+    tree.File("B/file");
+    tree.Link("LinkA", tree.Bytes("A"));
+    const struct
+    {
+        QString FArg;
+        QString FExpected; // the one raw line's path, relative to the tree
+    } cases[] = {
+        {u"A"_s, u"A/"_s},
+        {u"A/"_s, u"A/"_s},
+        {u"A//"_s, u"A/"_s},
+        {u"./A"_s, u"A/"_s},
+        {u"B/../A"_s, u"A/"_s},
+        {tree.Path(u"A/"_s), u"A/"_s},
+        // A link given as a root is followed, under its own name.
+        {u"LinkA"_s, u"LinkA/"_s},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunScan({u"--raw"_s, c.FArg}, tree.Root());
+        ASSERT_EQ(run.FExit, 0) << c.FArg.toStdString() << '\n' << Show(run);
+        EXPECT_EQ(Paths(ParseLines(run.FOut)), QStringList{tree.Path(c.FExpected)})
+            << c.FArg.toStdString() << '\n'
+            << Show(run);
+    }
+}
+
+TEST(QuilletScan, SeveralRootsKeepTheirOrder)
+{
+    TTempTree tree;
+    tree.Dir("One/a");
+    tree.Dir("One/b");
+    tree.Dir("Two/c");
+    tree.File("Two/file");
+    // The second name sorts first, so an order by name cannot pass.
+    const TRun run =
+        RunScan({u"--raw"_s, u"--progress"_s, tree.Path(u"Two"_s), tree.Path(u"One"_s)});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    QByteArray out = run.FOut;
+    const qsizetype progressAt = out.lastIndexOf("progress ");
+    ASSERT_GE(progressAt, 0) << Show(run);
+    EXPECT_TRUE(out.mid(progressAt).endsWith(" 20000\n")) << Show(run);
+    out.truncate(progressAt);
+    const QStringList paths = Paths(ParseLines(out));
+    ASSERT_EQ(paths.size(), 4) << Show(run);
+    EXPECT_EQ(paths[0], tree.Path(u"Two/c/"_s));
+    EXPECT_EQ(Sorted(paths.mid(1, 2)), Sorted(Absolute(tree, {u"One/a/"_s, u"One/b/"_s})));
+    EXPECT_EQ(paths[3], tree.Path(u"One/"_s));
+}
+
+TEST(QuilletScan, AnUnreadableFolderCountsAsContent)
+{
+    TTempTree tree;
+    tree.Dir("Parent/Locked/inner");
+    tree.Dir("Sibling");
+    tree.OpenToEveryone();
+    for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner"})
+        ASSERT_EQ(::chmod(tree.Bytes(dir).c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(tree.Bytes("Parent/Locked").c_str(), 0), 0);
+    // Root reads any folder, so the scan runs as an unprivileged user then.
+    const TRun run = RunScan({u"--raw"_s, tree.Root()}, tree.Root(), RunningAsRoot());
+    ASSERT_TRUE(run.FNormalExit) << Show(run);
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
+}
+
+TEST(QuilletScan, AMountedVolumeIsNeitherEnteredNorReported)
+{
+    TTempTree tree;
+    tree.Dir("mnt");
+    TMountGuard mount(tree.Bytes("mnt"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    tree.Dir("mnt/empty");
+
+    // From outside, the mount point is content.
+    const TRun outside = RunScan({u"--raw"_s, tree.Root()});
+    ASSERT_EQ(outside.FExit, 0) << Show(outside);
+    EXPECT_TRUE(outside.FOut.isEmpty()) << Show(outside);
+
+    // Scanned itself, the volume's empty folders are found but never its root.
+    const TRun inside = RunScan({u"--raw"_s, tree.Path(u"mnt"_s)});
+    ASSERT_EQ(inside.FExit, 0) << Show(inside);
+    EXPECT_EQ(Paths(ParseLines(inside.FOut)), Absolute(tree, {u"mnt/empty/"_s})) << Show(inside);
+}
+
+// Whether the process has its own SIGINT handler yet (before that, a SIGINT ends it at once).
+bool CatchesInterrupt(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGINT - 1) & 1u) != 0;
+        }
+    }
+    return false;
+}
+
+bool IsRunning(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0)
+            return line.find('Z') == std::string::npos && line.find('X') == std::string::npos;
+    }
+    return false;
+}
+
+TEST(QuilletScan, InterruptEndsWithAPartialWellFormedList)
+{
+    TTempTree tree;
+    // 20 000 empty leaves; a file in some of them keeps their parents from being empty.
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 50; ++j) {
+            const std::string mid = "t" + std::to_string(i) + "/m" + std::to_string(j);
+            for (int k = 0; k < 10; ++k)
+                tree.Dir(mid + "/leaf" + std::to_string(k));
+            if (j % 7 == 0)
+                tree.File(mid + "/leaf0/file");
+        }
+    }
+    const TRun full = RunScan({u"--raw"_s, tree.Root()});
+    ASSERT_EQ(full.FExit, 0) << full.FErr.toStdString();
+    const QStringList fullPaths = Paths(ParseLines(full.FOut));
+    ASSERT_GT(fullPaths.size(), 19000);
+    const QSet<QString> complete(fullPaths.begin(), fullPaths.end());
+
+    QProcess process;
+    process.start(ScanBinary(), {u"--raw"_s, tree.Root()});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    const qint64 pid = process.processId();
+    // Signal as soon as the handler is in place. The child stays a zombie until
+    // waitForFinished reaps it, so the pid cannot be reused meanwhile.
+    bool signalled = false;
+    for (int i = 0; i < 300000 && IsRunning(pid); ++i) {
+        if (CatchesInterrupt(pid)) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
+            signalled = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(process.waitForFinished(300000));
+    TRun run;
+    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
+    run.FExit = process.exitCode();
+    run.FOut = process.readAllStandardOutput();
+    run.FErr = process.readAllStandardError();
+
+    ASSERT_TRUE(run.FNormalExit) << "the signal killed it\n" << run.FErr.toStdString();
+    const std::vector<TLine> lines = ParseLines(run.FOut);
+    QSet<QString> seen;
+    for (const TLine& l : lines) {
+        EXPECT_TRUE(complete.contains(l.FPath)) << "not an empty folder: " << l.FPath.toStdString();
+        EXPECT_FALSE(seen.contains(l.FPath)) << "twice: " << l.FPath.toStdString();
+        seen.insert(l.FPath);
+        EXPECT_EQ(l.FDate.size(), 10) << l.FPath.toStdString();
+    }
+    if (run.FExit == 130) {
+        EXPECT_TRUE(signalled);
+        EXPECT_TRUE(run.FErr.contains("partial")) << run.FErr.toStdString();
+        EXPECT_EQ(run.FErr.count('\n'), 1) << run.FErr.toStdString();
+    } else {
+        // The scan won the race: the list is then complete.
+        ASSERT_EQ(run.FExit, 0) << run.FErr.toStdString();
+        EXPECT_EQ(seen, complete);
+        EXPECT_FALSE(run.FErr.contains("partial"));
+    }
+    RecordProperty("interrupted", run.FExit == 130 ? "yes" : "no, finished first");
+}
+
+} // namespace

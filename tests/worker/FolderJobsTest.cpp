@@ -1,2 +1,637 @@
 // SPDX-License-Identifier: MIT
+// The removal and re-creation jobs, run by the real worker on real temporary trees.
+#include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
+
+#include "platform/fs/FileDescriptor.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <ostream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using TSetup = std::function<void(TTempTree&)>;
+using TNames = std::vector<std::string>;
+
+QString Q(const std::string& s)
+{
+    return QFile::decodeName(QByteArray::fromStdString(s));
+}
+
+// The absolute forms of tree-relative paths, as the windows put them in the job lists.
+QStringList Absolute(const TTempTree& tree, const TNames& relative, bool slash)
+{
+    QStringList out;
+    for (const std::string& r : relative)
+        out.append(tree.Path(Q(r)) + (slash ? u"/"_s : QString()));
+    return out;
+}
+
+void MakeFifo(TTempTree& tree, const std::string& relative)
+{
+    const std::string path = tree.Bytes(relative);
+    tree.Dir(relative.substr(0, relative.rfind('/')));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path << ": " << std::strerror(errno);
+}
+
+ino_t InodeOf(const TTempTree& tree, const std::string& relative)
+{
+    struct stat st;
+    return ::lstat(tree.Bytes(relative).c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether `path` is listed as a mount point of this process.
+bool IsMountPoint(const std::string& path)
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == path)
+            return true;
+    }
+    return false;
+}
+
+// Mounts a small tmpfs, or binds a folder, on `target` for the life of the object; unmounts
+// even when the test fails half-way.
+class TLocalMount
+{
+public:
+    static TLocalMount Tmpfs(const std::string& target)
+    {
+        const int result = ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m");
+        return TLocalMount(target, result == 0 ? 0 : errno);
+    }
+    static TLocalMount Bind(const std::string& source, const std::string& target)
+    {
+        const int result = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
+        return TLocalMount(target, result == 0 ? 0 : errno);
+    }
+
+    TLocalMount(const TLocalMount&) = delete;
+    TLocalMount& operator=(const TLocalMount&) = delete;
+    ~TLocalMount()
+    {
+        if (FMounted && ::umount2(FTarget.c_str(), 0) != 0)
+            ::umount2(FTarget.c_str(), MNT_DETACH); // something still holds it open
+    }
+
+    bool Mounted() const { return FMounted; }
+    const std::string& Why() const { return FWhy; }
+
+private:
+    TLocalMount(const std::string& target, int error)
+        : FTarget(target), FWhy(error == 0 ? std::string() : std::strerror(error)),
+          FMounted(error == 0)
+    {
+    }
+
+    std::string FTarget;
+    std::string FWhy;
+    bool FMounted = false;
+};
+
+std::string CaseName(const char* name, bool slash)
+{
+    return std::string(name) + (slash ? "_TrailingSlash" : "_NoSlash");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal on trees of one shape each: what goes, what stays, what is reported.
+
+struct TRemovalCase
+{
+    const char* FName;
+    TSetup FSetup;
+    TNames FEntries;
+    TNames FGone;
+    TNames FKept;   // files, links and fifos included: the job must never touch them
+    TNames FFailed; // entries expected in FDeleteFailed, in list order
+};
+
+void PrintTo(const TRemovalCase& c, std::ostream* os)
+{
+    *os << c.FName;
+}
+
+class RemovalCases : public testing::TestWithParam<std::tuple<TRemovalCase, bool>>
+{
+};
+
+TEST_P(RemovalCases, RemovesOnlyEmptyFoldersAndReportsWhatStays)
+{
+    const auto& [c, slash] = GetParam();
+    TTempTree tree;
+    c.FSetup(tree);
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete(Absolute(tree, c.FEntries, slash)));
+
+    for (const std::string& gone : c.FGone)
+        EXPECT_FALSE(tree.Exists(gone)) << gone;
+    for (const std::string& kept : c.FKept)
+        EXPECT_TRUE(tree.Exists(kept)) << kept;
+    EXPECT_EQ(h.Worker().FDeleteFailed, Absolute(tree, c.FFailed, slash));
+    const auto count = static_cast<std::int32_t>(c.FEntries.size());
+    EXPECT_EQ(h.Worker().FProgressPos.load(), count);
+    EXPECT_EQ(h.Worker().FProgressMax.load(), count);
+}
+
+const TRemovalCase KRemovalCases[] = {
+    {"AFileKeepsItsFolderAndEveryFolderAbove",
+     [](TTempTree& t) {
+         t.Dir("A/B");
+         t.File("A/C/f", "data");
+     },
+     {"A"}, {"A/B"}, {"A", "A/C", "A/C/f"}, {"A"}},
+    {"AWhollyEmptyTreeGoesEntirely",
+     [](TTempTree& t) {
+         t.Dir("A/B/C");
+         t.Dir("A/D");
+     },
+     {"A"}, {"A"}, {}, {}},
+    {"AMissingEntryChangesNothing", [](TTempTree& t) { t.Dir("Other/E"); }, {"Gone"}, {},
+     {"Other", "Other/E"}, {}},
+    {"OnlyEntriesThatStayAreReported",
+     [](TTempTree& t) {
+         t.Dir("A/E");
+         t.File("B/f");
+         t.Dir("C");
+     },
+     {"A", "B", "C"}, {"A", "C"}, {"B", "B/f"}, {"B"}},
+    {"ChildThenParent", [](TTempTree& t) { t.Dir("A/B/C"); }, {"A/B", "A"}, {"A"}, {}, {}},
+    {"ParentThenChild", [](TTempTree& t) { t.Dir("A/B/C"); }, {"A", "A/B"}, {"A"}, {}, {}},
+    {"HiddenFoldersAreEnteredAndRemoved",
+     [](TTempTree& t) {
+         t.Dir("A/.h/.i");
+         t.Dir("A/.j");
+     },
+     {"A"}, {"A"}, {}, {}},
+    {"AHiddenFileIsContent",
+     [](TTempTree& t) {
+         t.File("A/.h/.keep");
+         t.Dir("A/E");
+     },
+     {"A"}, {"A/E"}, {"A", "A/.h", "A/.h/.keep"}, {"A"}},
+    {"ALinkToAnOutsideFolderIsNeverEntered",
+     [](TTempTree& t) {
+         t.Dir("Outside/Inner");
+         t.Link("A/L", t.Bytes("Outside"));
+         t.Dir("A/E");
+     },
+     {"A"}, {"A/E"}, {"A", "A/L", "Outside", "Outside/Inner"}, {"A"}},
+    {"AnEntryThatIsALinkRemovesNothing",
+     [](TTempTree& t) {
+         t.Dir("Real/B/C");
+         t.Link("L", t.Bytes("Real"));
+     },
+     {"L"}, {}, {"L", "Real", "Real/B", "Real/B/C"}, {"L"}},
+    {"ALinkCycleInsideEnds",
+     [](TTempTree& t) {
+         t.Link("A/B/up", t.Bytes("A"));
+         t.Link("A/B/self", ".");
+         t.Dir("A/C/D");
+     },
+     {"A"}, {"A/C"}, {"A", "A/B", "A/B/up", "A/B/self"}, {"A"}},
+    {"ADanglingLinkIsContent",
+     [](TTempTree& t) {
+         t.Link("A/B/dangling", t.Bytes("nowhere"));
+         t.Dir("A/E");
+     },
+     {"A"}, {"A/E"}, {"A", "A/B", "A/B/dangling"}, {"A"}},
+    {"AFifoIsContent",
+     [](TTempTree& t) {
+         MakeFifo(t, "A/B/pipe");
+         t.Dir("A/E");
+     },
+     {"A"}, {"A/E"}, {"A", "A/B", "A/B/pipe"}, {"A"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, RemovalCases,
+                         testing::Combine(testing::ValuesIn(KRemovalCases), testing::Bool()),
+                         [](const auto& info) {
+                             return CaseName(std::get<0>(info.param).FName,
+                                             std::get<1>(info.param));
+                         });
+
+TEST(Removal, AnEmptyListEndsAtOnceAndReportsNothing)
+{
+    TTempTree tree;
+    tree.File("A/f");
+    TWorkerHarness h;
+    // A job with something to report first, so a stale report would show.
+    ASSERT_TRUE(h.Delete({tree.Path(u"A"_s)}));
+    ASSERT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(u"A"_s)});
+
+    ASSERT_TRUE(h.Delete({}));
+    EXPECT_TRUE(h.Worker().FDeleteFailed.isEmpty());
+    EXPECT_EQ(h.Worker().FProgressMax.load(), 0);
+    EXPECT_EQ(h.Worker().FProgressPos.load(), 0);
+    EXPECT_TRUE(tree.Exists("A/f"));
+}
+
+// The window removes what the scan found; by then a folder may have gained a file.
+class RemovalAfterScan : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(RemovalAfterScan, AFileAddedSinceTheScanKeepsItsFoldersAndSiblingsStillGo)
+{
+    const bool wholeList = GetParam();
+    TTempTree tree;
+    tree.Dir("A/B/C/D");
+    tree.Dir("A/B/E");
+    tree.Dir("A/F/G");
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Scan({tree.Path(u"A/"_s)}));
+    QStringList found = h.Found();
+    ASSERT_TRUE(found.contains(tree.Path(u"A/"_s))) << found.join(u' ').toStdString();
+    ASSERT_TRUE(found.contains(tree.Path(u"A/B/C/D/"_s)));
+
+    tree.File("A/B/C/D/late.txt", "new");
+    ASSERT_TRUE(h.Delete(wholeList ? found : QStringList{tree.Path(u"A/"_s)}));
+
+    EXPECT_TRUE(tree.Exists("A/B/C/D/late.txt"));
+    for (const char* kept : {"A/B/C/D", "A/B/C", "A/B", "A"})
+        EXPECT_TRUE(tree.IsFolder(kept)) << kept;
+    for (const char* gone : {"A/B/E", "A/F"})
+        EXPECT_FALSE(tree.Exists(gone)) << gone;
+
+    const QStringList stays = Absolute(tree, {"A/B/C/D", "A/B/C", "A/B", "A"}, true);
+    QStringList expectedFailed;
+    for (const QString& entry : wholeList ? found : QStringList{tree.Path(u"A/"_s)})
+        if (stays.contains(entry))
+            expectedFailed.append(entry);
+    EXPECT_EQ(h.Worker().FDeleteFailed, expectedFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RemovalAfterScan, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "EveryFoundFolder" : "TheTopFolderOnly");
+});
+
+// ---------------------------------------------------------------------------------------------
+// Another filesystem inside the tree, or as the entry itself.
+
+enum class TMountKind
+{
+    Tmpfs, // another device
+    Bind,  // the same device, only the mount tells it apart
+};
+
+void PrintTo(TMountKind kind, std::ostream* os)
+{
+    *os << (kind == TMountKind::Tmpfs ? "tmpfs" : "bind");
+}
+
+class RemovalAcrossMounts : public testing::TestWithParam<std::tuple<TMountKind, bool>>
+{
+};
+
+TEST_P(RemovalAcrossMounts, AMountedFolderIsNeverEnteredAndKeepsItsParents)
+{
+    const auto [kind, entryIsMount] = GetParam();
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "mounting a filesystem needs root";
+    TTempTree tree;
+    tree.Dir("A/E");
+    tree.Dir("A/M");
+    tree.Dir("Outside/Inner");
+    TLocalMount mount = kind == TMountKind::Tmpfs
+                            ? TLocalMount::Tmpfs(tree.Bytes("A/M"))
+                            : TLocalMount::Bind(tree.Bytes("Outside"), tree.Bytes("A/M"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << "cannot mount here: " << mount.Why();
+    if (kind == TMountKind::Tmpfs)
+        tree.Dir("A/M/Inner");
+
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete({tree.Path(entryIsMount ? u"A/M"_s : u"A"_s)}));
+
+    EXPECT_TRUE(tree.IsFolder("A/M/Inner")) << "the walk went into the mounted folder";
+    EXPECT_TRUE(tree.IsFolder("A/M"));
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_TRUE(IsMountPoint(tree.Bytes("A/M")));
+    EXPECT_EQ(tree.IsFolder("A/E"), entryIsMount) << "the rest of the tree is still cleaned";
+    EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(entryIsMount ? u"A/M"_s : u"A"_s)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, RemovalAcrossMounts,
+    testing::Combine(testing::Values(TMountKind::Tmpfs, TMountKind::Bind), testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == TMountKind::Tmpfs ? "Tmpfs" : "Bind") +
+               (std::get<1>(info.param) ? "_EntryIsTheMount" : "_MountInsideTheEntry");
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Deep trees, built and checked one level at a time so they may reach past PATH_MAX.
+
+struct TDeepCase
+{
+    const char* FName;
+    std::size_t FNameLength;
+    int FDepth;
+    bool FFileAtBottom;
+};
+
+void PrintTo(const TDeepCase& c, std::ostream* os)
+{
+    *os << c.FName;
+}
+
+platform::TFileDescriptor OpenFolderAt(int parentFd, const std::string& name)
+{
+    return platform::TFileDescriptor(
+        ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+void MakeChain(const std::string& top, const std::string& name, int depth, bool fileAtBottom)
+{
+    ASSERT_EQ(::mkdir(top.c_str(), 0755), 0) << std::strerror(errno);
+    platform::TFileDescriptor fd = OpenFolderAt(AT_FDCWD, top);
+    ASSERT_TRUE(fd);
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(::mkdirat(fd.Get(), name.c_str(), 0755), 0) << i << ": " << std::strerror(errno);
+        fd = OpenFolderAt(fd.Get(), name);
+        ASSERT_TRUE(fd) << i;
+    }
+    if (fileAtBottom) {
+        platform::TFileDescriptor file(
+            ::openat(fd.Get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file);
+    }
+}
+
+// How many levels of `name` are below `top`, and whether the deepest holds the file.
+std::pair<int, bool> MeasureChain(const std::string& top, const std::string& name)
+{
+    platform::TFileDescriptor fd = OpenFolderAt(AT_FDCWD, top);
+    if (!fd)
+        return {-1, false};
+    int depth = 0;
+    for (;;) {
+        platform::TFileDescriptor next = OpenFolderAt(fd.Get(), name);
+        if (!next)
+            break;
+        fd = std::move(next);
+        ++depth;
+    }
+    struct stat st;
+    return {depth, ::fstatat(fd.Get(), "f", &st, AT_SYMLINK_NOFOLLOW) == 0};
+}
+
+// The temporary folder's own removal goes by full paths and stops at PATH_MAX.
+class TDeepCleanup
+{
+public:
+    explicit TDeepCleanup(std::string path) : FPath(std::move(path)) {}
+    TDeepCleanup(const TDeepCleanup&) = delete;
+    TDeepCleanup& operator=(const TDeepCleanup&) = delete;
+    ~TDeepCleanup()
+    {
+        const std::string command = "rm -rf -- '" + FPath + "'";
+        if (std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not clean up " << FPath;
+    }
+
+private:
+    std::string FPath;
+};
+
+class RemovalDeep : public testing::TestWithParam<TDeepCase>
+{
+};
+
+TEST_P(RemovalDeep, ADeepTreeIsWalkedToTheBottom)
+{
+    const TDeepCase& c = GetParam();
+    TTempTree tree;
+    const std::string top = tree.Bytes("Top");
+    const std::string name(c.FNameLength, 'n');
+    TDeepCleanup cleanup(top);
+    MakeChain(top, name, c.FDepth, c.FFileAtBottom);
+    if (HasFatalFailure())
+        return;
+
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete({tree.Path(u"Top"_s)}));
+
+    if (c.FFileAtBottom) {
+        EXPECT_EQ(MeasureChain(top, name), std::make_pair(c.FDepth, true));
+        EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(u"Top"_s)});
+    } else {
+        EXPECT_FALSE(tree.Exists("Top")) << "levels left: " << MeasureChain(top, name).first;
+        EXPECT_TRUE(h.Worker().FDeleteFailed.isEmpty());
+    }
+}
+
+// 300 levels of 40 bytes reach about 12 KiB, three times PATH_MAX.
+INSTANTIATE_TEST_SUITE_P(Chains, RemovalDeep,
+                         testing::Values(TDeepCase{"ShortNames", 1, 300, false},
+                                         TDeepCase{"PastPathMax", 40, 300, false},
+                                         TDeepCase{"PastPathMaxWithAFileAtTheBottom", 40, 300,
+                                                   true}),
+                         [](const auto& info) { return std::string(info.param.FName); });
+
+// ---------------------------------------------------------------------------------------------
+// Stopping a removal.
+
+TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
+{
+    constexpr int KTrees = 400;
+    const TNames shape = {"a/b/c/d", "a/b/e", "x/y"};
+    TTempTree tree;
+    TNames entries;
+    for (int i = 0; i < KTrees; ++i) {
+        const std::string name = "T" + std::to_string(i);
+        for (const std::string& inner : shape)
+            tree.Dir(name + "/" + inner);
+        entries.push_back(name);
+    }
+    TWorkerHarness h;
+    TQuilletThread& worker = h.Worker();
+    worker.FDeleteList = Absolute(tree, entries, true);
+    worker.StartDelete();
+    while (worker.FProgressPos < 1 && !worker.FDeleteDone)
+        std::this_thread::yield();
+    worker.StopDelete();
+    ASSERT_TRUE(WaitFor(worker.FDeleteDone));
+
+    TNames untouched;
+    int removed = 0;
+    for (const std::string& entry : entries) {
+        if (!tree.Exists(entry)) {
+            ++removed;
+            continue;
+        }
+        for (const std::string& inner : shape)
+            EXPECT_TRUE(tree.IsFolder(entry + "/" + inner)) << entry << " was left half removed";
+        untouched.push_back(entry);
+    }
+    EXPECT_GT(untouched.size(), 0U) << "the stop did not end the job early";
+    EXPECT_EQ(worker.FProgressPos.load(), removed);
+    EXPECT_EQ(worker.FProgressMax.load(), KTrees);
+    EXPECT_EQ(worker.FDeleteFailed, Absolute(tree, untouched, true));
+
+    // The stop belongs to that job only: the next removal runs to the end.
+    ASSERT_TRUE(h.Delete(Absolute(tree, untouched, true)));
+    for (const std::string& entry : untouched)
+        EXPECT_FALSE(tree.Exists(entry)) << entry;
+    EXPECT_TRUE(worker.FDeleteFailed.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-creation.
+
+struct TRecreateCase
+{
+    const char* FName;
+    TSetup FSetup;
+    TNames FEntries;
+    TNames FFolders; // folders there afterwards
+    TNames FFailed;  // entries expected in FRecreateFailed, in list order
+    bool FNeedsNonRoot = false;
+};
+
+void PrintTo(const TRecreateCase& c, std::ostream* os)
+{
+    *os << c.FName;
+}
+
+class RecreationCases : public testing::TestWithParam<std::tuple<TRecreateCase, bool>>
+{
+};
+
+TEST_P(RecreationCases, CreatesWhatIsMissingAndReportsWhatCannotBe)
+{
+    const auto& [c, slash] = GetParam();
+    if (c.FNeedsNonRoot && RunningAsRoot())
+        GTEST_SKIP() << "permission bits do not stop root; a file in the way covers this";
+    TTempTree tree;
+    c.FSetup(tree);
+    const ino_t fileBefore = InodeOf(tree, "F");
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Recreate(Absolute(tree, c.FEntries, slash)));
+
+    for (const std::string& folder : c.FFolders)
+        EXPECT_TRUE(tree.IsFolder(folder)) << folder;
+    EXPECT_EQ(h.Worker().FRecreateFailed, Absolute(tree, c.FFailed, slash));
+    // Whatever stood in the way is left as it was.
+    EXPECT_EQ(InodeOf(tree, "F"), fileBefore);
+    const auto count = static_cast<std::int32_t>(c.FEntries.size());
+    EXPECT_EQ(h.Worker().FProgressPos.load(), count);
+    EXPECT_EQ(h.Worker().FProgressMax.load(), count);
+}
+
+const TRecreateCase KRecreateCases[] = {
+    {"CreatesEveryMissingFolderAbove", [](TTempTree&) {}, {"X/Y/Z"}, {"X", "X/Y", "X/Y/Z"}, {}},
+    {"AnExistingFolderIsLeftAlone", [](TTempTree& t) { t.File("A/keep"); }, {"A"},
+     {"A"}, {}},
+    {"AFileInTheWayFailsThatEntryOnly", [](TTempTree& t) { t.File("F", "data"); },
+     {"P/Q", "F/sub/deeper", "R"}, {"P/Q", "R"}, {"F/sub/deeper"}},
+    {"AFileAtTheEntryItselfIsReported", [](TTempTree& t) { t.File("F", "data"); }, {"F", "G"},
+     {"G"}, {"F"}},
+    {"ADanglingLinkAtTheEntryIsReported",
+     [](TTempTree& t) { t.Link("L", t.Bytes("nowhere")); }, {"L", "G"}, {"G"}, {"L"}},
+    {"AnUnwritableParentFailsThatEntryOnly",
+     [](TTempTree& t) {
+         t.Dir("Locked");
+         ASSERT_EQ(::chmod(t.Bytes("Locked").c_str(), 0555), 0);
+     },
+     {"Locked/X", "G"}, {"G"}, {"Locked/X"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trees, RecreationCases,
+                         testing::Combine(testing::ValuesIn(KRecreateCases), testing::Bool()),
+                         [](const auto& info) {
+                             return CaseName(std::get<0>(info.param).FName,
+                                             std::get<1>(info.param));
+                         });
+
+TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
+{
+    TTempTree tree;
+    TWorkerHarness h;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(h.Recreate(Absolute(tree, {"M1", "M2/N", "M3"}, false)));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    for (const char* folder : {"M1", "M2/N", "M3"})
+        EXPECT_TRUE(tree.IsFolder(folder)) << folder;
+}
+
+TEST(Recreation, StopTakesEffectBetweenEntries)
+{
+    constexpr int KEntries = 20;
+    TTempTree tree;
+    TNames entries;
+    for (int i = 0; i < KEntries; ++i)
+        entries.push_back("R" + std::to_string(i) + "/sub");
+    TWorkerHarness h;
+    TQuilletThread& worker = h.Worker();
+    worker.FRecreateList = Absolute(tree, entries, false);
+    worker.StartRecreate();
+    while (worker.FProgressPos < 1 && !worker.FRecreateDone)
+        std::this_thread::yield();
+    worker.StopRecreate();
+    ASSERT_TRUE(WaitFor(worker.FRecreateDone));
+
+    TNames missing;
+    for (const std::string& entry : entries)
+        if (!tree.IsFolder(entry))
+            missing.push_back(entry);
+    EXPECT_GT(missing.size(), 0U) << "the stop did not end the job early";
+    EXPECT_EQ(worker.FProgressPos.load(), KEntries - static_cast<int>(missing.size()));
+    EXPECT_EQ(worker.FRecreateFailed, Absolute(tree, missing, false));
+}
+
+TEST(Recreation, TerminateEndsTheJobAndTheThread)
+{
+    // A thousand pauses would outlast every wait below: the job has to end early to pass.
+    constexpr int KEntries = 1000;
+    TTempTree tree;
+    TNames entries;
+    for (int i = 0; i < KEntries; ++i)
+        entries.push_back("R" + std::to_string(i));
+    TWorkerHarness h;
+    TQuilletThread& worker = h.Worker();
+    worker.FRecreateList = Absolute(tree, entries, false);
+    worker.StartRecreate();
+    while (worker.FProgressPos < 1 && !worker.FRecreateDone)
+        std::this_thread::yield();
+    worker.Terminate();
+
+    ASSERT_TRUE(WaitFor(worker.FRecreateDone));
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(std::chrono::seconds(60))));
+    int created = 0;
+    for (const std::string& entry : entries)
+        created += tree.IsFolder(entry) ? 1 : 0;
+    EXPECT_GE(created, 1);
+    EXPECT_LT(created, KEntries);
+}
+
+} // namespace

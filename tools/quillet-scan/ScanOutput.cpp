@@ -10,33 +10,34 @@
 
 namespace {
 
-void AppendLine(QByteArray& out, const QString& path, const QString& date)
+void WriteBytes(std::FILE* out, const QByteArray& bytes)
 {
-    out += QFile::encodeName(path);
-    out += '\t';
-    out += date.toLatin1();
-    out += '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+}
+
+void WriteLine(std::FILE* out, const QString& path, const QString& date)
+{
+    WriteBytes(out, QFile::encodeName(path));
+    std::fputc('\t', out);
+    WriteBytes(out, date.toLatin1());
+    std::fputc('\n', out);
 }
 
 } // namespace
 
-QByteArray RawLines(const QStringList& foundPaths, const QStringList& foundDates)
+void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates)
 {
-    QByteArray out;
     for (qsizetype i = 0; i < foundPaths.size(); ++i)
-        AppendLine(out, foundPaths[i], foundDates.value(i));
-    return out;
+        WriteLine(out, foundPaths[i], foundDates.value(i));
 }
 
-QByteArray RowLines(const QStringList& foundPaths, const QStringList& foundDates)
+void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates)
 {
-    QByteArray out;
     for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates))
-        AppendLine(out, row.FPath, row.FDate);
-    return out;
+        WriteLine(out, row.FPath, row.FDate);
 }
 
-QByteArray RowJson(const QStringList& foundPaths, const QStringList& foundDates)
+void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates)
 {
     QJsonArray rows;
     for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates)) {
@@ -44,5 +45,5 @@ QByteArray RowJson(const QStringList& foundPaths, const QStringList& foundDates)
                                 {QStringLiteral("name"), row.FName},
                                 {QStringLiteral("created"), row.FDate}});
     }
-    return QJsonDocument(rows).toJson(QJsonDocument::Indented);
+    WriteBytes(out, QJsonDocument(rows).toJson(QJsonDocument::Indented));
 }

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
 #include <QStringList>
 
-// The three ways quillet-scan prints a finished scan, as bytes for standard output.
+#include <cstdio>
+
+// The three ways quillet-scan prints a finished scan. Lines are streamed, so printing costs no
+// memory beyond the scan's own lists.
 
 // Each found folder in the scan's own order: path (with its "/") TAB date.
-QByteArray RawLines(const QStringList& foundPaths, const QStringList& foundDates);
+void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
 // The result list's rows: sorted, nested empty trees collapsed, path TAB date.
-QByteArray RowLines(const QStringList& foundPaths, const QStringList& foundDates);
+void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
 // The same rows as a JSON array of {path, name, created}.
-QByteArray RowJson(const QStringList& foundPaths, const QStringList& foundDates);
+void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);

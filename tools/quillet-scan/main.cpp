@@ -27,15 +27,11 @@ int Fail(const QString& message)
     return KExitBadArguments;
 }
 
-void Write(const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillet-scan"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
@@ -79,7 +75,6 @@ int main(int argc, char* argv[])
         roots.append(root);
     }
 
-    platform::InstallInterruptFlag();
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
@@ -100,16 +95,13 @@ int main(int argc, char* argv[])
     const QStringList& paths = worker.FFoundPaths;
     const QStringList& dates = worker.FFoundDates;
     if (parser.isSet(raw))
-        Write(RawLines(paths, dates));
+        WriteRawLines(stdout, paths, dates);
     else if (parser.isSet(json))
-        Write(RowJson(paths, dates));
+        WriteRowJson(stdout, paths, dates);
     else
-        Write(RowLines(paths, dates));
+        WriteRowLines(stdout, paths, dates);
     if (parser.isSet(progress))
-        Write(QStringLiteral("progress %1 %2\n")
-                  .arg(worker.FProgressPos.load())
-                  .arg(worker.FProgressMax.load())
-                  .toLatin1());
+        std::printf("progress %d %d\n", worker.FProgressPos.load(), worker.FProgressMax.load());
     std::fflush(stdout);
     if (interrupted) {
         std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
