@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+// The user's application-data folder, found once on construction. The program's data folder
+// is FAppDataPath/Corvana/Brightwell V6/Quillet. Owned by the main window (the global
+// AppFrame); short-lived copies are fine. GUI thread.
+class TAppFrame
+{
+public:
+    TAppFrame();
+
+    // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; empty when neither can
+    // be named, and then no store finds or writes its file. No trailing "/".
+    QString FAppDataPath;
+
+    // Creates Corvana, Corvana/Brightwell V6 and Corvana/Brightwell V6/Pellwick, one level each,
+    // where missing; failures are ignored and the later steps still tried.
+    void CreateStartupFolders() const;
+
+    // The path of a file in the program's data folder, creating Corvana, Brightwell V6 and
+    // Quillet level by level (with missing parents) first. Empty when FAppDataPath is empty.
+    QString StoreFilePath(const QString& fileName) const;
+};
+
+// The main window's instance; null while there is no main window.
+extern TAppFrame* AppFrame;
