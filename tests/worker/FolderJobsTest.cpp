@@ -16,8 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
@@ -166,22 +166,35 @@ const TRemovalCase KRemovalCases[] = {
          t.Dir("A/B");
          t.File("A/C/f", "data");
      },
-     {"A"}, {"A/B"}, {"A", "A/C", "A/C/f"}, {"A"}},
+     {"A"},
+     {"A/B"},
+     {"A", "A/C", "A/C/f"},
+     {"A"}},
     {"AWhollyEmptyTreeGoesEntirely",
      [](TTempTree& t) {
          t.Dir("A/B/C");
          t.Dir("A/D");
      },
-     {"A"}, {"A"}, {}, {}},
-    {"AMissingEntryChangesNothing", [](TTempTree& t) { t.Dir("Other/E"); }, {"Gone"}, {},
-     {"Other", "Other/E"}, {}},
+     {"A"},
+     {"A"},
+     {},
+     {}},
+    {"AMissingEntryChangesNothing",
+     [](TTempTree& t) { t.Dir("Other/E"); },
+     {"Gone"},
+     {},
+     {"Other", "Other/E"},
+     {}},
     {"OnlyEntriesThatStayAreReported",
      [](TTempTree& t) {
          t.Dir("A/E");
          t.File("B/f");
          t.Dir("C");
      },
-     {"A", "B", "C"}, {"A", "C"}, {"B", "B/f"}, {"B"}},
+     {"A", "B", "C"},
+     {"A", "C"},
+     {"B", "B/f"},
+     {"B"}},
     {"ChildThenParent", [](TTempTree& t) { t.Dir("A/B/C"); }, {"A/B", "A"}, {"A"}, {}, {}},
     {"ParentThenChild", [](TTempTree& t) { t.Dir("A/B/C"); }, {"A", "A/B"}, {"A"}, {}, {}},
     {"HiddenFoldersAreEnteredAndRemoved",
@@ -189,45 +202,66 @@ const TRemovalCase KRemovalCases[] = {
          t.Dir("A/.h/.i");
          t.Dir("A/.j");
      },
-     {"A"}, {"A"}, {}, {}},
+     {"A"},
+     {"A"},
+     {},
+     {}},
     {"AHiddenFileIsContent",
      [](TTempTree& t) {
          t.File("A/.h/.keep");
          t.Dir("A/E");
      },
-     {"A"}, {"A/E"}, {"A", "A/.h", "A/.h/.keep"}, {"A"}},
+     {"A"},
+     {"A/E"},
+     {"A", "A/.h", "A/.h/.keep"},
+     {"A"}},
     {"ALinkToAnOutsideFolderIsNeverEntered",
      [](TTempTree& t) {
          t.Dir("Outside/Inner");
          t.Link("A/L", t.Bytes("Outside"));
          t.Dir("A/E");
      },
-     {"A"}, {"A/E"}, {"A", "A/L", "Outside", "Outside/Inner"}, {"A"}},
+     {"A"},
+     {"A/E"},
+     {"A", "A/L", "Outside", "Outside/Inner"},
+     {"A"}},
     {"AnEntryThatIsALinkRemovesNothing",
      [](TTempTree& t) {
          t.Dir("Real/B/C");
          t.Link("L", t.Bytes("Real"));
      },
-     {"L"}, {}, {"L", "Real", "Real/B", "Real/B/C"}, {"L"}},
+     {"L"},
+     {},
+     {"L", "Real", "Real/B", "Real/B/C"},
+     {"L"}},
     {"ALinkCycleInsideEnds",
      [](TTempTree& t) {
          t.Link("A/B/up", t.Bytes("A"));
          t.Link("A/B/self", ".");
          t.Dir("A/C/D");
      },
-     {"A"}, {"A/C"}, {"A", "A/B", "A/B/up", "A/B/self"}, {"A"}},
+     {"A"},
+     {"A/C"},
+     {"A", "A/B", "A/B/up", "A/B/self"},
+     {"A"}},
     {"ADanglingLinkIsContent",
      [](TTempTree& t) {
          t.Link("A/B/dangling", t.Bytes("nowhere"));
          t.Dir("A/E");
      },
-     {"A"}, {"A/E"}, {"A", "A/B", "A/B/dangling"}, {"A"}},
+     {"A"},
+     {"A/E"},
+     {"A", "A/B", "A/B/dangling"},
+     {"A"}},
     {"AFifoIsContent",
      [](TTempTree& t) {
          MakeFifo(t, "A/B/pipe");
          t.Dir("A/E");
      },
-     {"A"}, {"A/E"}, {"A", "A/B", "A/B/pipe"}, {"A"}},
+     {"A"},
+     {"A/E"},
+     {"A", "A/B", "A/B/pipe"},
+     {"A"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, RemovalCases,
@@ -548,20 +582,31 @@ TEST_P(RecreationCases, CreatesWhatIsMissingAndReportsWhatCannotBe)
 
 const TRecreateCase KRecreateCases[] = {
     {"CreatesEveryMissingFolderAbove", [](TTempTree&) {}, {"X/Y/Z"}, {"X", "X/Y", "X/Y/Z"}, {}},
-    {"AnExistingFolderIsLeftAlone", [](TTempTree& t) { t.File("A/keep"); }, {"A"},
-     {"A"}, {}},
-    {"AFileInTheWayFailsThatEntryOnly", [](TTempTree& t) { t.File("F", "data"); },
-     {"P/Q", "F/sub/deeper", "R"}, {"P/Q", "R"}, {"F/sub/deeper"}},
-    {"AFileAtTheEntryItselfIsReported", [](TTempTree& t) { t.File("F", "data"); }, {"F", "G"},
-     {"G"}, {"F"}},
+    {"AnExistingFolderIsLeftAlone", [](TTempTree& t) { t.File("A/keep"); }, {"A"}, {"A"}, {}},
+    {"AFileInTheWayFailsThatEntryOnly",
+     [](TTempTree& t) { t.File("F", "data"); },
+     {"P/Q", "F/sub/deeper", "R"},
+     {"P/Q", "R"},
+     {"F/sub/deeper"}},
+    {"AFileAtTheEntryItselfIsReported",
+     [](TTempTree& t) { t.File("F", "data"); },
+     {"F", "G"},
+     {"G"},
+     {"F"}},
     {"ADanglingLinkAtTheEntryIsReported",
-     [](TTempTree& t) { t.Link("L", t.Bytes("nowhere")); }, {"L", "G"}, {"G"}, {"L"}},
+     [](TTempTree& t) { t.Link("L", t.Bytes("nowhere")); },
+     {"L", "G"},
+     {"G"},
+     {"L"}},
     {"AnUnwritableParentFailsThatEntryOnly",
      [](TTempTree& t) {
          t.Dir("Locked");
          ASSERT_EQ(::chmod(t.Bytes("Locked").c_str(), 0555), 0);
      },
-     {"Locked/X", "G"}, {"G"}, {"Locked/X"}, true},
+     {"Locked/X", "G"},
+     {"G"},
+     {"Locked/X"},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, RecreationCases,
