@@ -1,2 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+
+#include <QStringList>
+
+class TAppFrame;
+
+// Exclusion.ini: a plain text file, one folder path per line (empty lines included), CR LF,
+// locale encoding; an empty list is a zero-byte file. Entries are kept exactly as they are:
+// not sorted, trimmed, de-duplicated or changed in case. GUI thread.
+
+// The file's path; building it creates the data folders where missing.
+QString ExclusionFilePath(const TAppFrame& frame);
+
+// Replaces `list` with the file's entries; no file gives an empty list. Throws TStoreError when
+// the file exists but cannot be read, leaving `list` as it was, so that a later save cannot
+// drop the entries the file still holds.
+void LoadExclusionList(const TAppFrame& frame, QStringList& list);
+
+// Writes `list` to the file atomically. Throws TStoreError when it cannot be written; the old
+// file then stays whole.
+void SaveExclusionList(const TAppFrame& frame, const QStringList& list);

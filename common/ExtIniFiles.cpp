@@ -1,1 +1,212 @@
 // SPDX-License-Identifier: MIT
+#include "common/ExtIniFiles.h"
+
+#include "common/TextFile.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Only spaces and control characters: a no-break space at either end is part of the text.
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The key of a line; "" for a bare line, which `keyed` tells apart.
+QString LineKey(const QString& line, bool* keyed = nullptr)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (keyed != nullptr)
+        *keyed = eq >= 0;
+    return eq < 0 ? QString() : line.first(eq);
+}
+
+// First one wins: a later line or section of the same name does not take the entry over.
+void AddOnce(QHash<QString, qsizetype>& index, const QString& name, qsizetype position)
+{
+    const QString folded = name.toCaseFolded();
+    if (!index.contains(folded))
+        index.insert(folded, position);
+}
+
+} // namespace
+
+void TExtIniFile::TSection::IndexLine(qsizetype line)
+{
+    bool keyed = false;
+    const QString key = LineKey(FLines[line], &keyed);
+    if (keyed)
+        AddOnce(FKeyIndex, key, line);
+}
+
+void TExtIniFile::TSection::RebuildIndex()
+{
+    FKeyIndex.clear();
+    for (qsizetype i = 0; i < FLines.size(); ++i)
+        IndexLine(i);
+}
+
+const QString* TExtIniFile::TSection::FindLine(const QString& key) const
+{
+    const auto it = FKeyIndex.constFind(key.toCaseFolded());
+    return it == FKeyIndex.cend() ? nullptr : &FLines[it.value()];
+}
+
+TExtIniFile::TExtIniFile() = default;
+
+const TExtIniFile::TSection* TExtIniFile::FindSection(const QString& name) const
+{
+    const auto it = FSectionIndex.constFind(name.toCaseFolded());
+    return it == FSectionIndex.cend() ? nullptr : &FSectionList[it.value()];
+}
+
+TExtIniFile::TSection* TExtIniFile::FindSection(const QString& name)
+{
+    return const_cast<TSection*>(std::as_const(*this).FindSection(name));
+}
+
+void TExtIniFile::AppendSection(const QString& name)
+{
+    AddOnce(FSectionIndex, name, qsizetype(FSectionList.size()));
+    FSectionList.push_back(TSection{name, {}, {}});
+}
+
+void TExtIniFile::RebuildIndex()
+{
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSectionList.size(); ++i)
+        AddOnce(FSectionIndex, FSectionList[i].FName, qsizetype(i));
+}
+
+bool TExtIniFile::LoadFromFile(const QString& fileName)
+{
+    QStringList lines;
+    if (!ReadTextFile(fileName, lines))
+        return false;
+
+    TExtIniFile loaded;
+    TSection* current = nullptr;
+    for (const QString& raw : std::as_const(lines)) {
+        const QStringView line = TrimBlanks(raw);
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            loaded.AppendSection(TrimBlanks(line.sliced(1, line.size() - 2)).toString());
+            current = &loaded.FSectionList.back();
+            continue;
+        }
+        if (current == nullptr)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            current->FLines.append(line.toString());
+        else
+            current->FLines.append(TrimBlanks(line.first(eq)).toString() + u'=' +
+                                   TrimBlanks(line.sliced(eq + 1)).toString());
+        current->IndexLine(current->FLines.size() - 1);
+    }
+    *this = std::move(loaded);
+    return true;
+}
+
+bool TExtIniFile::SaveToFile(const QString& fileName) const
+{
+    QStringList lines;
+    for (const TSection& section : FSectionList) {
+        lines.append(u'[' + section.FName + u']');
+        lines.append(section.FLines);
+        lines.append(QString());
+    }
+    return WriteTextFile(fileName, lines);
+}
+
+QString TExtIniFile::ReadString(const QString& section, const QString& key,
+                                const QString& def) const
+{
+    const TSection* found = FindSection(section);
+    const QString* line = found == nullptr ? nullptr : found->FindLine(key);
+    if (line == nullptr)
+        return def;
+    return line->sliced(line->indexOf(u'=') + 1);
+}
+
+void TExtIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    TSection* found = FindSection(section);
+    if (found == nullptr) {
+        AppendSection(section);
+        found = &FSectionList.back();
+    }
+    const QString line = key + u'=' + value;
+    const auto it = found->FKeyIndex.constFind(key.toCaseFolded());
+    if (it != found->FKeyIndex.cend()) {
+        found->FLines[it.value()] = line; // same key up to case: the index entry still holds
+        return;
+    }
+    found->FLines.append(line);
+    found->IndexLine(found->FLines.size() - 1);
+}
+
+void TExtIniFile::ReadSection(const QString& section, QStringList& list) const
+{
+    list.clear();
+    const TSection* found = FindSection(section);
+    if (found == nullptr)
+        return;
+    for (const QString& line : found->FLines)
+        list.append(LineKey(line));
+}
+
+void TExtIniFile::ReadSections(QStringList& list) const
+{
+    list.clear();
+    for (const TSection& section : FSectionList)
+        list.append(section.FName);
+}
+
+void TExtIniFile::ReadSectionValues(const QString& section, QStringList& list) const
+{
+    const TSection* found = FindSection(section);
+    list = found == nullptr ? QStringList() : found->FLines;
+}
+
+void TExtIniFile::EraseSection(const QString& section)
+{
+    const auto it = FSectionIndex.constFind(section.toCaseFolded());
+    if (it == FSectionIndex.cend())
+        return;
+    FSectionList.erase(FSectionList.begin() + it.value());
+    RebuildIndex();
+}
+
+void TExtIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    TSection* found = FindSection(section);
+    if (found == nullptr)
+        return;
+    const auto it = found->FKeyIndex.constFind(key.toCaseFolded());
+    if (it == found->FKeyIndex.cend())
+        return;
+    found->FLines.removeAt(it.value());
+    found->RebuildIndex();
+}
+
+bool TExtIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    const TSection* found = FindSection(section);
+    if (found == nullptr)
+        return false;
+    if (found->FindLine(key) != nullptr)
+        return true;
+    // ReadSection lists a bare line under the empty name.
+    return key.isEmpty() && std::any_of(found->FLines.cbegin(), found->FLines.cend(),
+                                        [](const QString& line) { return !line.contains(u'='); });
+}

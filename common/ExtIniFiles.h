@@ -8,9 +8,11 @@
 #include <vector>
 
 // An INI document held wholly in memory: loaded and saved whole, tied to no file. Section and
-// key lookups ignore case and go through hash tables. Repeated sections and bare lines (without
-// "=") are kept in place and written back. Load and save never throw; their results say whether
-// the file was read or written, for the callers that must not go on otherwise. GUI thread; each
+// key lookups ignore case and go through hash tables; of several sections or keys of one name
+// the first is found. Repeated sections and bare lines (without "=") are kept in place and
+// written back. A line's key is its text before the first "=", so a key given with "=" in it
+// names the line by that first part. Load and save never throw; their results say whether the
+// file was read or written, for the callers that must not go on otherwise. GUI thread; each
 // user owns its own object.
 class TExtIniFile
 {
@@ -34,7 +36,25 @@ public:
     bool ValueExists(const QString& section, const QString& key) const;
 
 private:
-    // Implementation details are the ExtIniFiles unit's own.
-    struct TSection;
+    struct TSection
+    {
+        QString FName;
+        // Each line as it is saved: "name=value", or a bare line without "=".
+        QStringList FLines;
+        // Case-folded key → index of the first line with that key; bare lines are not in it.
+        QHash<QString, qsizetype> FKeyIndex;
+
+        void IndexLine(qsizetype line);
+        void RebuildIndex();
+        const QString* FindLine(const QString& key) const;
+    };
+
+    const TSection* FindSection(const QString& name) const;
+    TSection* FindSection(const QString& name);
+    void AppendSection(const QString& name);
+    void RebuildIndex();
+
     std::vector<TSection> FSectionList;
+    // Case-folded name → index of the first section of that name in FSectionList.
+    QHash<QString, qsizetype> FSectionIndex;
 };

@@ -1,1 +1,62 @@
 // SPDX-License-Identifier: MIT
+#include "common/Messages.h"
+
+#include "common/PLanguage.h"
+
+QString D_Scanning;
+QString D_LocalDisk;
+QString D_DeletefolderSure;
+QString D_DeleteConfirmation;
+QString D_DeleteFinish;
+QString D_Total;
+QString D_DeleteRestoreSure;
+QString D_RestoreSure;
+QString D_RestoreFinish;
+QString D_ClearAllSure;
+QString D_DeleteSure;
+QString D_DeleteFailed;
+QString D_RestorePointFailed;
+QString D_RestoreFailed;
+
+namespace {
+
+struct TMessage
+{
+    QString* Text;
+    const char* Key;
+    const char* Default;
+};
+
+const TMessage Messages[] = {
+    {&D_Scanning, "D_Scanning", "Scanning"},
+    {&D_LocalDisk, "D_LocalDisk", "Local Disk"},
+    {&D_DeletefolderSure, "D_DeletefolderSure",
+     "Are you sure you want to delete these empty folders?"},
+    {&D_DeleteConfirmation, "D_DeleteConfirmation", "Confirmation"},
+    {&D_DeleteFinish, "D_DeleteFinish", "Selected Folders deleted."},
+    {&D_Total, "D_Total", "Total"},
+    {&D_DeleteRestoreSure, "D_DeleteRestoreSure",
+     "Are you sure of deleting selected restore point?"},
+    {&D_RestoreSure, "D_RestoreSure", "Are you sure of restoring selected restore point?"},
+    {&D_RestoreFinish, "D_RestoreFinish", "Restore Folders Finish."},
+    {&D_ClearAllSure, "D_ClearAllSure", "Are you sure of clearing all exclusion folders?"},
+    {&D_DeleteSure, "D_DeleteSure", "Are you sure of deleting exclusion folders selected?"},
+    {&D_DeleteFailed, "D_DeleteFailed",
+     "Some folders could not be deleted because they are no longer empty or cannot be "
+     "changed."},
+    {&D_RestorePointFailed, "D_RestorePointFailed",
+     "The restore point could not be saved, so no folder was deleted."},
+    {&D_RestoreFailed, "D_RestoreFailed",
+     "Some folders could not be re-created; the restore point was kept."},
+};
+
+} // namespace
+
+void LoadMessages(const TLanguage& language)
+{
+    const QString section = QStringLiteral("Quillet_M");
+    for (const TMessage& message : Messages) {
+        *message.Text =
+            language.ReadText(section, QLatin1String(message.Key), QLatin1String(message.Default));
+    }
+}

@@ -1,2 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+
+#include <QString>
+
+class TLanguage;
+
+// The program's message texts, each named by its key in the language file's section
+// "Quillet_M". All are empty until LoadMessages runs. GUI thread only.
+extern QString D_Scanning;
+extern QString D_LocalDisk;
+extern QString D_DeletefolderSure;
+extern QString D_DeleteConfirmation;
+extern QString D_DeleteFinish;
+extern QString D_Total;
+extern QString D_DeleteRestoreSure;
+extern QString D_RestoreSure;
+extern QString D_RestoreFinish;
+extern QString D_ClearAllSure;
+extern QString D_DeleteSure;
+extern QString D_DeleteFailed;
+extern QString D_RestorePointFailed;
+extern QString D_RestoreFailed;
+
+// Sets every message from the language's loaded file; a key the file lacks gives the English
+// text.
+void LoadMessages(const TLanguage& language);

@@ -1,1 +1,167 @@
 // SPDX-License-Identifier: MIT
+// The window walk of TLanguage; it needs widgets, so it lives in the GUI library.
+#include "common/PLanguage.h"
+
+#include "controls/StatusBarPanels.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The tab widget whose page `widget` is, else null. Pages sit in the tab widget's own stack.
+QTabWidget* OwningTabWidget(QWidget* widget)
+{
+    auto* stack = qobject_cast<QStackedWidget*>(widget->parentWidget());
+    if (stack == nullptr)
+        return nullptr;
+    auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+    if (tabs == nullptr || tabs->indexOf(widget) < 0)
+        return nullptr;
+    return tabs;
+}
+
+void AppendPreOrder(QTreeWidgetItem* item, QList<QTreeWidgetItem*>& items)
+{
+    items.append(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        AppendPreOrder(item->child(i), items);
+}
+
+class TFormTranslator
+{
+public:
+    TFormTranslator(const TLanguage& language, const QString& section)
+        : FLanguage(language), FSection(section)
+    {
+    }
+
+    QString Text(const QString& key, const QString& current) const
+    {
+        return FLanguage.ReadText(FSection, key, current);
+    }
+
+    QString Caption(const QString& name, const QString& current) const
+    {
+        return Text(name + u".Caption"_s, current);
+    }
+
+    static QString Indexed(const QString& name, const QString& list, qsizetype index,
+                           const QString& property)
+    {
+        return name + u'.' + list + u'[' + QString::number(index) + u"]."_s + property;
+    }
+
+    // Translates one object as the first kind of the table it belongs to; the order of the tests
+    // is that of the table, so a subclass takes its base's place only where the table says so.
+    void Translate(QObject* object) const
+    {
+        const QString name = object->objectName();
+        if (auto* label = qobject_cast<QLabel*>(object)) {
+            label->setText(Caption(name, label->text()));
+        } else if (auto* push = qobject_cast<QPushButton*>(object)) {
+            push->setText(Caption(name, push->text()));
+        } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
+            group->setTitle(Caption(name, group->title()));
+        } else if (auto* check = qobject_cast<QCheckBox*>(object)) {
+            check->setText(Caption(name, check->text()));
+        } else if (auto* radio = qobject_cast<QRadioButton*>(object)) {
+            radio->setText(Caption(name, radio->text()));
+        } else if (auto* action = qobject_cast<QAction*>(object)) {
+            if (!action->isSeparator())
+                action->setText(Caption(name, action->text()));
+        } else if (auto* tool = qobject_cast<QToolButton*>(object)) {
+            tool->setText(Caption(name, tool->text()));
+        } else if (QTabWidget* tabs = object->isWidgetType()
+                                          ? OwningTabWidget(static_cast<QWidget*>(object))
+                                          : nullptr) {
+            const int index = tabs->indexOf(static_cast<QWidget*>(object));
+            tabs->setTabText(index, Caption(name, tabs->tabText(index)));
+        } else if (auto* menu = qobject_cast<QMenu*>(object)) {
+            menu->setTitle(Caption(name, menu->title()));
+        } else if (auto* dock = qobject_cast<QDockWidget*>(object)) {
+            dock->setWindowTitle(Caption(name, dock->windowTitle()));
+        } else if (auto* status = qobject_cast<TdxStatusBar*>(object)) {
+            for (int i = 0; i < status->PanelCount(); ++i) {
+                const QString key = Indexed(name, u"Panels"_s, i, u"Text"_s);
+                status->SetPanelText(i, Text(key, status->PanelText(i)));
+            }
+            status->update();
+        } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                const QString key = Indexed(name, u"Items"_s, i, u"Caption"_s);
+                combo->setItemText(i, Text(key, combo->itemText(i)));
+            }
+            combo->update();
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(object)) {
+            QList<QTreeWidgetItem*> items;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                AppendPreOrder(tree->topLevelItem(i), items);
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const QString key = Indexed(name, u"Items"_s, i, u"Caption"_s);
+                items[i]->setText(0, Text(key, items[i]->text(0)));
+            }
+        } else if (QAbstractItemModel* model = ListViewModel(object)) {
+            for (int i = 0; i < model->columnCount(); ++i) {
+                const QString key = Indexed(name, u"Columns"_s, i, u"Caption"_s);
+                const QString current = model->headerData(i, Qt::Horizontal).toString();
+                model->setHeaderData(i, Qt::Horizontal, Text(key, current));
+            }
+        }
+    }
+
+private:
+    // The model of a tree or table view that is not a QTreeWidget (whose items are its texts).
+    static QAbstractItemModel* ListViewModel(QObject* object)
+    {
+        QAbstractItemView* view = qobject_cast<QTreeView*>(object);
+        if (view == nullptr)
+            view = qobject_cast<QTableView*>(object);
+        if (view == nullptr || qobject_cast<QTreeWidget*>(object) != nullptr)
+            return nullptr;
+        return view->model();
+    }
+
+    const TLanguage& FLanguage;
+    QString FSection;
+};
+
+} // namespace
+
+void TLanguage::TranslateForm(QObject* root) const
+{
+    if (root == nullptr || root->objectName().isEmpty())
+        return;
+    const QString name = root->objectName();
+    const QString section = FSection + u'_' + name;
+    try {
+        const QString captionKey = name + u".Caption"_s;
+        auto* window = qobject_cast<QWidget*>(root);
+        if (window != nullptr && FIni.ValueExists(section, captionKey))
+            window->setWindowTitle(ReadText(section, captionKey, window->windowTitle()));
+        const TFormTranslator translator(*this, section);
+        const QList<QObject*> objects = root->findChildren<QObject*>();
+        for (QObject* object : objects) {
+            if (!object->objectName().isEmpty())
+                translator.Translate(object);
+        }
+    } catch (...) {
+        // A window with texts half replaced is still usable; the rest keep the design's texts.
+    }
+}

@@ -1,2 +1,40 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class TAppFrame;
+class TExtIniFile;
+
+// Restore.ini: one section per deletion, named by the local date and time of the deletion;
+// one key per deleted folder, whose value is the folder's full path. Readers use the values
+// only (through TIniFile); the keys just keep the entries of a section apart. GUI thread.
+
+// A ticked row of the result list at the moment of deletion.
+struct TRestoreRow
+{
+    QString FName; // the folder name, as the list's first column shows it
+    int FIndex = 0; // the row's position in the list
+    QString FPath; // the full path, without a trailing "/"
+};
+
+// The file's path; building it creates the data folders where missing. Empty when the data
+// folder cannot be named.
+QString RestoreFilePath(const TAppFrame& frame);
+
+// The section name for a deletion at `localTime`: the user's short date format, a blank and
+// the long time format without its time-zone part; only the date at exactly midnight.
+QString RestorePointName(const QDateTime& localTime);
+
+// The key under which `row` is written into `section` of `ini`: the name and the row index,
+// made safe for the file (no "=", no leading ";" or "[", no blanks at either end) and distinct
+// from every key of the section that holds another path. Empty when the section already holds
+// the same path.
+QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row);
+
+// Adds one restore point holding `rows` to the file. True when it is on disk: false when the
+// file exists but cannot be read (it is then left alone, not replaced) or cannot be written.
+bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
+                        const QDateTime& localTime = QDateTime::currentDateTime());

@@ -1,1 +1,37 @@
 // SPDX-License-Identifier: MIT
+#include "controls/StatusBarPanels.h"
+
+#include <QLabel>
+
+TdxStatusBar::TdxStatusBar(QWidget* parent) : QStatusBar(parent) {}
+
+int TdxStatusBar::PanelCount() const
+{
+    return static_cast<int>(FPanels.size());
+}
+
+QString TdxStatusBar::PanelText(int index) const
+{
+    if (index < 0 || index >= PanelCount())
+        return {};
+    return FPanels[index]->text();
+}
+
+void TdxStatusBar::SetPanelText(int index, const QString& text)
+{
+    if (index < 0 || index >= PanelCount())
+        return;
+    FPanels[index]->setText(text);
+}
+
+int TdxStatusBar::AddPanel(const QString& text, int minimumWidth, int stretch)
+{
+    auto* panel = new QLabel(text, this);
+    // Plain text: panels show paths and counts, which must not be read as markup.
+    panel->setTextFormat(Qt::PlainText);
+    if (minimumWidth > 0)
+        panel->setMinimumWidth(minimumWidth);
+    addWidget(panel, stretch);
+    FPanels.append(panel);
+    return PanelCount() - 1;
+}

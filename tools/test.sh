@@ -46,3 +46,24 @@ echo "== ThreadSanitizer (worker)"
 build build-tsan -DQUILLET_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
     run_tests build-tsan -L quillet_worker_tests
+
+echo "== fuzzing the INI loader (60 s)"
+if ! command -v clang++ >/dev/null 2>&1 ||
+    ! dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q 'install ok installed'; then
+    tools/install-deps.sh clang libclang-rt-14-dev
+fi
+CC=clang CXX=clang++ build build-fuzz -DQUILLET_BUILD_FUZZ=ON -DQUILLET_BUILD_TESTS=OFF
+# The fuzzer adds what it finds to its corpus folder: it works on a copy, so the repository stays
+# clean. A crash, a failed check or a timeout ends it with a non-zero status and an input file.
+fuzz_dir=$(mktemp -d /tmp/quillet-fuzz.XXXXXX)
+mkdir "$fuzz_dir/corpus" "$fuzz_dir/found"
+cp tests/fuzz/corpus/ini/* "$fuzz_dir/corpus/"
+fuzz_status=0
+ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build-fuzz/bin/quillet_ini_fuzz -max_total_time=60 -timeout=10 \
+    -artifact_prefix="$fuzz_dir/found/" "$fuzz_dir/corpus" || fuzz_status=$?
+if [ "$fuzz_status" -ne 0 ] || [ -n "$(ls -A "$fuzz_dir/found")" ]; then
+    echo "The INI fuzzer found a failure; its input is in $fuzz_dir/found" >&2
+    exit 1
+fi
+rm -rf "$fuzz_dir"

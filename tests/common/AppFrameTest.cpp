@@ -1,2 +1,82 @@
 // SPDX-License-Identifier: MIT
+#include "common/AppFrame_New.h"
+
+#include "tests/support/ConfigHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TEnvGuard
+{
+public:
+    explicit TEnvGuard(const char* name)
+        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name))
+    {
+    }
+    ~TEnvGuard()
+    {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    QByteArray FOld;
+    bool FHad;
+};
+
+TEST(AppFrame, TheDataFolderComesFromTheXdgVariables)
+{
+    TEnvGuard config("XDG_CONFIG_HOME"), home("HOME");
+    qputenv("XDG_CONFIG_HOME", "/tmp/cfg/");
+    qputenv("HOME", "/home/u");
+    EXPECT_EQ(TAppFrame().FAppDataPath, u"/tmp/cfg"_s);
+    qputenv("XDG_CONFIG_HOME", "relative/cfg"); // not absolute: ignored
+    EXPECT_EQ(TAppFrame().FAppDataPath, u"/home/u/.config"_s);
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(TAppFrame().FAppDataPath, u"/home/u/.config"_s);
+    qunsetenv("HOME");
+    const TAppFrame nowhere;
+    EXPECT_TRUE(nowhere.FAppDataPath.isEmpty());
+    EXPECT_TRUE(nowhere.StoreFilePath(u"Restore.ini"_s).isEmpty()); // and nothing is created
+}
+
+TEST(AppFrame, StartUpMakesTheSuiteFoldersAndTheStoresMakeTheirOwn)
+{
+    TConfigHome home;
+    const TAppFrame frame;
+    frame.CreateStartupFolders();
+    EXPECT_TRUE(QFileInfo(home.SuiteFolder()).isDir());
+    EXPECT_TRUE(QFileInfo(home.SuiteFolder() + u"/Pellwick"_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(home.DataFolder()));
+    EXPECT_EQ(frame.StoreFilePath(u"Exclusion.ini"_s), home.DataFolder() + u"/Exclusion.ini"_s);
+    EXPECT_TRUE(QFileInfo(home.DataFolder()).isDir());
+}
+
+TEST(AppFrame, AStoreFindsItsFolderEvenWithoutTheStartUpStep)
+{
+    TConfigHome home;
+    ASSERT_TRUE(QDir(home.Path()).rmdir(home.Path())); // the whole config folder is missing
+    EXPECT_EQ(TAppFrame().StoreFilePath(u"Restore.ini"_s), home.DataFolder() + u"/Restore.ini"_s);
+    EXPECT_TRUE(QFileInfo(home.DataFolder()).isDir());
+}
+
+TEST(AppFrame, ExistingSuiteFoldersAreLeftAsTheyAre)
+{
+    TConfigHome home;
+    PutFile(home.SuiteFolder() + u"/Main.ini"_s, "[Main]\r\nLanguage=German\r\n");
+    TAppFrame().CreateStartupFolders();
+    EXPECT_EQ(FileBytes(home.SuiteFolder() + u"/Main.ini"_s),
+              QByteArray("[Main]\r\nLanguage=German\r\n"));
+    EXPECT_TRUE(QFileInfo(home.SuiteFolder() + u"/Pellwick"_s).isDir());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "tests/support/ConfigHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+TConfigHome::TConfigHome()
+    : FOld(qgetenv("XDG_CONFIG_HOME")), FHadOld(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+{
+    EXPECT_TRUE(FDir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.path()));
+}
+
+TConfigHome::~TConfigHome()
+{
+    if (FHadOld)
+        qputenv("XDG_CONFIG_HOME", FOld);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void PutFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
