@@ -1,0 +1,5 @@
+// SPDX-License-Identifier: MIT
+#include "forms/ListLayout.h"
+
+void StretchColumn(QAbstractItemView*, int) {}
+void PlaceCheckAllBox(QCheckBox*, QAbstractItemView*) {}

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+class QAbstractItemView;
+class QCheckBox;
+
+// Layout helpers shared by every window's report lists. GUI thread.
+
+// Widens the k-th column from the right (k = 1: the last) so that all columns fill the list's
+// width; an empty list keeps room for a vertical scroll bar. Never narrower than 5 pixels; a
+// list narrower than its other columns keeps the column as it is. Does nothing for a list
+// without a horizontal header or without columns.
+void StretchColumn(QAbstractItemView* list, int k);
+
+// Centres the check-all box vertically over the list's column header (plus 2 pixels), in the
+// coordinates of the box's parent.
+void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list);

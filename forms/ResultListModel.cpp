@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "forms/ResultListModel.h"
+
+TResultListModel::TResultListModel(QObject* parent)
+    : QAbstractTableModel(parent), FTitles{QStringLiteral("     Folder Name"),
+                                           QStringLiteral("Location"),
+                                           QStringLiteral("Create Date")}
+{
+}
+
+int TResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TResultListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant TResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const TRow& row = FRows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return index.column() == 0 ? row.FName : index.column() == 1 ? row.FPath : row.FDate;
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row.FChecked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == 0)
+            return FRowIcon;
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool TResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= rowCount())
+        return false;
+    SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TResultListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3)
+        return FTitles[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool TResultListModel::setHeaderData(int section, Qt::Orientation orientation,
+                                     const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= 3 ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    FTitles[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void TResultListModel::AppendRows(std::vector<TRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    FRows.insert(FRows.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void TResultListModel::Clear()
+{
+    beginResetModel();
+    FRows.clear();
+    endResetModel();
+}
+
+void TResultListModel::SetChecked(int row, bool checked)
+{
+    TRow& r = FRows[static_cast<std::size_t>(row)];
+    if (r.FChecked == checked)
+        return;
+    r.FChecked = checked;
+    const QModelIndex cell = index(row, 0);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    emit RowChecked(row);
+}
+
+void TResultListModel::SetAllChecked(bool checked)
+{
+    for (TRow& r : FRows)
+        r.FChecked = checked;
+    if (!FRows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
+
+#include <vector>
+
+// The rows of the main window's result list: folder name, full path (without a trailing "/")
+// and creation date, with a tick on the first column. Kept in a plain vector so that 100 000
+// rows stay fast. Column titles are settable (the translator sets them). GUI thread.
+class TResultListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct TRow
+    {
+        QString FName;
+        QString FPath;
+        QString FDate;
+        bool FChecked = false;
+    };
+
+    explicit TResultListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+
+    const std::vector<TRow>& Rows() const { return FRows; }
+    void AppendRows(std::vector<TRow> rows);
+    void Clear();
+    void SetChecked(int row, bool checked);
+    void SetAllChecked(bool checked);
+    void SetRowIcon(const QIcon& icon) { FRowIcon = icon; }
+
+signals:
+    // A row's tick changed, by the user or by SetChecked.
+    void RowChecked(int row);
+
+private:
+    std::vector<TRow> FRows;
+    QString FTitles[3];
+    QIcon FRowIcon;
+};

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTreeView;
+class TdxStatusBar;
+class TResultListModel;
+
+// The main window: the result list, the menus and the tool bar, and the owner of the shared
+// objects (AppFrame, WorkerThread, Language). Construction runs the creation step; the first
+// show loads and applies the language; the first activation opens the scan wizard; closing
+// stops the worker without waiting for it. GUI thread.
+class TQuillet_FormMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TQuillet_FormMain(QWidget* parent = nullptr);
+    ~TQuillet_FormMain() override;
+
+    // The show-instance step: a second start asked this copy to come to the front.
+    void ShowInstance();
+
+    // Places a modal dialog over the middle of this window (outer frames, halves truncated).
+    void CenterDialog(QWidget* dialog) const;
+
+    // Members shared with the list's handlers.
+    bool FBulkChecking = false;
+    bool FSyncingCheckAll = false;
+    QStringList FExclusionList;
+    bool FSortDescending[3] = {false, false, false};
+    int FSortColumn = 0;
+
+    // Controls, owned by the window.
+    QTreeView* ListView_Main = nullptr;
+    TResultListModel* FListModel = nullptr;
+    QCheckBox* CheckBox_CheckAll = nullptr;
+    QLabel* Label_Listview_Caption = nullptr;
+    TdxStatusBar* dxStatusBar_Main = nullptr;
+    QToolBar* dxBarManager_MainBar_Tool = nullptr;
+    QMenu* PopupMenu_Tree = nullptr;
+
+    // Every command entry, found by its component name (objectName); null for an unknown name.
+    QAction* Command(const QString& name) const;
+
+    // Handlers, named after their entries. Those whose work comes with later features are wired
+    // and do nothing yet.
+    void dxBarButton_File_ScanClick();
+    void dxBarButton_File_ExclusionListClick();
+    void dxBarButton_File_DeleteSelectedFolderClick();
+    void dxBarButton_File_OpenFolderClick();
+    void dxBarButton_File_ExitClick();
+    void dxBarButton_Edit_SelectAllClick();
+    void dxBarButton_Edit_DeselectAllClick();
+    void dxBarButton_Edit_InvertSelectionClick();
+    void dxBarButton_Edit_ExclusionCheckedFolderClick();
+    void dxBarButton_Edit_RestoreClick();
+    void dxBarButton_Help_HelpClick();
+    void dxBarButton_Help_HomePageClick();
+    void dxBarButton_Help_AboutClick();
+    void PopupMenu_TreePopup();
+
+    // The list title with the row count.
+    void UpdateListCaption();
+    void ListView_MainItemChecked();
+    void ListView_MainSelectItem();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; } // bars cannot be hidden
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    void FormClose();
+
+    void CreateControls();
+    void CreateCommands();
+    QAction* AddCommand(const char* name, const QString& caption, const QIcon& icon, bool enabled,
+                        void (TQuillet_FormMain::*handler)());
+    QMenu* AddSubMenu(const char* name, const QString& title);
+    QAction* AddSeparator(QMenu* menu, const char* name = nullptr);
+
+    bool FShown = false;
+    bool FActivated = false;
+};
+
+// The program's windows, created in this order by the entry; null before and after.
+extern TQuillet_FormMain* Quillet_FormMain;
