@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's entry: one copy per user; a second start hands over to the running copy.
-#include "forms/Unit_Exclusion.h"
+#include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
-#include "forms/Unit_Restore.h"
-#include "forms/Unit_ScanWizard.h"
 #include "platform/CrashReporter.h"
 #include "platform/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
@@ -23,11 +21,7 @@ int main(int argc, char* argv[])
     }
     InstallFatalSignalReport();
 
-    // The main window first: it makes the folders and starts the worker the dialogs rely on.
-    Quillet_FormMain = new TQuillet_FormMain;
-    Quillet_FormScanWizard = new TQuillet_FormScanWizard(Quillet_FormMain);
-    Quillet_FormRestore = new TQuillet_FormRestore(Quillet_FormMain);
-    Quillet_FormExclusion = new TQuillet_FormExclusion(Quillet_FormMain);
+    CreateProgramWindows();
     QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested, Quillet_FormMain,
                      &TQuillet_FormMain::ShowInstance);
     instance.Listen();
@@ -39,6 +33,6 @@ int main(int argc, char* argv[])
     // down under a running job.
     if (worker)
         worker->wait(2000);
-    delete Quillet_FormMain;
+    DestroyProgramWindows();
     return code;
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ResultListModel.h"
 
+#include <algorithm>
+#include <numeric>
+
 TResultListModel::TResultListModel(QObject* parent)
     : QAbstractTableModel(parent), FTitles{QStringLiteral("     Folder Name"),
                                            QStringLiteral("Location"),
@@ -109,4 +112,29 @@ void TResultListModel::SetAllChecked(bool checked)
         r.FChecked = checked;
     if (!FRows.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+void TResultListModel::Sort(const std::function<bool(const TRow&, const TRow&)>& less)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(FRows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return less(FRows[static_cast<std::size_t>(a)], FRows[static_cast<std::size_t>(b)]);
+    });
+    std::vector<TRow> sorted;
+    sorted.reserve(FRows.size());
+    std::vector<int> newRowOf(FRows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(FRows[static_cast<std::size_t>(order[i])]));
+        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    }
+    FRows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after.append(index(newRowOf[static_cast<std::size_t>(i.row())], i.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The rows of the main window's result list: folder name, full path (without a trailing "/")
@@ -40,6 +41,9 @@ public:
     void SetChecked(int row, bool checked);
     void SetAllChecked(bool checked);
     void SetRowIcon(const QIcon& icon) { FRowIcon = icon; }
+    // Reorders the rows by `less` (stable); selections and other persistent indexes follow
+    // their rows.
+    void Sort(const std::function<bool(const TRow&, const TRow&)>& less);
 
 signals:
     // A row's tick changed, by the user or by SetChecked.

@@ -5,6 +5,7 @@
 #include "common/ExclusionStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/ScanResultRows.h"
 #include "controls/ImageLists.h"
 #include "controls/Skin.h"
 #include "controls/StatusBarPanels.h"
@@ -82,6 +83,7 @@ void TQuillet_FormMain::CreateControls()
     ListView_Main->setIconSize(QSize(16, 16));
     ListView_Main->header()->setStretchLastSection(false);
     ListView_Main->header()->setSectionsMovable(false);
+    ListView_Main->header()->setSectionsClickable(true);
     ListView_Main->setColumnWidth(0, 200);
     ListView_Main->setColumnWidth(2, 100);
     layout->addWidget(ListView_Main);
@@ -106,6 +108,10 @@ void TQuillet_FormMain::CreateControls()
             &TQuillet_FormMain::ListView_MainItemChecked);
     connect(ListView_Main->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TQuillet_FormMain::ListView_MainSelectItem);
+    connect(CheckBox_CheckAll, &QCheckBox::toggled, this,
+            &TQuillet_FormMain::CheckBox_CheckAllClick);
+    connect(ListView_Main->header(), &QHeaderView::sectionClicked, this,
+            &TQuillet_FormMain::ListView_MainColumnClick);
     connect(ListView_Main, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu_Tree->popup(ListView_Main->viewport()->mapToGlobal(pos));
     });
@@ -424,7 +430,109 @@ void TQuillet_FormMain::UpdateListCaption()
     FListModel->setHeaderData(0, Qt::Horizontal, title, Qt::DisplayRole);
 }
 
-void TQuillet_FormMain::ListView_MainItemChecked() {}
+bool TQuillet_FormMain::AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
+                                       const std::function<bool(int, int)>& progress)
+{
+    const std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates);
+    std::vector<TResultListModel::TRow> added;
+    added.reserve(rows.size());
+    const int total = static_cast<int>(rows.size());
+    bool stopped = false;
+    for (int i = 0; i < total && !stopped; ++i) {
+        const TScanResultRow& r = rows[static_cast<std::size_t>(i)];
+        added.push_back({r.FName, r.FPath, r.FDate, false});
+        stopped = progress && !progress(i + 1, total);
+    }
+    ListView_Main->setUpdatesEnabled(false);
+    if (stopped)
+        FListModel->Clear();
+    else
+        FListModel->AppendRows(std::move(added));
+    ListView_Main->setUpdatesEnabled(true);
+    return !stopped;
+}
+
+void TQuillet_FormMain::ListView_MainColumnClick(int column)
+{
+    // The direction flipped is the one of the column sorted before this click.
+    FSortDescending[FSortColumn] = !FSortDescending[FSortColumn];
+    FSortColumn = column;
+    FListModel->Sort([this](const TResultListModel::TRow& a, const TResultListModel::TRow& b) {
+        return ListView_MainCompare(a, b) < 0;
+    });
+}
+
+int TQuillet_FormMain::ListView_MainCompare(const TResultListModel::TRow& a,
+                                            const TResultListModel::TRow& b) const
+{
+    int result = 0;
+    switch (FSortColumn) {
+    case 0:
+        result = a.FName.compare(b.FName, Qt::CaseInsensitive);
+        break;
+    case 1:
+        result = a.FPath.compare(b.FPath, Qt::CaseInsensitive);
+        break;
+    default:
+        result = CompareDates(a.FDate, b.FDate);
+        break;
+    }
+    return FSortDescending[FSortColumn] ? -result : result;
+}
+
+int CompareDates(const QString& a, const QString& b)
+{
+    if (a.size() != 10 || b.size() != 10)
+        return 0;
+    // Fixed-width digit keys: text order is the chronological order.
+    for (const auto& [from, length] : {std::pair{6, 4}, std::pair{0, 2}, std::pair{3, 2}}) {
+        const int c = QStringView(a)
+                          .mid(from, length)
+                          .compare(QStringView(b).mid(from, length), Qt::CaseInsensitive);
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+static const char* const KTickCommands[] = {
+    "dxBarButton_Tool_Delete", "dxBarButton_File_DeleteSelectedFolder",
+    "dxBarButton_Edit_ExclusionCheckedFolder", "dxBarButton_ExclusionCheckedFolder"};
+
+void TQuillet_FormMain::ListView_MainItemChecked()
+{
+    if (FBulkChecking)
+        return;
+    bool someTicked = false;
+    bool someUnticked = false;
+    for (const TResultListModel::TRow& row : FListModel->Rows()) {
+        (row.FChecked ? someTicked : someUnticked) = true;
+        if (someTicked && someUnticked)
+            break;
+    }
+    for (const char* name : KTickCommands)
+        Command(QLatin1String(name))->setEnabled(someTicked);
+    const bool allTicked = FListModel->rowCount() > 0 && !someUnticked;
+    if (CheckBox_CheckAll->isChecked() != allTicked) {
+        FSyncingCheckAll = true;
+        CheckBox_CheckAll->setChecked(allTicked);
+        FSyncingCheckAll = false;
+    }
+}
+
+void TQuillet_FormMain::CheckBox_CheckAllClick()
+{
+    if (FSyncingCheckAll)
+        return;
+    FBulkChecking = true;
+    const bool checked = CheckBox_CheckAll->isChecked();
+    ListView_Main->setUpdatesEnabled(false);
+    FListModel->SetAllChecked(checked);
+    ListView_Main->setUpdatesEnabled(true);
+    for (const char* name : KTickCommands)
+        Command(QLatin1String(name))->setEnabled(checked);
+    FBulkChecking = false;
+}
 
 void TQuillet_FormMain::ListView_MainSelectItem()
 {

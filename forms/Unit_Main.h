@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "forms/ResultListModel.h"
+
 #include <QMainWindow>
 #include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -11,7 +15,6 @@ class QMenu;
 class QToolBar;
 class QTreeView;
 class TdxStatusBar;
-class TResultListModel;
 
 // The main window: the result list, the menus and the tool bar, and the owner of the shared
 // objects (AppFrame, WorkerThread, Language). Construction runs the creation step; the first
@@ -67,9 +70,19 @@ public:
     void dxBarButton_Help_AboutClick();
     void PopupMenu_TreePopup();
 
+    // Turns a finished scan's output lists into rows: sorted by path, one row per empty tree
+    // (its top folder), appended unticked. `progress` runs after each row with (rows done,
+    // rows in all) and returns false when the user stopped; all rows are then removed again.
+    // Returns whether it ran to the end.
+    bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
+                        const std::function<bool(int, int)>& progress = {});
     // The list title with the row count.
     void UpdateListCaption();
+    void ListView_MainColumnClick(int column);
+    int ListView_MainCompare(const TResultListModel::TRow& a,
+                             const TResultListModel::TRow& b) const;
     void ListView_MainItemChecked();
+    void CheckBox_CheckAllClick();
     void ListView_MainSelectItem();
 
 protected:
@@ -96,6 +109,10 @@ private:
     bool FShown = false;
     bool FActivated = false;
 };
+
+// Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another
+// length compares equal to everything.
+int CompareDates(const QString& a, const QString& b);
 
 // The program's windows, created in this order by the entry; null before and after.
 extern TQuillet_FormMain* Quillet_FormMain;
