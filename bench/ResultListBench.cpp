@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
         MakeResults(sizes[s], paths, dates);
         load[s] = TimeMs([&] { window.FListModel->Clear(); },
                          [&] {
-                             window.AddScanResults(paths, dates, [](int, int) { return true; });
+                             window.AddScanResults(paths, dates, [](int, int, const QString&) { return true; });
                              QApplication::processEvents();
                          },
                          repeats);

@@ -56,6 +56,7 @@ TQuillet_FormMain::TQuillet_FormMain(QWidget* parent) : QMainWindow(parent)
 
 TQuillet_FormMain::~TQuillet_FormMain()
 {
+    FormClose(); // a window destroyed without being closed still lets its worker go
     if (Quillet_FormMain == this)
         Quillet_FormMain = nullptr;
 }
@@ -300,7 +301,8 @@ void TQuillet_FormMain::FormShow()
 
 void TQuillet_FormMain::FormActivate()
 {
-    dxBarButton_File_ScanClick();
+    if (isVisible() && AppFrame != nullptr) // not when the window closed right after showing
+        dxBarButton_File_ScanClick();
 }
 
 void TQuillet_FormMain::FormResize()
@@ -310,6 +312,9 @@ void TQuillet_FormMain::FormResize()
 
 void TQuillet_FormMain::FormClose()
 {
+    if (FClosed)
+        return;
+    FClosed = true;
     // Each step on its own: a failure must not keep the others from running or the window
     // from closing. The worker is told to stop, never waited for.
     try {
@@ -395,7 +400,16 @@ void TQuillet_FormMain::CenterDialog(QWidget* dialog) const
 // the list as stored.
 void TQuillet_FormMain::dxBarButton_File_ScanClick()
 {
+    if (AppFrame == nullptr)
+        return;
     LoadExclusionList(*AppFrame, FExclusionList);
+    RunScanWizard();
+    ListView_MainItemChecked();
+    CheckBox_CheckAll->setChecked(false); // unticks every row when the box was ticked
+}
+
+void TQuillet_FormMain::RunScanWizard()
+{
     if (Quillet_FormScanWizard != nullptr) {
         CenterDialog(Quillet_FormScanWizard);
         Quillet_FormScanWizard->exec();
@@ -430,8 +444,9 @@ void TQuillet_FormMain::UpdateListCaption()
     FListModel->setHeaderData(0, Qt::Horizontal, title, Qt::DisplayRole);
 }
 
-bool TQuillet_FormMain::AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
-                                       const std::function<bool(int, int)>& progress)
+bool TQuillet_FormMain::AddScanResults(
+    const QStringList& foundPaths, const QStringList& foundDates,
+    const std::function<bool(int, int, const QString&)>& progress)
 {
     const std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates);
     std::vector<TResultListModel::TRow> added;
@@ -441,7 +456,7 @@ bool TQuillet_FormMain::AddScanResults(const QStringList& foundPaths, const QStr
     for (int i = 0; i < total && !stopped; ++i) {
         const TScanResultRow& r = rows[static_cast<std::size_t>(i)];
         added.push_back({r.FName, r.FPath, r.FDate, false});
-        stopped = progress && !progress(i + 1, total);
+        stopped = progress && !progress(i + 1, total, r.FPath);
     }
     ListView_Main->setUpdatesEnabled(false);
     if (stopped)

@@ -72,10 +72,12 @@ public:
 
     // Turns a finished scan's output lists into rows: sorted by path, one row per empty tree
     // (its top folder), appended unticked. `progress` runs after each row with (rows done,
-    // rows in all) and returns false when the user stopped; all rows are then removed again.
-    // Returns whether it ran to the end.
+    // rows in all, the row's path) and returns false when the user stopped; all rows are then
+    // removed again. Returns whether it ran to the end.
     bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
-                        const std::function<bool(int, int)>& progress = {});
+                        const std::function<bool(int, int, const QString&)>& progress = {});
+    // Centres the scan wizard over this window, shows it modally, then titles the list.
+    void RunScanWizard();
     // The list title with the row count.
     void UpdateListCaption();
     void ListView_MainColumnClick(int column);
@@ -108,6 +110,7 @@ private:
 
     bool FShown = false;
     bool FActivated = false;
+    bool FClosed = false;
 };
 
 // Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another

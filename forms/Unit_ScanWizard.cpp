@@ -1,9 +1,83 @@
 // SPDX-License-Identifier: MIT
 #include "forms/Unit_ScanWizard.h"
 
+#include "common/ExclusionPatterns.h"
+#include "common/Messages.h"
+#include "common/PLanguage.h"
+#include "controls/PImageProgress.h"
+#include "forms/ListLayout.h"
+#include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
+#include "platform/FixedDrives.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeView>
 
 TQuillet_FormScanWizard* Quillet_FormScanWizard = nullptr;
+extern TLanguage* Language;
+
+namespace {
+
+// The banner across the top: a soft blue gradient with a light sweep.
+QPixmap Banner(QSize size)
+{
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    QLinearGradient fill(0, 0, size.width(), 0);
+    fill.setColorAt(0, QColor(221, 234, 250));
+    fill.setColorAt(1, QColor(250, 252, 255));
+    p.fillRect(pixmap.rect(), fill);
+    p.setPen(QPen(QColor(190, 210, 236), 1));
+    p.drawLine(0, size.height() - 1, size.width(), size.height() - 1);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawEllipse(QPointF(size.width() - 80, size.height() / 2.0), 60, 30);
+    return pixmap;
+}
+
+// The drive images: a disk, blue for the system drive and grey for the others.
+QIcon DriveIcon(bool system)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = system ? QColor(70, 120, 190) : QColor(140, 146, 156);
+    p.setPen(QPen(body.darker(140), 1));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.5, 1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 230, 120));
+    p.drawRect(QRectF(11, 8, 2, 1.5));
+    return QIcon(pixmap);
+}
+
+// Waits `ms` while the window keeps answering.
+void WaitResponsive(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 TQuillet_FormScanWizard::TQuillet_FormScanWizard(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -13,4 +87,371 @@ TQuillet_FormScanWizard::TQuillet_FormScanWizard(QWidget* parent)
     setWindowTitle(QStringLiteral("Corvana Quillet"));
     setFont(WindowFont());
     setFixedSize(592, 380); // a single border: not resizable
+    CreateControls();
+    FAbortRequested = false;
+}
+
+void TQuillet_FormScanWizard::CreateControls()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel_Main_Wizard"));
+    panel->setGeometry(0, 0, 593, 331);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    panel->setPalette(palette);
+
+    auto* banner = new QLabel(panel);
+    banner->setObjectName(QStringLiteral("Image_Left_Wizard"));
+    banner->setGeometry(0, 0, 593, 90);
+    banner->setPixmap(Banner(banner->size()));
+    banner->setScaledContents(true);
+
+    auto* title = new QLabel(QStringLiteral("Corvana Quillet"), panel);
+    title->setObjectName(QStringLiteral("Label_ScanWizard_Main"));
+    QFont titleFont = font();
+    titleFont.setPixelSize(15);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: rgb(10, 78, 146); background: transparent;"));
+    title->move(20, 18);
+    title->adjustSize();
+
+    auto* info =
+        new QLabel(QStringLiteral("Quillet helps find empty folders and delete them."), panel);
+    info->setObjectName(QStringLiteral("Label_ScanWizard_Info"));
+    info->setGeometry(20, 43, 470, 15);
+    info->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    auto* notice = new QLabel(QStringLiteral("Note: Some system and security programs empty "
+                                             "folders will be scanned out but will not be deleted "
+                                             "for security reason."),
+                              panel);
+    notice->setObjectName(QStringLiteral("Label_ScanWizard_Notice"));
+    notice->setGeometry(20, 60, 477, 26);
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    RadioButton_ScanDrive = new QRadioButton(QStringLiteral("Scan Drives"), panel);
+    RadioButton_ScanDrive->setObjectName(QStringLiteral("RadioButton_ScanDrive"));
+    RadioButton_ScanDrive->move(20, 96);
+    RadioButton_ScanDrive->adjustSize();
+    RadioButton_ScanDrive->setChecked(true);
+
+    FDriveModel = new QStandardItemModel(0, 1, this);
+    ListView_Drive = new QTreeView(panel);
+    ListView_Drive->setObjectName(QStringLiteral("ListView_Drive"));
+    ListView_Drive->setGeometry(36, 119, 538, 109);
+    ListView_Drive->setModel(FDriveModel);
+    ListView_Drive->setHeaderHidden(true);
+    ListView_Drive->setRootIsDecorated(false);
+    ListView_Drive->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView_Drive->setSelectionMode(QAbstractItemView::NoSelection);
+    ListView_Drive->header()->setStretchLastSection(false);
+
+    RadioButton_ScanFolder = new QRadioButton(QStringLiteral("Scan Folder"), panel);
+    RadioButton_ScanFolder->setObjectName(QStringLiteral("RadioButton_ScanFolder"));
+    RadioButton_ScanFolder->move(20, 235);
+    RadioButton_ScanFolder->adjustSize();
+
+    Edit_ScanPath = new QLineEdit(panel);
+    Edit_ScanPath->setObjectName(QStringLiteral("Edit_ScanPath"));
+    Edit_ScanPath->setGeometry(36, 257, 433, 21);
+    Edit_ScanPath->setEnabled(false);
+
+    Button_SelectFolder = new QPushButton(QStringLiteral("Browse..."), panel);
+    Button_SelectFolder->setObjectName(QStringLiteral("Button_SelectFolder"));
+    Button_SelectFolder->setGeometry(484, 255, 90, 25);
+    Button_SelectFolder->setEnabled(false);
+
+    imgProgressBar_Wizard_Main = new TImageProgress(panel);
+    imgProgressBar_Wizard_Main->setObjectName(QStringLiteral("imgProgressBar_Wizard_Main"));
+    imgProgressBar_Wizard_Main->setGeometry(36, 288, 537, 17);
+    AddProgressPieces(imgProgressBar_Wizard_Main, 537 - 12);
+    imgProgressBar_Wizard_Main->SetMin(0);
+    imgProgressBar_Wizard_Main->SetMax(100);
+    imgProgressBar_Wizard_Main->setVisible(false);
+
+    Label_Scanning = new QLabel(QStringLiteral("Scanning "), panel);
+    Label_Scanning->setObjectName(QStringLiteral("Label_Scanning"));
+    Label_Scanning->setGeometry(36, 310, 377, 15);
+    Label_Scanning->setStyleSheet(QStringLiteral("background: transparent;"));
+    Label_Scanning->hide();
+
+    auto* line = new QFrame(panel);
+    line->setObjectName(QStringLiteral("Image_Line"));
+    line->setGeometry(0, 330, 593, 1);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: rgb(190, 200, 215);"));
+
+    Button_Scan = new QPushButton(QStringLiteral("Scan"), this);
+    Button_Scan->setObjectName(QStringLiteral("Button_Scan"));
+    Button_Scan->setGeometry(379, 344, 90, 25);
+    Button_Stop = new QPushButton(QStringLiteral("Stop"), this);
+    Button_Stop->setObjectName(QStringLiteral("Button_Stop"));
+    Button_Stop->setGeometry(379, 344, 90, 25);
+    Button_Close = new QPushButton(QStringLiteral("Close"), this);
+    Button_Close->setObjectName(QStringLiteral("Button_Close"));
+    Button_Close->setGeometry(484, 344, 90, 25);
+    Button_Scan->raise();
+    Button_Scan->setAutoDefault(false);
+    Button_Stop->setAutoDefault(false);
+    Button_Close->setAutoDefault(false);
+
+    using W = TQuillet_FormScanWizard;
+    connect(RadioButton_ScanDrive, &QRadioButton::clicked, this, &W::RadioButton_ScanDriveClick);
+    connect(RadioButton_ScanFolder, &QRadioButton::clicked, this, &W::RadioButton_ScanFolderClick);
+    connect(FDriveModel, &QStandardItemModel::itemChanged, this, &W::ListView_DriveItemChecked);
+    connect(ListView_Drive, &QAbstractItemView::clicked, this, &W::ListView_DriveSelectItem);
+    connect(Edit_ScanPath, &QLineEdit::textChanged, this, &W::Edit_ScanPathChange);
+    connect(Button_SelectFolder, &QPushButton::clicked, this, &W::Button_SelectFolderClick);
+    connect(Button_Scan, &QPushButton::clicked, this, &W::Button_ScanClick);
+    connect(Button_Stop, &QPushButton::clicked, this, &W::Button_StopClick);
+    connect(Button_Close, &QPushButton::clicked, this, &W::Button_CloseClick);
+}
+
+void TQuillet_FormScanWizard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TQuillet_FormScanWizard::FormShow()
+{
+    FDriveCaptions.clear();
+    FDriveRoots.clear();
+    FAbortRequested = false;
+    FClosePending = false;
+    ListFixedDrives();
+    FDriveModel->removeRows(0, FDriveModel->rowCount());
+    for (qsizetype i = 0; i < FDriveCaptions.size(); ++i) {
+        // The volume of "/" is the system drive; the listing puts it first.
+        const bool system = FDriveRoots[i] == QLatin1String("/");
+        auto* item = new QStandardItem(DriveIcon(system), FDriveCaptions[i]);
+        item->setCheckable(false); // a click anywhere on the row flips the tick
+        item->setData(system ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        item->setEditable(false);
+        FDriveModel->appendRow(item);
+    }
+    ListView_DriveItemChecked();
+    Edit_ScanPath->setText(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    Edit_ScanPathChange();
+    StretchColumn(ListView_Drive, 1);
+    if (Language != nullptr)
+        Language->TranslateForm(this);
+}
+
+void TQuillet_FormScanWizard::ListFixedDrives()
+{
+    for (const TFixedDrive& drive : ::ListFixedDrives()) {
+        const QString name = drive.FLabel.isEmpty() ? D_LocalDisk : drive.FLabel;
+        const QString mount = drive.FRoot.size() > 1 ? drive.FRoot.chopped(1) : drive.FRoot;
+        FDriveCaptions.append(name + u'(' + mount + u')');
+        FDriveRoots.append(drive.FRoot);
+    }
+}
+
+void TQuillet_FormScanWizard::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    StretchColumn(ListView_Drive, 1);
+}
+
+void TQuillet_FormScanWizard::closeEvent(QCloseEvent* event)
+{
+    // The close box stops a running scan; the wizard closes once the scan has let go.
+    FAbortRequested = true;
+    if (FScanning) {
+        FClosePending = true;
+        event->ignore();
+        return;
+    }
+    FDriveCaptions.clear();
+    FDriveRoots.clear();
+    QDialog::closeEvent(event);
+}
+
+void TQuillet_FormScanWizard::Button_CloseClick()
+{
+    FAbortRequested = true;
+    if (FScanning)
+        FClosePending = true;
+    else
+        reject();
+}
+
+void TQuillet_FormScanWizard::Button_StopClick()
+{
+    FAbortRequested = true;
+}
+
+void TQuillet_FormScanWizard::RadioButton_ScanDriveClick()
+{
+    ListView_Drive->setEnabled(true);
+    Edit_ScanPath->setEnabled(false);
+    Button_SelectFolder->setEnabled(false);
+    UpdateScanButton();
+}
+
+void TQuillet_FormScanWizard::RadioButton_ScanFolderClick()
+{
+    ListView_Drive->setEnabled(false);
+    Edit_ScanPath->setEnabled(true);
+    Button_SelectFolder->setEnabled(true);
+    UpdateScanButton();
+}
+
+void TQuillet_FormScanWizard::ListView_DriveItemChecked()
+{
+    UpdateScanButton();
+}
+
+void TQuillet_FormScanWizard::ListView_DriveSelectItem(const QModelIndex& row)
+{
+    QStandardItem* item = FDriveModel->itemFromIndex(row);
+    if (item == nullptr || FScanning)
+        return;
+    const bool ticked = item->data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    item->setData(ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+void TQuillet_FormScanWizard::Edit_ScanPathChange()
+{
+    UpdateScanButton();
+}
+
+QString TQuillet_FormScanWizard::ScanPathOf(const QString& text)
+{
+    QString path = text;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+        return {};
+    return path;
+}
+
+bool TQuillet_FormScanWizard::ModeAllowsScan() const
+{
+    if (RadioButton_ScanFolder->isChecked())
+        return !ScanPathOf(Edit_ScanPath->text()).isEmpty();
+    for (int i = 0; i < FDriveModel->rowCount(); ++i)
+        if (FDriveModel->item(i)->data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+            return true;
+    return false;
+}
+
+void TQuillet_FormScanWizard::UpdateScanButton()
+{
+    const bool workerIdle = WorkerThread == nullptr || WorkerThread->FScanDone;
+    Button_Scan->setEnabled(ModeAllowsScan() && workerIdle && !FScanning);
+    if (!workerIdle) // a stopped scan is still ending: look again shortly
+        QTimer::singleShot(50, this, &TQuillet_FormScanWizard::UpdateScanButton);
+}
+
+void TQuillet_FormScanWizard::Button_SelectFolderClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString(), QString());
+    if (!folder.isEmpty())
+        Edit_ScanPath->setText(folder);
+}
+
+void TQuillet_FormScanWizard::SetScanningText(const QString& path)
+{
+    const QString text = D_Scanning + QStringLiteral(" : ") + path;
+    Label_Scanning->setText(
+        Label_Scanning->fontMetrics().elidedText(text, Qt::ElideMiddle, Label_Scanning->width()));
+}
+
+void TQuillet_FormScanWizard::Button_ScanClick()
+{
+    TQuilletThread* worker = WorkerThread;
+    TQuillet_FormMain* main = Quillet_FormMain;
+    if (worker == nullptr || main == nullptr || !worker->FScanDone)
+        return;
+    FScanning = true;
+    main->ListView_Main->clearSelection();
+    main->FListModel->Clear();
+    worker->FScanRoots.clear();
+    const bool driveMode = RadioButton_ScanDrive->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_ScanDrive, ListView_Drive,
+                                                      RadioButton_ScanFolder, Edit_ScanPath,
+                                                      Button_SelectFolder})
+        w->setEnabled(false);
+    if (driveMode) {
+        for (int i = 0; i < FDriveModel->rowCount(); ++i) {
+            if (FDriveModel->item(i)->data(Qt::CheckStateRole).value<Qt::CheckState>() ==
+                Qt::Checked)
+                worker->FScanRoots.append(FDriveRoots[i]);
+        }
+    } else {
+        QString root = ScanPathOf(Edit_ScanPath->text());
+        if (!root.endsWith(u'/'))
+            root += u'/';
+        worker->FScanRoots.append(root);
+    }
+    worker->FExcludes = ExclusionPatterns(main->FExclusionList);
+    Button_Stop->raise();
+    imgProgressBar_Wizard_Main->setVisible(true);
+    imgProgressBar_Wizard_Main->SetPosition(0);
+    Label_Scanning->show();
+    worker->StartScan();
+
+    while (!worker->FScanDone) {
+        if (FAbortRequested) {
+            worker->StopScan();
+            break;
+        }
+        WaitResponsive(100); // Stop, Close and the close box are handled here
+        SetScanningText(worker->CurrentPath());
+        const std::int32_t max = worker->FProgressMax;
+        if (max > 0) {
+            qint64 p =
+                static_cast<qint64>(imgProgressBar_Wizard_Main->Max()) * worker->FProgressPos / max;
+            p = std::min<qint64>(p, 80); // the walk fills at most four fifths of the bar
+            if (p > imgProgressBar_Wizard_Main->Position())
+                imgProgressBar_Wizard_Main->SetPosition(static_cast<int>(p));
+        }
+    }
+
+    if (!FAbortRequested) {
+        const int base = imgProgressBar_Wizard_Main->Position();
+        const int rest = imgProgressBar_Wizard_Main->Max() - base;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        main->AddScanResults(worker->FFoundPaths, worker->FFoundDates,
+                             [&](int done, int total, const QString& path) {
+                                 SetScanningText(path);
+                                 imgProgressBar_Wizard_Main->SetPosition(
+                                     base +
+                                     static_cast<int>(static_cast<qint64>(done) * rest / total));
+                                 // Let the window answer a few times a second, not per row.
+                                 if (sinceEvents.elapsed() > 30) {
+                                     QCoreApplication::processEvents();
+                                     sinceEvents.restart();
+                                 }
+                                 return !FAbortRequested;
+                             });
+    }
+
+    RadioButton_ScanDrive->setEnabled(true);
+    RadioButton_ScanFolder->setEnabled(true);
+    ListView_Drive->setEnabled(driveMode);
+    Edit_ScanPath->setEnabled(!driveMode);
+    Button_SelectFolder->setEnabled(!driveMode);
+    Label_Scanning->hide();
+    imgProgressBar_Wizard_Main->setVisible(false);
+    Button_Scan->raise();
+    FScanning = false;
+    UpdateScanButton();
+
+    if (FAbortRequested) {
+        FAbortRequested = false;
+        if (FClosePending) {
+            FClosePending = false;
+            reject();
+        }
+        return;
+    }
+    accept();
 }

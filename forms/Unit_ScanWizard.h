@@ -2,16 +2,72 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
-// The scan wizard: chooses fixed drives or a folder and runs the scan. Created hidden at start,
-// after the main window, and shown modally when needed; it lives as long as the process. GUI
-// thread.
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
+class QTreeView;
+class TImageProgress;
+
+// The scan wizard: the user chooses fixed drives or one folder, starts the scan, watches its
+// progress and may stop it; a scan that ends without a stop puts its results into the main
+// window's list and closes the wizard. Created hidden at start, after the main window, and shown
+// modally by the scan command; it lives as long as the process. GUI thread.
 class TQuillet_FormScanWizard : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TQuillet_FormScanWizard(QWidget* parent = nullptr);
+
+    QStringList FDriveCaptions; // row captions of the drive list, filled on show
+    QStringList FDriveRoots;    // parallel: each drive's mount point with a trailing "/"
+    bool FAbortRequested = false;
+
+    QTreeView* ListView_Drive = nullptr;
+    QStandardItemModel* FDriveModel = nullptr;
+    QRadioButton* RadioButton_ScanDrive = nullptr;
+    QRadioButton* RadioButton_ScanFolder = nullptr;
+    QLineEdit* Edit_ScanPath = nullptr;
+    QPushButton* Button_SelectFolder = nullptr;
+    QPushButton* Button_Scan = nullptr;
+    QPushButton* Button_Stop = nullptr;
+    QPushButton* Button_Close = nullptr;
+    TImageProgress* imgProgressBar_Wizard_Main = nullptr;
+    QLabel* Label_Scanning = nullptr;
+
+    void RadioButton_ScanDriveClick();
+    void RadioButton_ScanFolderClick();
+    void ListView_DriveItemChecked();
+    void ListView_DriveSelectItem(const QModelIndex& row);
+    void Edit_ScanPathChange();
+    void Button_SelectFolderClick();
+    void Button_ScanClick();
+    void Button_StopClick();
+    void Button_CloseClick();
+
+    // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
+    static QString ScanPathOf(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void ListFixedDrives();
+    void SetScanningText(const QString& path);
+    // Scan is enabled by the mode's rule, and only once the worker's last scan has ended.
+    void UpdateScanButton();
+    bool ModeAllowsScan() const;
+
+    bool FScanning = false;
+    bool FClosePending = false;
 };
 
 extern TQuillet_FormScanWizard* Quillet_FormScanWizard;

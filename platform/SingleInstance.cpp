@@ -1,29 +1,166 @@
 // SPDX-License-Identifier: MIT
 #include "platform/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 KMessageSize = 4;
+constexpr char KAnswer = '\x01';
+constexpr int KAnswerWaitMs = 2000;
+constexpr int KRetryPauseMs = 50;
+constexpr int KSilentClientMs = 2000;
+
+QByteArray EncodedMessage()
+{
+    QByteArray bytes(KMessageSize, '\0');
+    qToBigEndian(TSingleInstance::KShowInstanceMessage, bytes.data());
+    return bytes;
+}
+
+int Remaining(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
 
 TSingleInstance::TSingleInstance(const QString& mutexName, const QString& windowClass,
                                  QObject* parent)
-    : QObject(parent), FSocketName(windowClass)
+    : QObject(parent)
 {
-    (void)mutexName;
+    // Qt checks that the runtime folder belongs to this user and is mode 0700 (or makes a
+    // private one under the temp folder); empty when there is none to be had.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return;
+    FLockPath = folder + QLatin1Char('/') + mutexName + QStringLiteral(".lock");
+    FSocketName = folder + QLatin1Char('/') + windowClass;
 }
 
-TSingleInstance::~TSingleInstance() = default;
+TSingleInstance::~TSingleInstance()
+{
+    // Closing the server removes the socket file by name: that must happen while the lock
+    // still keeps any new copy from listening on the same name.
+    delete FServer;
+    FServer = nullptr;
+    FLock.reset();
+}
 
 bool TSingleInstance::TryBecomeTheOnlyCopy()
 {
-    return true;
+    if (FLockPath.isEmpty())
+        return true;
+    if (!FLock) {
+        FLock = std::make_unique<QLockFile>(FLockPath);
+        // No age limit: a running copy's lock never goes stale; a dead copy's lock is known by
+        // its process id.
+        FLock->setStaleLockTime(0);
+    }
+    if (FLock->isLocked() || FLock->tryLock(0))
+        return true;
+    // Only a live copy holding the lock stops the start; a lock file that cannot be made or
+    // read is no reason to leave the user without the program.
+    return FLock->error() != QLockFile::LockFailedError;
 }
 
 bool TSingleInstance::Listen()
 {
-    return true;
+    if (FSocketName.isEmpty() || !FLock || !FLock->isLocked())
+        return false;
+    if (FServer == nullptr) {
+        FServer = new QLocalServer(this);
+        FServer->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnections);
+    }
+    if (FServer->isListening())
+        return true;
+    // A socket left by a copy that died; holding the lock, nobody else can be listening on it.
+    QLocalServer::removeServer(FSocketName);
+    return FServer->listen(FSocketName);
 }
 
-bool TSingleInstance::SendShowInstance(int)
+void TSingleInstance::AcceptConnections()
 {
-    return false;
+    while (QLocalSocket* client = FServer->nextPendingConnection()) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, this, [this, client] { ReadMessage(client); });
+        // A client that never sends its message must not hold a connection for ever.
+        QTimer::singleShot(KSilentClientMs, client, [client] {
+            client->abort();
+            client->deleteLater();
+        });
+        if (client->bytesAvailable() > 0)
+            ReadMessage(client);
+    }
+}
+
+void TSingleInstance::ReadMessage(QLocalSocket* client)
+{
+    const qint64 available = client->bytesAvailable();
+    if (available < KMessageSize && client->state() == QLocalSocket::ConnectedState)
+        return; // the rest is on its way
+    const auto drop = [client] {
+        client->abort();
+        client->deleteLater();
+    };
+    if (available != KMessageSize) {
+        drop();
+        return;
+    }
+    const QByteArray bytes = client->read(KMessageSize);
+    if (qFromBigEndian<quint32>(bytes.constData()) != KShowInstanceMessage) {
+        drop();
+        return;
+    }
+    // One message per connection: nothing the client sends from now on is read.
+    disconnect(client, &QLocalSocket::readyRead, this, nullptr);
+    const QPointer<QLocalSocket> alive(client);
+    emit ShowInstanceRequested();
+    if (!alive)
+        return;
+    client->write(&KAnswer, 1);
+    client->flush();
+    client->disconnectFromServer();
+}
+
+bool TSingleInstance::SendShowInstance(int timeoutMs)
+{
+    if (FSocketName.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(FSocketName);
+        if (socket.waitForConnected(Remaining(deadline)))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min(KRetryPauseMs, Remaining(deadline))));
+    }
+    const QByteArray message = EncodedMessage();
+    if (socket.write(message) != message.size())
+        return false;
+    const QDeadlineTimer answerDeadline(KAnswerWaitMs);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(Remaining(answerDeadline)))
+            return false;
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(Remaining(answerDeadline)))
+            break;
+    }
+    char answer = 0;
+    return socket.read(&answer, 1) == 1 && answer == KAnswer;
 }

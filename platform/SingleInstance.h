@@ -2,16 +2,22 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 // One running copy per user: a lock file in the user's runtime folder stands for the named
 // mutex, and a local socket named after the main window's class carries the show-instance
 // message (0x049F) from a second start to the running copy. The socket accepts only the same
 // user, and a message can do nothing but ask the window to show itself. GUI thread.
+//
+// The message is the number as 4 bytes, most significant first; the answer is one byte. Any
+// other content, or more than 4 bytes, closes the connection unanswered, and so does a client
+// that stays silent for 2 s.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -21,6 +27,8 @@ public:
 
     TSingleInstance(const QString& mutexName, const QString& windowClass,
                     QObject* parent = nullptr);
+    // Stops listening, then lets go of the lock, so a copy started meanwhile never loses its
+    // own socket to this one's clean-up.
     ~TSingleInstance() override;
 
     // Takes the lock; false when another copy holds it. A lock left by a copy that died is
@@ -29,7 +37,9 @@ public:
     bool TryBecomeTheOnlyCopy();
 
     // For the running copy: listens for second starts, after removing a stale socket. Each
-    // show-instance message emits ShowInstanceRequested and is answered once handled.
+    // show-instance message emits ShowInstanceRequested and is answered once handled. False
+    // when this object does not hold the lock (it must never take over a live copy's socket)
+    // or the socket cannot be made.
     bool Listen();
 
     // For a second start: sends the show-instance message to the running copy, retrying for
@@ -41,7 +51,11 @@ signals:
     void ShowInstanceRequested();
 
 private:
-    QString FSocketName;
+    void AcceptConnections();
+    void ReadMessage(QLocalSocket* client);
+
+    QString FLockPath;   // empty: no runtime folder
+    QString FSocketName; // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
 };

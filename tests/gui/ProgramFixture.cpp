@@ -29,7 +29,7 @@ void TProgramFixture::SetUp()
     FMain = Quillet_FormMain;
     FWatch = new QTimer(FMain);
     QObject::connect(FWatch, &QTimer::timeout, FMain, [this] {
-        if (Quillet_FormScanWizard->isVisible()) {
+        if (FCloseWizard && Quillet_FormScanWizard->isVisible()) {
             ++FWizardOpened;
             Quillet_FormScanWizard->reject();
         }

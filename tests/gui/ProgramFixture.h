@@ -27,4 +27,5 @@ protected:
     TQuillet_FormMain* FMain = nullptr;
     QTimer* FWatch = nullptr;
     int FWizardOpened = 0;
+    bool FCloseWizard = true; // false: the test drives the wizard itself
 };

@@ -67,7 +67,7 @@ TEST_F(ResultList, ScanResultsBecomeOneUntickedRowPerEmptyTree)
     int calls = 0;
     ASSERT_TRUE(FMain->AddScanResults({u"/c/Temp/Sub/"_s, u"/c/Temp/"_s, u"/c/Temp2/"_s},
                                       {u"01/01/2020"_s, u"02/02/2020"_s, u"03/03/2020"_s},
-                                      [&](int done, int total) {
+                                      [&](int done, int total, const QString&) {
                                           EXPECT_EQ(total, 2);
                                           EXPECT_EQ(done, ++calls);
                                           return true;
@@ -86,7 +86,7 @@ TEST_F(ResultList, ScanResultsBecomeOneUntickedRowPerEmptyTree)
 TEST_F(ResultList, AStopWhileLoadingLeavesNoRows)
 {
     EXPECT_FALSE(FMain->AddScanResults({u"/a/"_s, u"/b/"_s, u"/c/"_s}, {{}, {}, {}},
-                                       [](int done, int) { return done < 2; }));
+                                       [](int done, int, const QString&) { return done < 2; }));
     EXPECT_EQ(FMain->FListModel->rowCount(), 0);
 }
 

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// The scan wizard on the real windows offscreen, scanning real temporary trees.
+#include "common/AppFrame_New.h"
+#include "common/ExclusionStore.h"
+#include "controls/PImageProgress.h"
+#include "forms/Unit_Main.h"
+#include "forms/Unit_ScanWizard.h"
+#include "worker/Unit_ScanThread.h"
+
+#include "tests/gui/ProgramFixture.h"
+#include "tests/support/TempTree.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ScanWizard : public TProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        ShowMain();
+        FCloseWizard = false;
+        FWizard = Quillet_FormScanWizard;
+        FWizard->show();
+    }
+
+    // Scans `folder` in folder mode; the wizard's own loop runs until the scan has ended.
+    void ScanFolder(const QString& folder)
+    {
+        FWizard->RadioButton_ScanFolder->click();
+        FWizard->Edit_ScanPath->setText(folder);
+        ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
+        FWizard->Button_ScanClick();
+    }
+    QStringList Paths() const
+    {
+        QStringList out;
+        for (const auto& row : FMain->FListModel->Rows())
+            out.append(row.FPath);
+        return out;
+    }
+    bool ScanInFront() const
+    {
+        return FWizard->Button_Scan->parentWidget()->children().indexOf(FWizard->Button_Scan) >
+               FWizard->Button_Scan->parentWidget()->children().indexOf(FWizard->Button_Stop);
+    }
+
+    TQuillet_FormScanWizard* FWizard = nullptr;
+};
+
+TEST_F(ScanWizard, AFolderScanFillsTheListAndClosesTheWizard)
+{
+    TTempTree tree;
+    tree.Dir("A/B/C");
+    tree.Dir("D");
+    tree.File("E/f");
+    int highest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, FWizard, [&] {
+        if (!WorkerThread->FScanDone)
+            highest = std::max(highest, FWizard->imgProgressBar_Wizard_Main->Position());
+    });
+    watch.start(1);
+    ScanFolder(tree.Root()); // typed without its trailing "/"
+    EXPECT_EQ(WorkerThread->FScanRoots, QStringList{tree.RootSlash()});
+    EXPECT_EQ(Paths(), (QStringList{tree.Path(u"A"_s), tree.Path(u"D"_s)}));
+    FMain->UpdateListCaption();
+    EXPECT_EQ(FMain->FListModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"     Folder Name(Total:2)"_s);
+    EXPECT_FALSE(FWizard->isVisible());
+    EXPECT_LE(highest, 80);
+    EXPECT_EQ(FWizard->imgProgressBar_Wizard_Main->Position(), 100);
+}
+
+TEST_F(ScanWizard, AScanThatFindsNothingClosesWithAnEmptyList)
+{
+    TTempTree tree;
+    tree.File("f");
+    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    ScanFolder(tree.Root());
+    EXPECT_TRUE(Paths().isEmpty());
+    EXPECT_FALSE(FWizard->isVisible());
+}
+
+TEST_F(ScanWizard, StopKeepsTheWizardOpenForAnotherTry)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.File("f");
+    QTimer::singleShot(0, FWizard, &TQuillet_FormScanWizard::Button_StopClick);
+    ScanFolder(tree.Root());
+    EXPECT_TRUE(FWizard->isVisible());
+    EXPECT_TRUE(Paths().isEmpty());
+    EXPECT_TRUE(ScanInFront());
+    EXPECT_TRUE(FWizard->Edit_ScanPath->isEnabled()); // folder mode's inputs
+    EXPECT_FALSE(FWizard->ListView_Drive->isEnabled());
+    EXPECT_TRUE(FWizard->RadioButton_ScanDrive->isEnabled());
+    // Scan comes back once the worker has let go, and a second scan works.
+    ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
+    FWizard->Button_ScanClick();
+    EXPECT_EQ(Paths(), QStringList{tree.Path(u"A"_s)});
+    EXPECT_FALSE(FWizard->isVisible());
+}
+
+TEST_F(ScanWizard, CloseDuringTheScanStopsItAndCloses)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    QTimer::singleShot(0, FWizard, [this] { FWizard->close(); }); // the close box
+    ScanFolder(tree.Root());
+    EXPECT_FALSE(FWizard->isVisible());
+    EXPECT_TRUE(Paths().isEmpty());
+}
+
+TEST_F(ScanWizard, AnExclusionEntryKeepsItsFolderOut)
+{
+    TTempTree tree;
+    tree.Dir("Keep");
+    tree.Dir("Temp/Old");
+    tree.Dir("Temp/Older");
+    FMain->FExclusionList = {tree.Path(u"Temp/Old"_s)};
+    ScanFolder(tree.Root());
+    EXPECT_EQ(Paths(), (QStringList{tree.Path(u"Keep"_s), tree.Path(u"Temp/Older"_s)}));
+}
+
+TEST_F(ScanWizard, TheSystemDriveIsListedAndTickedAndTheTickRuleHolds)
+{
+    FWizard->RadioButton_ScanDrive->click();
+    QStandardItemModel* drives = FWizard->FDriveModel;
+    ASSERT_GE(drives->rowCount(), 1);
+    EXPECT_EQ(FWizard->FDriveRoots.first(), u"/"_s);
+    EXPECT_TRUE(drives->item(0)->text().endsWith(u"(/)"_s))
+        << drives->item(0)->text().toStdString();
+    EXPECT_EQ(drives->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(FWizard->Button_Scan->isEnabled());
+    for (int i = 0; i < drives->rowCount(); ++i)
+        drives->item(i)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(FWizard->Button_Scan->isEnabled());
+    FWizard->ListView_DriveSelectItem(drives->index(0, 0)); // a click on the row
+    EXPECT_EQ(drives->item(0)->checkState(), Qt::Checked);
+    EXPECT_TRUE(FWizard->Button_Scan->isEnabled());
+}
+
+TEST_F(ScanWizard, ATypedPathEnablesScanOnlyWhenItIsAFolder)
+{
+    TTempTree tree;
+    tree.File("file");
+    FWizard->RadioButton_ScanFolder->click();
+    const struct
+    {
+        QString FText;
+        bool FEnabled;
+    } cases[] = {
+        {tree.Path(u"missing"_s), false}, {tree.Root(), true}, {tree.Path(u"file"_s), false},
+        {u"relative/path"_s, false},      {u"~/"_s, true},     {u""_s, false},
+    };
+    for (const auto& c : cases) {
+        FWizard->Edit_ScanPath->setText(c.FText);
+        EXPECT_EQ(FWizard->Button_Scan->isEnabled(), c.FEnabled) << c.FText.toStdString();
+    }
+}
+
+TEST_F(ScanWizard, ClosingWithoutScanningKeepsTheRowsAndUnticksThem)
+{
+    FWizard->hide();
+    FMain->AddScanResults({u"/a/"_s, u"/b/"_s}, {QString(), QString()});
+    FMain->CheckBox_CheckAll->setChecked(true);
+    QTimer::singleShot(50, FWizard, [this] { FWizard->Button_CloseClick(); });
+    FMain->dxBarButton_File_ScanClick();
+    EXPECT_EQ(FMain->FListModel->rowCount(), 2);
+    for (const auto& row : FMain->FListModel->Rows())
+        EXPECT_FALSE(row.FChecked);
+    EXPECT_FALSE(FMain->CheckBox_CheckAll->isChecked());
+}
+
+} // namespace
