@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// Scans a large tree through the real scan wizard (offscreen) and reports how long the walk and
+// the loading of the results took, and the longest time the window went without handling its
+// events (a 10 ms timer measures it). A second run presses Stop half-way through the walk and
+// reports how long the wizard took to answer.
+//
+// usage: wizard_scan_bench TREE      (e.g. a tree made by shared/bench/mktree.py)
+#include "forms/ProgramWindows.h"
+#include "forms/Unit_Main.h"
+#include "forms/Unit_ScanWizard.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: wizard_scan_bench TREE\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    CreateProgramWindows();
+    TQuillet_FormScanWizard* wizard = Quillet_FormScanWizard;
+    wizard->show();
+    wizard->RadioButton_ScanFolder->click();
+    wizard->Edit_ScanPath->setText(QString::fromLocal8Bit(argv[1]));
+
+    QElapsedTimer clock, sinceTick;
+    qint64 walkEnd = -1, longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, wizard, [&] {
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.restart();
+        if (walkEnd < 0 && clock.isValid() && WorkerThread->FScanDone)
+            walkEnd = clock.elapsed();
+    });
+    tick.start(10);
+    sinceTick.start();
+    clock.start();
+    wizard->Button_ScanClick();
+    const qint64 total = clock.elapsed();
+    std::printf("walk %lld ms, loading %lld ms, %d rows; longest gap between events %lld ms\n",
+                static_cast<long long>(walkEnd), static_cast<long long>(total - walkEnd),
+                Quillet_FormMain->FListModel->rowCount(), static_cast<long long>(longestGap));
+
+    // Stop half-way: how long from the click until the wizard has let go.
+    wizard->show();
+    qint64 stopAt = -1;
+    QTimer::singleShot(static_cast<int>(walkEnd / 2), wizard, [&] {
+        stopAt = clock.elapsed();
+        wizard->Button_StopClick();
+    });
+    clock.restart();
+    wizard->Button_ScanClick();
+    std::printf("stop answered after %lld ms (the walk was stopped at %lld ms)\n",
+                static_cast<long long>(clock.elapsed() - stopAt), static_cast<long long>(stopAt));
+    DestroyProgramWindows();
+    return 0;
+}
