@@ -167,7 +167,7 @@ void TQuillet_FormScanWizard::CreateControls()
     imgProgressBar_Wizard_Main = new TImageProgress(panel);
     imgProgressBar_Wizard_Main->setObjectName(QStringLiteral("imgProgressBar_Wizard_Main"));
     imgProgressBar_Wizard_Main->setGeometry(36, 288, 537, 17);
-    AddProgressPieces(imgProgressBar_Wizard_Main, 537 - 12);
+    AddProgressPieces(imgProgressBar_Wizard_Main, 600); // the right cap covers the overhang
     imgProgressBar_Wizard_Main->SetMin(0);
     imgProgressBar_Wizard_Main->SetMax(100);
     imgProgressBar_Wizard_Main->setVisible(false);

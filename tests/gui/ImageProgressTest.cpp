@@ -434,7 +434,7 @@ struct TStepCase
 {
     const char* FName;
     int FMin, FPosition, FRightOffset;
-    QRect FBefore; // the moving image's left and width; its top and height are the bar's
+    int FLeftBefore, FWidthBefore; // the moving image's; it sits at top 11, 17 high
     int FLeft, FWidth;
     QStringList FLines;
 };
@@ -458,7 +458,7 @@ TEST_P(TProgressStep, MovesTheImageTowardsTheLimit)
     bar->SetAnimateRightOffset(c.FRightOffset);
     bar->SetPosition(c.FPosition);
     QWidget* image = MoveImageOf(*bar);
-    image->setGeometry(c.FBefore.x(), 11, c.FBefore.width(), 17);
+    image->setGeometry(c.FLeftBefore, 11, c.FWidthBefore, 17);
 
     TDiagnostics diagnostics;
     bar->AnimateStep();
@@ -468,27 +468,29 @@ TEST_P(TProgressStep, MovesTheImageTowardsTheLimit)
     EXPECT_EQ(diagnostics.FLines, c.FLines);
 }
 
+// Min, Position, right offset; the image's left and width before and after; diagnostic lines.
 INSTANTIATE_TEST_SUITE_P(
     Sweep, TProgressStep,
-    ::testing::Values(
-        TStepCase{"FirstTick", 0, 50, 0, {0, 11, 0, 17}, 10, 80, {}},
-        TStepCase{"MidSweepKeepsTheRightEdge10Short", 0, 50, 0, {40, 11, 50, 17}, 50, 40, {}},
-        TStepCase{"NewSweepStartsAtMinus40", 0, 50, 0, {-50, 11, 0, 17}, -40, 130, {}},
-        // The limit fell to 60 under the image: it is trimmed in place and reported.
-        TStepCase{"Trim",
-                  0,
-                  50,
-                  -40,
-                  {10, 11, 80, 17},
-                  10,
-                  30,
-                  {u"Items[Ord(fg_right)].Left: 94"_s, u"****** FMoveImage.Left: 10"_s,
-                   u"****** FMoveImage.Width: 30"_s}},
-        TStepCase{"EmptyBar", 0, 0, 0, {40, 11, 50, 17}, 40, 0, {}},
-        // Empty means at Min, not at 0: nothing sweeps over an empty bar, the fill of a
-        // position above a negative Min is swept.
-        TStepCase{"EmptyBarAboveZero", 10, 10, 0, {40, 11, 50, 17}, 40, 0, {}},
-        TStepCase{"ZeroAboveANegativeMin", -100, 0, 0, {0, 11, 0, 17}, 10, 80, {}}),
+    ::testing::Values(TStepCase{"FirstTick", 0, 50, 0, 0, 0, 10, 80, {}},
+                      TStepCase{"MidSweepKeepsTheRightEdge10Short", 0, 50, 0, 40, 50, 50, 40, {}},
+                      TStepCase{"NewSweepStartsAtMinus40", 0, 50, 0, -50, 0, -40, 130, {}},
+                      // The limit fell to 60 under the image: it is trimmed in place and reported.
+                      TStepCase{"Trim",
+                                0,
+                                50,
+                                -40,
+                                10,
+                                80,
+                                10,
+                                30,
+                                {u"Items[Ord(fg_right)].Left: 94"_s,
+                                 u"****** FMoveImage.Left: 10"_s,
+                                 u"****** FMoveImage.Width: 30"_s}},
+                      TStepCase{"EmptyBar", 0, 0, 0, 40, 50, 40, 0, {}},
+                      // Empty means at Min, not at 0: nothing sweeps over an empty bar, the fill of
+                      // a position above a negative Min is swept.
+                      TStepCase{"EmptyBarAboveZero", 10, 10, 0, 40, 50, 40, 0, {}},
+                      TStepCase{"ZeroAboveANegativeMin", -100, 0, 0, 0, 0, 10, 80, {}}),
     [](const auto& info) { return std::string(info.param.FName); });
 
 struct TRestCase

@@ -11,6 +11,7 @@
 #include "tests/support/TempTree.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,39 @@ protected:
     {
         return FWizard->Button_Scan->parentWidget()->children().indexOf(FWizard->Button_Scan) >
                FWizard->Button_Scan->parentWidget()->children().indexOf(FWizard->Button_Stop);
+    }
+
+    // Drive mode with the same tree ticked many times over: a walk long enough to be stopped
+    // half-way on any machine.
+    void ChooseManyDrives(const TTempTree& tree)
+    {
+        FWizard->RadioButton_ScanDrive->click();
+        FWizard->FDriveModel->removeRows(0, FWizard->FDriveModel->rowCount());
+        FWizard->FDriveRoots.clear();
+        for (int i = 0; i < 300; ++i) {
+            auto* item = new QStandardItem(u"copy"_s);
+            item->setData(Qt::Checked, Qt::CheckStateRole);
+            FWizard->FDriveModel->appendRow(item);
+            FWizard->FDriveRoots.append(tree.RootSlash());
+        }
+    }
+    static void MakeBusyTree(TTempTree& tree)
+    {
+        for (int i = 0; i < 250; ++i)
+            tree.Dir("d" + std::to_string(i) + "/x");
+    }
+
+    // Runs `action` once, as soon as the wizard shows that a scan is under way.
+    void DuringTheScan(const std::function<void()>& action)
+    {
+        auto* timer = new QTimer(FWizard);
+        QObject::connect(timer, &QTimer::timeout, FWizard, [this, timer, action] {
+            if (FWizard->Label_Scanning->isVisible()) {
+                timer->stop();
+                action();
+            }
+        });
+        timer->start(1);
     }
 
     TQuillet_FormScanWizard* FWizard = nullptr;
@@ -97,29 +133,33 @@ TEST_F(ScanWizard, AScanThatFindsNothingClosesWithAnEmptyList)
 TEST_F(ScanWizard, StopKeepsTheWizardOpenForAnotherTry)
 {
     TTempTree tree;
-    tree.Dir("A");
-    tree.File("f");
-    QTimer::singleShot(0, FWizard, &TQuillet_FormScanWizard::Button_StopClick);
-    ScanFolder(tree.Root());
+    MakeBusyTree(tree);
+    ChooseManyDrives(tree);
+    DuringTheScan([this] { FWizard->Button_StopClick(); });
+    FWizard->Button_ScanClick();
     EXPECT_TRUE(FWizard->isVisible());
     EXPECT_TRUE(Paths().isEmpty());
     EXPECT_TRUE(ScanInFront());
-    EXPECT_TRUE(FWizard->Edit_ScanPath->isEnabled()); // folder mode's inputs
-    EXPECT_FALSE(FWizard->ListView_Drive->isEnabled());
-    EXPECT_TRUE(FWizard->RadioButton_ScanDrive->isEnabled());
+    EXPECT_TRUE(FWizard->ListView_Drive->isEnabled()); // drive mode's inputs
+    EXPECT_FALSE(FWizard->Edit_ScanPath->isEnabled());
+    EXPECT_TRUE(FWizard->RadioButton_ScanFolder->isEnabled());
     // Scan comes back once the worker has let go, and a second scan works.
     ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
-    FWizard->Button_ScanClick();
-    EXPECT_EQ(Paths(), QStringList{tree.Path(u"A"_s)});
+    TTempTree small;
+    small.Dir("A");
+    small.File("f");
+    ScanFolder(small.Root());
+    EXPECT_EQ(Paths(), QStringList{small.Path(u"A"_s)});
     EXPECT_FALSE(FWizard->isVisible());
 }
 
 TEST_F(ScanWizard, CloseDuringTheScanStopsItAndCloses)
 {
     TTempTree tree;
-    tree.Dir("A");
-    QTimer::singleShot(0, FWizard, [this] { FWizard->close(); }); // the close box
-    ScanFolder(tree.Root());
+    MakeBusyTree(tree);
+    ChooseManyDrives(tree);
+    DuringTheScan([this] { FWizard->close(); }); // the close box
+    FWizard->Button_ScanClick();
     EXPECT_FALSE(FWizard->isVisible());
     EXPECT_TRUE(Paths().isEmpty());
 }
