@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr auto KProgramVersion = "0.1.0";
+constexpr auto KProgramVersion = QUILLET_VERSION; // the project version, from the build
 constexpr qint64 KReportLimit = 1024 * 1024;
 constexpr qint64 KReportKept = KReportLimit / 2;
 constexpr qsizetype KMessageLimit = 64 * 1024;
@@ -97,7 +97,8 @@ bool AppendReport(const QString& path, const QByteArray& report)
 
 void ShowDialog(const QString& text)
 {
-
+    if (GDialogOpen)
+        return;
     GDialogOpen = true;
     const auto reset = qScopeGuard([] { GDialogOpen = false; });
     if (DialogHook())
@@ -300,12 +301,10 @@ void TQuilletApplication::ReportUnexpectedError(const QString& what)
 {
     const QString message = what.left(KMessageLimit);
     QByteArray report = KReportStart;
-    report += "Date: " +
-              QDateTime::currentDateTime()
-                  .toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
-                  .toString(Qt::ISODate)
-                  .toUtf8() +
-              '\n';
+    const QDateTime now = QDateTime::currentDateTime();
+    // Local time with its offset, so that the line means the same anywhere.
+    report += "Date: " + now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toUtf8();
+    report += '\n';
     report += EnvironmentLines();
     report += "Error: " + message.toUtf8() + "\n\n";
     const QString path = BugReportPath();

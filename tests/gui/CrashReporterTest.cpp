@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ostream>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +96,11 @@ struct TSignalCase
     const char* Name;
 };
 
+void PrintTo(const TSignalCase& c, std::ostream* os)
+{
+    *os << c.Mode;
+}
+
 class CrashReporterSignalTest : public CrashReporterTest,
                                 public testing::WithParamInterface<TSignalCase>
 {
@@ -133,6 +140,11 @@ struct TThrowCase
     std::vector<QString> Shown;  // the dialogs, in order: "box" or "hook" lines, text in part
     std::vector<QString> Errors; // the reports' error lines, in order
 };
+
+void PrintTo(const TThrowCase& c, std::ostream* os)
+{
+    *os << c.Mode;
+}
 
 class CrashReporterThrowTest : public CrashReporterTest,
                                public testing::WithParamInterface<TThrowCase>

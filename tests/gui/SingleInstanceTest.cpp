@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -142,28 +144,31 @@ protected:
 
     QString SocketPath() const { return FRuntime.path() + u'/' + KSocketName; }
     QString LockPath() const { return FRuntime.path() + u'/' + KLockName; }
-    // The runtime folder's entries, sorted, as one line.
-    std::string RuntimeEntries() const
+    QStringList RuntimeEntryList() const
     {
         return QDir(FRuntime.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Name)
-            .join(u' ')
-            .toStdString();
+                       QDir::Name);
     }
+    // The runtime folder's entries, sorted, as one line.
+    std::string RuntimeEntries() const { return RuntimeEntryList().join(u' ').toStdString(); }
 
     std::unique_ptr<TChild> Start() const
     {
         return std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList(), FEnv);
     }
 
-    // Starts a copy and waits until it answers on its socket, as a running copy does.
+    // Starts a copy and waits until its socket is in place: the copy is the running one.
     std::unique_ptr<TChild> StartRunningCopy() const
     {
         auto copy = Start();
         EXPECT_TRUE(copy->Running());
-        EXPECT_TRUE(WaitFor([this] { return QFileInfo::exists(SocketPath()); }))
-            << copy->Output().toStdString();
+        // Qt makes the socket in a folder of its own and moves it into place: wait for that
+        // folder to go too.
+        EXPECT_TRUE(WaitFor([this] {
+            return QFileInfo::exists(SocketPath()) &&
+                   RuntimeEntryList().filter(QRegularExpression(u"^\\."_s)).isEmpty();
+        })) << copy->Output().toStdString();
         return copy;
     }
 
@@ -409,6 +414,16 @@ enum class EWhereIsTheWindow
     BehindAnotherWindow
 };
 
+std::string Name(EWhereIsTheWindow where)
+{
+    return where == EWhereIsTheWindow::Minimised ? "Minimised" : "BehindAnotherWindow";
+}
+
+void PrintTo(EWhereIsTheWindow where, std::ostream* os)
+{
+    *os << Name(where);
+}
+
 class SingleInstanceXTest : public SingleInstanceTest,
                             public testing::WithParamInterface<EWhereIsTheWindow>
 {
@@ -427,10 +442,14 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
 
     auto first = StartRunningCopy();
     ASSERT_TRUE(first->Running());
+    // The first activation opens the scan wizard over the main window: wait for it, so that
+    // the window manager minimises the two together (a main window minimised before its modal
+    // dialog appears would leave that dialog on screen, which is another case).
     quint64 main = 0;
     ASSERT_TRUE(WaitFor([&] {
         main = x.MainWindow(first->Pid());
-        return main != 0 && !x.Iconic(main) && x.ActiveIsOrBelongsTo(main);
+        return main != 0 && !x.Iconic(main) && x.ActiveIsOrBelongsTo(main) &&
+               x.ActiveWindow() != main;
     })) << first->Output().toStdString();
 
     std::unique_ptr<TChild> cover;
@@ -458,10 +477,6 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
 INSTANTIATE_TEST_SUITE_P(X, SingleInstanceXTest,
                          testing::Values(EWhereIsTheWindow::Minimised,
                                          EWhereIsTheWindow::BehindAnotherWindow),
-                         [](const auto& info) {
-                             return info.param == EWhereIsTheWindow::Minimised
-                                        ? std::string("Minimised")
-                                        : std::string("BehindAnotherWindow");
-                         });
+                         [](const auto& info) { return Name(info.param); });
 
 } // namespace
