@@ -8,18 +8,6 @@
 
 namespace {
 
-// Only spaces and control characters: a no-break space at either end is part of the text.
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // The key of a line; "" for a bare line, which `keyed` tells apart.
 QString LineKey(const QString& line, bool* keyed = nullptr)
 {

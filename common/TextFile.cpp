@@ -6,6 +6,17 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 TTextEncoding DetectTextEncoding(const QByteArray& bytes, qsizetype* markLength)
 {
     TTextEncoding encoding = TTextEncoding::Locale;

@@ -19,6 +19,10 @@ enum class TTextEncoding
     Utf16Be,
 };
 
+// The text without the spaces and control characters (U+0000 to U+0020) at either end, as the
+// INI readers trim; a no-break space or other Unicode blank is part of the text.
+QStringView TrimBlanks(QStringView text);
+
 // Which encoding a file's first bytes announce, and how many bytes the mark takes.
 TTextEncoding DetectTextEncoding(const QByteArray& bytes, qsizetype* markLength = nullptr);
 

@@ -18,17 +18,6 @@ TExtIniFile LoadFresh(const QString& fileName)
     return ini;
 }
 
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 // The header's name when the decoded line is a section header.
 bool HeaderName(const QString& line, QString& name)
 {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "tests/support/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,25 +43,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int KFillRow = 8; // a row through the middle of every piece
-
-void PumpFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        PumpFor(5);
-    }
-    return true;
-}
 
 // The green of the fill, against the trough's blue-grey and white.
 bool IsFill(const QColor& colour)

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include "tests/support/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,25 +58,6 @@ TImageItem* AddItem(TImageRect& panel, const QPixmap& picture, QRect bounds,
 QImage Grab(TImageRect& panel)
 {
     return panel.grab().toImage();
-}
-
-void PumpFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        PumpFor(5);
-    }
-    return true;
 }
 
 // Counts the paint events a widget receives.

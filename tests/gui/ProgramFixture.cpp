@@ -12,17 +12,6 @@
 
 #include <chrono>
 
-bool Pump(const std::function<bool()>& done, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void TProgramFixture::SetUp()
 {
     CreateProgramWindows();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/ConfigHome.h"
+#include "tests/support/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@ class QTimer;
 class TQuillet_FormMain;
 
 // Runs the event loop until `done` holds or `ms` pass; false on a time-out.
-bool Pump(const std::function<bool()>& done, int ms = 5000);
+inline bool Pump(const std::function<bool()>& done, int ms = 5000)
+{
+    return PumpUntil(done, ms);
+}
 
 // The program's four windows in a private data folder. The scan wizard is closed again as soon
 // as it opens, and every opening is counted. ShowMain() shows the main window and waits for
