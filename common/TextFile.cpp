@@ -41,10 +41,17 @@ QString DecodeText(const QByteArray& bytes)
     qsizetype mark = 0;
     QStringConverter::Encoding codec = QStringConverter::System;
     switch (DetectTextEncoding(bytes, &mark)) {
-    case TTextEncoding::Locale: break;
-    case TTextEncoding::Utf8Bom: codec = QStringConverter::Utf8; break;
-    case TTextEncoding::Utf16Le: codec = QStringConverter::Utf16LE; break;
-    case TTextEncoding::Utf16Be: codec = QStringConverter::Utf16BE; break;
+    case TTextEncoding::Locale:
+        break;
+    case TTextEncoding::Utf8Bom:
+        codec = QStringConverter::Utf8;
+        break;
+    case TTextEncoding::Utf16Le:
+        codec = QStringConverter::Utf16LE;
+        break;
+    case TTextEncoding::Utf16Be:
+        codec = QStringConverter::Utf16BE;
+        break;
     }
     QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
     return decoder.decode(QByteArrayView(bytes).sliced(mark));
