@@ -417,24 +417,12 @@ void TQuillet_FormMain::RunScanWizard()
     UpdateListCaption();
 }
 
-void TQuillet_FormMain::dxBarButton_File_ExclusionListClick() {}
-void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick() {}
-void TQuillet_FormMain::dxBarButton_File_OpenFolderClick() {}
 
 void TQuillet_FormMain::dxBarButton_File_ExitClick()
 {
     close();
 }
 
-void TQuillet_FormMain::dxBarButton_Edit_SelectAllClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_DeselectAllClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_InvertSelectionClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_RestoreClick() {}
-void TQuillet_FormMain::dxBarButton_Help_HelpClick() {}
-void TQuillet_FormMain::dxBarButton_Help_HomePageClick() {}
-void TQuillet_FormMain::dxBarButton_Help_AboutClick() {}
-void TQuillet_FormMain::PopupMenu_TreePopup() {}
 
 void TQuillet_FormMain::UpdateListCaption()
 {
