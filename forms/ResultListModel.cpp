@@ -138,3 +138,21 @@ void TResultListModel::Sort(const std::function<bool(const TRow&, const TRow&)>&
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
+
+void TResultListModel::RemoveRowsWhere(const std::function<bool(const TRow&)>& remove)
+{
+    int last = rowCount() - 1;
+    while (last >= 0) {
+        if (!remove(FRows[static_cast<std::size_t>(last)])) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && remove(FRows[static_cast<std::size_t>(first - 1)]))
+            --first;
+        beginRemoveRows({}, first, last);
+        FRows.erase(FRows.begin() + first, FRows.begin() + last + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+}

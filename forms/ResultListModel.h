@@ -40,6 +40,9 @@ public:
     void Clear();
     void SetChecked(int row, bool checked);
     void SetAllChecked(bool checked);
+    // Removes every row for which `remove` holds, in runs from the last row to the first, so
+    // the selection of the rows that stay is kept.
+    void RemoveRowsWhere(const std::function<bool(const TRow&)>& remove);
     void SetRowIcon(const QIcon& icon) { FRowIcon = icon; }
     // Reorders the rows by `less` (stable); selections and other persistent indexes follow
     // their rows.

@@ -95,6 +95,10 @@ protected:
     QMenu* createPopupMenu() override { return nullptr; } // bars cannot be hidden
 
 private:
+    // Locks the list and the commands that could start work while a removal runs, or unlocks
+    // them and brings the tick and open commands in step with the list.
+    void SetDeleteLock(bool locked);
+
     void FormCreate();
     void FormShow();
     void FormActivate();

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// The delete command on the real main window with real folders and a real Restore.ini.
+#include "common/AppFrame_New.h"
+#include "common/Messages.h"
+#include "forms/MessageBoxes.h"
+#include "forms/Unit_Main.h"
+#include "platform/IniFile.h"
+
+#include "tests/gui/ProgramFixture.h"
+#include "tests/support/TempTree.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DeleteCommand : public TProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        ShowMain();
+        SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+            FBoxes.push_back(r);
+            if (r.FIcon != QMessageBox::Question) {
+                // The note comes before the unlock: the window is still locked here.
+                FLockedAtNote = !FMain->Command(u"dxBarButton_File_Scan"_s)->isEnabled() &&
+                                !FMain->ListView_Main->isEnabled() &&
+                                FMain->Command(u"dxBarButton_File_Exit"_s)->isEnabled() &&
+                                FMain->Command(u"dxBarButton_ExclusionList"_s)->isEnabled();
+            }
+            return r.FIcon == QMessageBox::Question ? FAnswer : QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        TProgramFixture::TearDown();
+    }
+
+    // Rows for the tree's folders, as a scan would have listed them.
+    void List(const TTempTree& tree, const QStringList& relative)
+    {
+        QStringList paths;
+        for (const QString& r : relative)
+            paths.append(tree.Path(r) + u'/');
+        ASSERT_TRUE(FMain->AddScanResults(paths, QStringList(paths.size(), u"12/20/2026"_s)));
+    }
+    void Tick(const QString& name)
+    {
+        const auto& rows = FMain->FListModel->Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].FName == name)
+                FMain->FListModel->SetChecked(static_cast<int>(i), true);
+    }
+    QStringList Names() const
+    {
+        QStringList out;
+        for (const auto& row : FMain->FListModel->Rows())
+            out.append(row.FName);
+        return out;
+    }
+    // Every restore point's paths, in file order.
+    QList<QStringList> RestorePoints() const
+    {
+        const TIniFile ini(FHome.DataFolder() + u"/Restore.ini"_s);
+        QStringList sections;
+        ini.ReadSections(sections);
+        QList<QStringList> points;
+        for (const QString& s : sections) {
+            QStringList keys, paths;
+            ini.ReadSection(s, keys);
+            for (const QString& k : keys)
+                paths.append(ini.ReadString(s, k, QString()));
+            points.append(paths);
+        }
+        return points;
+    }
+
+    QMessageBox::StandardButton FAnswer = QMessageBox::Ok;
+    std::vector<TMessageBoxRequest> FBoxes;
+    bool FLockedAtNote = false;
+};
+
+TEST_F(DeleteCommand, TickedFoldersGoWithTheirEmptySubFoldersAfterARestorePoint)
+{
+    TTempTree tree;
+    tree.Dir("A/S");
+    tree.Dir("B");
+    tree.Dir("C");
+    List(tree, {u"A/S"_s, u"A"_s, u"B"_s, u"C"_s});
+    ASSERT_EQ(Names(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    Tick(u"A"_s);
+    Tick(u"C"_s);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_EQ(FBoxes[0].FText, D_DeletefolderSure);
+    EXPECT_EQ(FBoxes[0].FTitle, D_DeleteConfirmation);
+    EXPECT_EQ(FBoxes[0].FDefault, QMessageBox::Cancel);
+    EXPECT_EQ(FBoxes[1].FText, D_DeleteFinish);
+    EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Information);
+    EXPECT_TRUE(FLockedAtNote);
+    EXPECT_FALSE(tree.Exists("A"));
+    EXPECT_FALSE(tree.Exists("C"));
+    EXPECT_TRUE(tree.IsFolder("B"));
+    const QList<QStringList> expected{{tree.Path(u"A"_s), tree.Path(u"C"_s)}};
+    EXPECT_EQ(RestorePoints(), expected);
+    EXPECT_EQ(Names(), QStringList{u"B"_s});
+    EXPECT_EQ(FMain->FListModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"     Folder Name(Total:1)"_s);
+    EXPECT_TRUE(FMain->ListView_Main->isEnabled());
+    EXPECT_TRUE(FMain->Command(u"dxBarButton_File_Scan"_s)->isEnabled());
+    EXPECT_FALSE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled()); // nothing ticked
+
+    // A second deletion removes only what is ticked for it.
+    tree.Dir("A"); // as if a restore had brought A back
+    Tick(u"B"_s);
+    FBoxes.clear();
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_FALSE(tree.Exists("B"));
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_FALSE(FMain->CheckBox_CheckAll->isChecked());
+    EXPECT_FALSE(FMain->Command(u"dxBarButton_File_OpenFolder"_s)->isEnabled());
+    int paths = 0;
+    for (const QStringList& point : RestorePoints())
+        paths += static_cast<int>(point.size());
+    EXPECT_EQ(paths, 3);
+}
+
+TEST_F(DeleteCommand, CancelChangesNothing)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    List(tree, {u"A"_s});
+    Tick(u"A"_s);
+    FAnswer = QMessageBox::Cancel;
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_EQ(FBoxes.size(), 1u);
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_EQ(Names(), QStringList{u"A"_s});
+    EXPECT_FALSE(QFileInfo::exists(FHome.DataFolder() + u"/Restore.ini"_s));
+    EXPECT_TRUE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled());
+}
+
+TEST_F(DeleteCommand, OnAnEmptyListTheCommandStillAsksAndReports)
+{
+    FMain->CheckBox_CheckAll->setChecked(true);
+    ASSERT_TRUE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled());
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_EQ(FBoxes[1].FText, D_DeleteFinish);
+    EXPECT_TRUE(RestorePoints().isEmpty());
+    EXPECT_FALSE(FMain->CheckBox_CheckAll->isChecked());
+}
+
+TEST_F(DeleteCommand, AFolderThatGainedAFileStaysWithItsRow)
+{
+    TTempTree tree;
+    tree.Dir("A/S");
+    tree.Dir("B");
+    List(tree, {u"A/S"_s, u"A"_s, u"B"_s});
+    tree.File("A/S/new.txt", "kept");
+    Tick(u"A"_s);
+    Tick(u"B"_s);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_TRUE(tree.IsFolder("A/S"));
+    EXPECT_EQ(FileBytes(tree.Path(u"A/S/new.txt"_s)), QByteArray("kept"));
+    EXPECT_FALSE(tree.Exists("B"));
+    EXPECT_EQ(Names(), QStringList{u"A"_s});
+    EXPECT_TRUE(FMain->FListModel->Rows()[0].FChecked);
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_TRUE(FBoxes[1].FText.contains(D_DeleteFailed));
+    EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Warning);
+}
+
+TEST_F(DeleteCommand, WithoutARestorePointNothingIsDeleted)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    List(tree, {u"A"_s});
+    Tick(u"A"_s);
+    // A folder where the store file should be: the restore point cannot be written, even as root.
+    ASSERT_TRUE(QDir().mkpath(FHome.DataFolder() + u"/Restore.ini"_s));
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_EQ(Names(), QStringList{u"A"_s});
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_EQ(FBoxes[1].FText, D_RestorePointFailed);
+    EXPECT_TRUE(FMain->ListView_Main->isEnabled());
+    EXPECT_TRUE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled());
+}
+
+} // namespace
