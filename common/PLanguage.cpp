@@ -15,6 +15,8 @@ TLanguage::TProgramFolder TLanguage::ApplicationFolder()
     return TProgramFolder(QCoreApplication::applicationDirPath());
 }
 
+TLanguage* Language = nullptr;
+
 TLanguage::TLanguage(const QString& sectionPrefix, const TProgramFolder& programFolder)
     : FSection(sectionPrefix)
 {

@@ -70,3 +70,7 @@ private:
 // $config/Corvana/Brightwell V6/Main.ini); "English" when the file or key is missing, "" when
 // it cannot be read at all.
 QString ReadSuiteLanguage();
+
+// The program's translator, created by the main window's first show and freed when it closes;
+// null before and after. GUI thread.
+extern TLanguage* Language;

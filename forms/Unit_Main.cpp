@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 
 TQuillet_FormMain* Quillet_FormMain = nullptr;
-TLanguage* Language = nullptr;
 
 namespace {
 

@@ -30,7 +30,6 @@
 #include <QTreeView>
 
 TQuillet_FormScanWizard* Quillet_FormScanWizard = nullptr;
-extern TLanguage* Language;
 
 namespace {
 
