@@ -1,12 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "forms/Unit_Exclusion.h"
 
+#include "common/Messages.h"
+#include "common/PLanguage.h"
+#include "forms/ListLayout.h"
+#include "forms/MessageBoxes.h"
+#include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 
 #include <QColor>
+#include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 TQuillet_FormExclusion* Quillet_FormExclusion = nullptr;
+extern TLanguage* Language;
+
+namespace {
+
+// The row image: a small yellow folder.
+QIcon FolderIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body(236, 196, 92);
+    p.setPen(QPen(body.darker(150), 1));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 6, 3), 1, 1);
+    p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1, 1);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 TQuillet_FormExclusion::TQuillet_FormExclusion(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -21,4 +52,145 @@ TQuillet_FormExclusion::TQuillet_FormExclusion(QWidget* parent)
     palette.setColor(QPalette::Window, QColor(227, 239, 255));
     setPalette(palette);
     setAutoFillBackground(true);
+    ImageList_Info = FolderIcon();
+    CreateControls();
+    FormResize();
+}
+
+void TQuillet_FormExclusion::CreateControls()
+{
+    FListModel = new QStandardItemModel(0, 2, this);
+    FListModel->setHorizontalHeaderLabels({QStringLiteral("Folder Name"), QStringLiteral("Path")});
+
+    ListView_ExclusionList = new QTreeView(this);
+    ListView_ExclusionList->setObjectName(QStringLiteral("ListView_ExclusionList"));
+    ListView_ExclusionList->setModel(FListModel);
+    ListView_ExclusionList->setRootIsDecorated(false);
+    ListView_ExclusionList->setItemsExpandable(false);
+    ListView_ExclusionList->setUniformRowHeights(true);
+    ListView_ExclusionList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView_ExclusionList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView_ExclusionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView_ExclusionList->header()->setStretchLastSection(false);
+    ListView_ExclusionList->header()->setSectionsMovable(false);
+    ListView_ExclusionList->setColumnWidth(0, 150);
+
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        b->resize(90, 25);
+        return b;
+    };
+    Button_Clear = button("Button_Clear", QStringLiteral("Clear"));
+    Button_Delete = button("Button_Delete", QStringLiteral("Delete"));
+    Button_Delete->setEnabled(false);
+    Button_Cancel = button("Button_Cancel", QStringLiteral("Close"));
+
+    setTabOrder(ListView_ExclusionList, Button_Delete);
+    setTabOrder(Button_Delete, Button_Cancel);
+    setTabOrder(Button_Cancel, Button_Clear);
+
+    using D = TQuillet_FormExclusion;
+    connect(ListView_ExclusionList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &D::ListView_ExclusionListSelectItem);
+    connect(Button_Clear, &QPushButton::clicked, this, &D::Button_ClearClick);
+    connect(Button_Delete, &QPushButton::clicked, this, &D::Button_DeleteClick);
+    connect(Button_Cancel, &QPushButton::clicked, this, &D::Button_CancelClick);
+}
+
+QString TQuillet_FormExclusion::FolderNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+void TQuillet_FormExclusion::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TQuillet_FormExclusion::FormShow()
+{
+    ListView_ExclusionList->setUpdatesEnabled(false);
+    FListModel->removeRows(0, FListModel->rowCount());
+    if (Quillet_FormMain != nullptr) {
+        for (const QString& entry : Quillet_FormMain->FExclusionList) {
+            auto* name = new QStandardItem(ImageList_Info, FolderNameOf(entry));
+            auto* path = new QStandardItem(entry);
+            name->setEditable(false);
+            path->setEditable(false);
+            FListModel->appendRow({name, path});
+        }
+    }
+    ListView_ExclusionList->setUpdatesEnabled(true);
+    StretchColumn(ListView_ExclusionList, 1);
+    Button_Clear->setEnabled(FListModel->rowCount() > 0);
+    if (Language != nullptr)
+        Language->TranslateForm(this);
+}
+
+void TQuillet_FormExclusion::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TQuillet_FormExclusion::FormClose()
+{
+    if (Quillet_FormMain == nullptr)
+        return;
+    QStringList& list = Quillet_FormMain->FExclusionList;
+    list.clear();
+    for (int row = 0; row < FListModel->rowCount(); ++row)
+        list.append(FListModel->item(row, 1)->text());
+}
+
+void TQuillet_FormExclusion::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TQuillet_FormExclusion::FormResize()
+{
+    // Anchors of the design (client 425 by 376): the list follows every side, Clear the left
+    // and bottom, Delete and Close the right and bottom.
+    const int w = width();
+    const int h = height();
+    ListView_ExclusionList->setGeometry(15, 16, w - 32, h - 63);
+    Button_Clear->move(15, h - 33);
+    Button_Delete->move(w - 211, h - 33);
+    Button_Cancel->move(w - 107, h - 33);
+    StretchColumn(ListView_ExclusionList, 1);
+}
+
+void TQuillet_FormExclusion::ListView_ExclusionListSelectItem()
+{
+    Button_Delete->setEnabled(ListView_ExclusionList->selectionModel()->hasSelection());
+}
+
+void TQuillet_FormExclusion::Button_DeleteClick()
+{
+    if (!Confirm(this, windowTitle(), D_DeleteSure))
+        return;
+    const QModelIndexList rows = ListView_ExclusionList->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        FListModel->removeRow(rows.first().row());
+}
+
+void TQuillet_FormExclusion::Button_ClearClick()
+{
+    if (!Confirm(this, windowTitle(), D_ClearAllSure))
+        return;
+    ListView_ExclusionList->setUpdatesEnabled(false);
+    FListModel->removeRows(0, FListModel->rowCount());
+    ListView_ExclusionList->setUpdatesEnabled(true);
+    Button_Clear->setEnabled(false);
+}
+
+void TQuillet_FormExclusion::Button_CancelClick()
+{
+    close();
 }

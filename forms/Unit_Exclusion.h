@@ -2,15 +2,50 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 
-// The exclusion dialog: shows and edits the exclusion list. Created hidden at start, after the main
-// window, and shown modally when needed; it lives as long as the process. GUI thread.
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+// The exclusion dialog: shows the main window's exclusion list and lets the user remove single
+// entries or all of them. Its rows are the working copy: every showing rebuilds them from the
+// list, every closing (however it happens) writes them back. Created hidden at start, after the
+// main window, and shown modally when needed; it lives as long as the process. GUI thread.
 class TQuillet_FormExclusion : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TQuillet_FormExclusion(QWidget* parent = nullptr);
+
+    QTreeView* ListView_ExclusionList = nullptr;
+    QStandardItemModel* FListModel = nullptr; // column 0 the folder name, column 1 the path
+    QPushButton* Button_Clear = nullptr;
+    QPushButton* Button_Delete = nullptr;
+    QPushButton* Button_Cancel = nullptr;
+    QIcon ImageList_Info; // the row image
+
+    void ListView_ExclusionListSelectItem();
+    void Button_DeleteClick();
+    void Button_ClearClick();
+    void Button_CancelClick();
+
+    // The text after an entry's last path delimiter: empty for an entry ending with one.
+    static QString FolderNameOf(const QString& path);
+
+    // Every way of closing ends here: close box, Close button, Escape.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void FormClose();
+    void FormResize();
 };
 
 extern TQuillet_FormExclusion* Quillet_FormExclusion;

@@ -389,6 +389,7 @@ void TQuillet_FormMain::ShowInstance()
 
 void TQuillet_FormMain::CenterDialog(QWidget* dialog) const
 {
+    (void)dialog->winId(); // before its first showing a dialog's frame is known only this way
     const QRect main = frameGeometry();
     const QRect own = dialog->frameGeometry();
     dialog->move(main.left() + (main.width() - own.width()) / 2,

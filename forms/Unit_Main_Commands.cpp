@@ -3,11 +3,114 @@
 // pop-up menu's enabling.
 #include "forms/Unit_Main.h"
 
-void TQuillet_FormMain::dxBarButton_File_OpenFolderClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_SelectAllClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_DeselectAllClick() {}
-void TQuillet_FormMain::dxBarButton_Edit_InvertSelectionClick() {}
-void TQuillet_FormMain::dxBarButton_Help_HelpClick() {}
-void TQuillet_FormMain::dxBarButton_Help_HomePageClick() {}
-void TQuillet_FormMain::dxBarButton_Help_AboutClick() {}
-void TQuillet_FormMain::PopupMenu_TreePopup() {}
+#include "platform/Browser.h"
+#include "platform/LibraryLoader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTreeView>
+
+#ifndef QUILLET_HELP_URL
+#define QUILLET_HELP_URL "https://quillet.example.org/forum/"
+#endif
+
+namespace {
+
+enum class TTickChange
+{
+    On,
+    Off,
+    Invert
+};
+
+// Walks the rows counted at the start, one guarded step each, and lets pending events run after
+// every row, so the list repaints and other commands may run in between; rows gone meanwhile
+// are skipped. The per-row tick notification stays live, so command states follow each row.
+void ChangeAllTicks(TQuillet_FormMain* form, TTickChange change)
+{
+    const QPointer<TQuillet_FormMain> guard = form;
+    const int count = form->FListModel->rowCount();
+    for (int i = 0; i < count; ++i) {
+        try {
+            TResultListModel* model = form->FListModel;
+            if (i < model->rowCount()) {
+                const bool ticked = change == TTickChange::On ? true
+                                    : change == TTickChange::Off
+                                        ? false
+                                        : !model->Rows()[static_cast<std::size_t>(i)].FChecked;
+                model->SetChecked(i, ticked);
+            }
+        } catch (...) {
+            // A row that fails is skipped; the others are still changed.
+        }
+        QCoreApplication::processEvents();
+        if (guard.isNull())
+            return; // the window went away while events ran
+    }
+    form->ListView_MainItemChecked();
+}
+
+} // namespace
+
+void TQuillet_FormMain::dxBarButton_Edit_SelectAllClick()
+{
+    ChangeAllTicks(this, TTickChange::On);
+}
+
+void TQuillet_FormMain::dxBarButton_Edit_DeselectAllClick()
+{
+    ChangeAllTicks(this, TTickChange::Off);
+}
+
+void TQuillet_FormMain::dxBarButton_Edit_InvertSelectionClick()
+{
+    ChangeAllTicks(this, TTickChange::Invert);
+}
+
+void TQuillet_FormMain::dxBarButton_File_OpenFolderClick()
+{
+    const QModelIndexList rows = ListView_Main->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first().row();
+    if (row < 0 || row >= FListModel->rowCount())
+        return;
+    // The Location column: the folder's full path, not its name. The result is not examined.
+    ShellOpenFolder(FListModel->Rows()[static_cast<std::size_t>(row)].FPath);
+}
+
+void TQuillet_FormMain::dxBarButton_Help_HelpClick()
+{
+    const QString address = QStringLiteral(QUILLET_HELP_URL);
+    if (!ShellOpenWebAddress(address))
+        StartFallbackBrowser(address); // a failing fallback is not reported
+}
+
+void TQuillet_FormMain::dxBarButton_Help_HomePageClick()
+{
+    CallAboutLibraryEntry("NavigateToHomePage",
+                          [](QFunctionPointer entry) { reinterpret_cast<void (*)()>(entry)(); });
+}
+
+void TQuillet_FormMain::dxBarButton_Help_AboutClick()
+{
+    CallAboutLibraryEntry("ShowAbout", [](QFunctionPointer entry) {
+        reinterpret_cast<void (*)(void*)>(entry)(QCoreApplication::instance());
+    });
+}
+
+void TQuillet_FormMain::PopupMenu_TreePopup()
+{
+    static const char* const KTwins[][2] = {
+        {"PopupMenu_Tree_Delete", "dxBarButton_File_DeleteSelectedFolder"},
+        {"PopupMenu_Tree_SelectAll", "dxBarButton_Edit_SelectAll"},
+        {"PopupMenu_Tree_DeselectAll", "dxBarButton_Edit_DeselectAll"},
+        {"PopupMenu_Tree_InvertSelection", "dxBarButton_Edit_InvertSelection"},
+        {"PopupMenu_Tree_OpenFolder", "dxBarButton_File_OpenFolder"},
+        {"PopupMenu_Tree_ExclusionSelectedFolder", "dxBarButton_Edit_ExclusionCheckedFolder"},
+    };
+    for (const auto& twin : KTwins)
+        Command(QLatin1String(twin[0]))->setEnabled(Command(QLatin1String(twin[1]))->isEnabled());
+}

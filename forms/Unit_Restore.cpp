@@ -1,12 +1,93 @@
 // SPDX-License-Identifier: MIT
 #include "forms/Unit_Restore.h"
 
+#include "common/AppFrame_New.h"
+#include "common/Messages.h"
+#include "common/PLanguage.h"
+#include "common/RestoreStore.h"
+#include "controls/PImageProgress.h"
+#include "forms/ListLayout.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WindowFont.h"
+#include "platform/IniFile.h"
+#include "worker/Unit_ScanThread.h"
 
 #include <QColor>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
 
 TQuillet_FormRestore* Quillet_FormRestore = nullptr;
+extern TLanguage* Language;
+
+namespace {
+
+constexpr int KDesignWidth = 494;
+constexpr int KDesignHeight = 396;
+
+// ImageList_Info: 0 a restore point (a clock face), 1 a folder.
+QIcon InfoIcon(int index)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (index == 0) {
+        p.setPen(QPen(QColor(40, 90, 160), 1.2));
+        p.setBrush(QColor(235, 244, 255));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+    } else {
+        p.setPen(QPen(QColor(190, 140, 40), 1));
+        p.setBrush(QColor(250, 210, 100));
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1, 1);
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+    }
+    return QIcon(pixmap);
+}
+
+// The last component of a stored path; a trailing "/" is not a component.
+QString LastComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+QTreeView* NewReportList(QWidget* parent, const char* name, QStandardItemModel* model)
+{
+    auto* list = new QTreeView(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setModel(model);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsMovable(false);
+    return list;
+}
+
+// Waits `ms` while the dialog keeps answering.
+void WaitResponsive(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -16,9 +97,308 @@ TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     setObjectName(QStringLiteral("Quillet_FormRestore"));
     setWindowTitle(QStringLiteral("Restore"));
     setFont(WindowFont());
-    resize(494, 396);
+    resize(KDesignWidth, KDesignHeight);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(227, 239, 255));
     setPalette(palette);
     setAutoFillBackground(true);
+    CreateControls();
+    FormCreate();
+}
+
+TQuillet_FormRestore::~TQuillet_FormRestore()
+{
+    // The children go after this body; no filtered event may reach a half-destroyed dialog.
+    imgProgressBar_Restore->removeEventFilter(this);
+    ListView_Restore->viewport()->removeEventFilter(this);
+}
+
+void TQuillet_FormRestore::CreateControls()
+{
+    FRestoreModel = new QStandardItemModel(0, 1, this);
+    FRestoreModel->setHorizontalHeaderLabels({QStringLiteral("Creation Time")});
+    ListView_Restore = NewReportList(this, "ListView_Restore", FRestoreModel);
+    ListView_Restore->setGeometry(17, 16, 177, 329);
+
+    FDetailsModel = new QStandardItemModel(0, 2, this);
+    FDetailsModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Folder Name"), QStringLiteral("Folder Path")});
+    ListView_Details = NewReportList(this, "ListView_Details", FDetailsModel);
+    ListView_Details->setGeometry(208, 16, 273, 329);
+    ListView_Details->header()->resizeSection(0, 100);
+
+    Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
+    Button_Restroe_Delete->setObjectName(QStringLiteral("Button_Restroe_Delete"));
+    Button_Restroe_Delete->setGeometry(17, 363, 90, 25);
+    Button_Stop = new QPushButton(QStringLiteral("Stop"), this);
+    Button_Stop->setObjectName(QStringLiteral("Button_Stop"));
+    Button_Stop->setGeometry(287, 363, 90, 25);
+    Button_Restroe_Restore = new QPushButton(QStringLiteral("Restore"), this);
+    Button_Restroe_Restore->setObjectName(QStringLiteral("Button_Restroe_Restore"));
+    Button_Restroe_Restore->setGeometry(287, 363, 90, 25);
+    Button_Restroe_Cancel = new QPushButton(QStringLiteral("Close"), this);
+    Button_Restroe_Cancel->setObjectName(QStringLiteral("Button_Restroe_Cancel"));
+    Button_Restroe_Cancel->setGeometry(391, 363, 90, 25);
+    for (QPushButton* button :
+         {Button_Restroe_Delete, Button_Stop, Button_Restroe_Restore, Button_Restroe_Cancel})
+        button->setAutoDefault(false);
+
+    imgProgressBar_Restore = new TImageProgress(this);
+    imgProgressBar_Restore->setObjectName(QStringLiteral("imgProgressBar_Restore"));
+    imgProgressBar_Restore->setGeometry(17, 367, 256, 17);
+    AddProgressPieces(imgProgressBar_Restore, 495);
+    imgProgressBar_Restore->SetMin(0);
+    imgProgressBar_Restore->SetMax(100);
+    imgProgressBar_Restore->setVisible(false);
+    imgProgressBar_Restore->installEventFilter(this);
+
+    setTabOrder(ListView_Details, ListView_Restore);
+    setTabOrder(ListView_Restore, Button_Restroe_Restore);
+    setTabOrder(Button_Restroe_Restore, Button_Restroe_Delete);
+    setTabOrder(Button_Restroe_Delete, Button_Restroe_Cancel);
+    setTabOrder(Button_Restroe_Cancel, Button_Stop);
+
+    using R = TQuillet_FormRestore;
+    connect(ListView_Restore, &QAbstractItemView::clicked, this, &R::ListView_RestoreClick);
+    // A click on an empty area emits no clicked(): the release there runs the handler too.
+    ListView_Restore->viewport()->installEventFilter(this);
+    connect(Button_Restroe_Delete, &QPushButton::clicked, this, &R::Button_Restroe_DeleteClick);
+    connect(Button_Restroe_Restore, &QPushButton::clicked, this, &R::Button_Restroe_RestoreClick);
+    connect(Button_Stop, &QPushButton::clicked, this, &R::Button_StopClick);
+    connect(Button_Restroe_Cancel, &QPushButton::clicked, this, &R::Button_Restroe_CancelClick);
+}
+
+void TQuillet_FormRestore::FormCreate()
+{
+    // Anchoring is done by resizeEvent from the design size; the bar follows left, right, bottom.
+    imgProgressBar_RestoreResize();
+}
+
+bool TQuillet_FormRestore::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgProgressBar_Restore && event->type() == QEvent::Resize)
+        imgProgressBar_RestoreResize();
+    if (watched == ListView_Restore->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        !ListView_Restore->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint())
+             .isValid())
+        QTimer::singleShot(0, this, &TQuillet_FormRestore::ListView_RestoreClick);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TQuillet_FormRestore::imgProgressBar_RestoreResize()
+{
+    if (TImageItem* background = imgProgressBar_Restore->Items()->GetImageItem(0))
+        background->SetWidth(imgProgressBar_Restore->width() - 12);
+}
+
+void TQuillet_FormRestore::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const int dx = width() - KDesignWidth;
+    const int dy = height() - KDesignHeight;
+    ListView_Restore->setGeometry(17, 16, 177, 329 + dy);
+    ListView_Details->setGeometry(208, 16, 273 + dx, 329 + dy);
+    Button_Restroe_Delete->move(17, 363 + dy);
+    Button_Restroe_Restore->move(287 + dx, 363 + dy);
+    Button_Stop->move(287 + dx, 363 + dy);
+    Button_Restroe_Cancel->move(391 + dx, 363 + dy);
+    imgProgressBar_Restore->setGeometry(17, 367 + dy, 256 + dx, 17);
+    FormResize();
+}
+
+void TQuillet_FormRestore::FormResize()
+{
+    StretchColumn(ListView_Restore, 1);
+    StretchColumn(ListView_Details, 1);
+}
+
+void TQuillet_FormRestore::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TQuillet_FormRestore::FormShow()
+{
+    FClosed = false;
+    FAbortRequested = false;
+    FRestoreFile.reset();
+    if (AppFrame != nullptr)
+        FRestoreFile = std::make_unique<TIniFile>(RestoreFilePath(*AppFrame));
+    FRestorePoints.clear();
+    if (FRestoreFile)
+        FRestoreFile->ReadSections(FRestorePoints);
+    ListView_Restore->setUpdatesEnabled(false);
+    FRestoreModel->removeRows(0, FRestoreModel->rowCount());
+    for (const QString& name : std::as_const(FRestorePoints)) {
+        auto* item = new QStandardItem(InfoIcon(0), name);
+        item->setEditable(false);
+        FRestoreModel->appendRow(item);
+    }
+    ListView_Restore->setUpdatesEnabled(true);
+    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
+    SetCommandsEnabled(false);
+    FormResize();
+    if (Language != nullptr)
+        Language->TranslateForm(this);
+}
+
+void TQuillet_FormRestore::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TQuillet_FormRestore::FormClose()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    FAbortRequested = true;
+    FRestoreFile.reset();
+    FRestorePoints.clear();
+}
+
+int TQuillet_FormRestore::SelectedRow() const
+{
+    const QModelIndexList rows = ListView_Restore->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TQuillet_FormRestore::SetCommandsEnabled(bool enabled)
+{
+    Button_Restroe_Delete->setEnabled(enabled);
+    Button_Restroe_Restore->setEnabled(enabled);
+}
+
+void TQuillet_FormRestore::ListView_RestoreClick()
+{
+    if (FRestoring)
+        return;
+    const int row = SelectedRow();
+    if (row < 0) {
+        SetCommandsEnabled(false);
+        return;
+    }
+    ListView_Details->setUpdatesEnabled(false);
+    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
+    ShowRestorePointFolders(FRestoreModel->item(row)->text());
+    ListView_Details->setUpdatesEnabled(true);
+    SetCommandsEnabled(true);
+}
+
+void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
+{
+    if (!FRestoreFile)
+        return;
+    QStringList keys;
+    FRestoreFile->ReadSection(section, keys);
+    for (const QString& key : std::as_const(keys)) {
+        const QString path = FRestoreFile->ReadString(section, key, QString());
+        auto* name = new QStandardItem(InfoIcon(1), LastComponent(path));
+        name->setEditable(false);
+        auto* full = new QStandardItem(path);
+        full->setEditable(false);
+        FDetailsModel->appendRow({name, full});
+    }
+    FormResize();
+}
+
+bool TQuillet_FormRestore::EraseSelectedPoint()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !FRestoreFile)
+        return true;
+    if (!FRestoreFile->EraseSection(FRestoreModel->item(row)->text()))
+        return false;
+    FRestoreModel->removeRow(row);
+    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
+    return true;
+}
+
+void TQuillet_FormRestore::Button_Restroe_DeleteClick()
+{
+    if (FRestoring)
+        return;
+    if (!Confirm(this, windowTitle(), D_DeleteRestoreSure))
+        return;
+    EraseSelectedPoint();
+    SetCommandsEnabled(false);
+}
+
+void TQuillet_FormRestore::Button_Restroe_RestoreClick()
+{
+    if (FRestoring || WorkerThread == nullptr || !WorkerThread->FRecreateDone)
+        return;
+    if (!Confirm(this, windowTitle(), D_RestoreSure))
+        return;
+
+    // The main window may go (and free the worker) while the loop lets events run.
+    const QPointer<TQuilletThread> worker = WorkerThread;
+    FRestoring = true;
+    ListView_Restore->setEnabled(false);
+    ListView_Details->setEnabled(false);
+    Button_Restroe_Delete->hide();
+    Button_Restroe_Restore->setEnabled(false);
+    Button_Restroe_Cancel->setEnabled(false);
+    imgProgressBar_Restore->SetPosition(0);
+    imgProgressBar_Restore->setVisible(true);
+    Button_Stop->raise();
+
+    worker->FRecreateList.clear();
+    for (int i = 0; i < FDetailsModel->rowCount(); ++i)
+        worker->FRecreateList.append(FDetailsModel->item(i, 1)->text());
+    worker->StartRecreate();
+
+    while (!worker.isNull() && !worker->FRecreateDone) {
+        if (FAbortRequested) {
+            worker->StopRecreate();
+            // The job ends at its next folder; waiting for it keeps the list free for the next
+            // restore and the folders on disk final when the dialog unlocks.
+            while (!worker.isNull() && !worker->FRecreateDone)
+                WaitResponsive(10);
+            break;
+        }
+        WaitResponsive(100);
+        const std::int32_t max = worker.isNull() ? 0 : worker->FProgressMax.load();
+        if (max > 0)
+            imgProgressBar_Restore->SetPosition(static_cast<int>(
+                static_cast<qint64>(imgProgressBar_Restore->Max()) * worker->FProgressPos / max));
+    }
+
+    Button_Restroe_Restore->raise();
+    imgProgressBar_Restore->setVisible(false);
+    Button_Restroe_Cancel->setEnabled(true);
+    Button_Restroe_Restore->setEnabled(true);
+    Button_Restroe_Delete->show();
+    ListView_Restore->setEnabled(true);
+    ListView_Details->setEnabled(true);
+    FRestoring = false;
+
+    if (!FAbortRequested && !worker.isNull()) {
+        // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
+        const qsizetype failed = worker->FRecreateFailed.size();
+        if (failed > 0) {
+            Inform(this, windowTitle(),
+                   D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
+                       QString::number(worker->FRecreateList.size()) + u')',
+                   QMessageBox::Warning);
+        } else {
+            if (EraseSelectedPoint())
+                SetCommandsEnabled(false);
+            Inform(this, windowTitle(), D_RestoreFinish);
+        }
+    }
+    FAbortRequested = false;
+}
+
+void TQuillet_FormRestore::Button_StopClick()
+{
+    FAbortRequested = true;
+}
+
+void TQuillet_FormRestore::Button_Restroe_CancelClick()
+{
+    reject();
 }

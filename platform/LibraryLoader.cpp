@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "platform/LibraryLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+QString& AboutLibraryFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool CallAboutLibraryEntry(const char* entry, const std::function<void(QFunctionPointer)>& call)
+{
+    const QString folder = AboutLibraryFolder().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                          : AboutLibraryFolder();
+    const QString name = QStringLiteral("About");
+    // An absolute path first, so a relative program folder can never mean the current one;
+    // the bare name then goes to the system's search, which does not look in the current
+    // folder.
+    QLibrary library(QDir(folder).absoluteFilePath(name));
+    if (!library.load()) {
+        library.setFileName(name);
+        if (!library.load())
+            return false;
+    }
+    const QFunctionPointer function = library.resolve(entry);
+    if (function != nullptr)
+        call(function);
+    library.unload();
+    return function != nullptr;
+}

@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: MIT
+// The restore dialog on the real windows offscreen, with real folders and a real Restore.ini.
+#include "common/AppFrame_New.h"
+#include "common/Messages.h"
+#include "common/RestoreStore.h"
+#include "controls/PImageProgress.h"
+#include "forms/MessageBoxes.h"
+#include "forms/Unit_Main.h"
+#include "forms/Unit_Restore.h"
+#include "platform/IniFile.h"
+#include "worker/Unit_ScanThread.h"
+
+#include "tests/gui/ProgramFixture.h"
+#include "tests/support/TempTree.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TShownMessage
+{
+    QString FText;
+    QString FTitle;
+    QMessageBox::Icon FIcon;
+    QMessageBox::StandardButton FDefault;
+};
+
+class RestoreDialog : public TProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        ShowMain();
+        FDialog = Quillet_FormRestore;
+        SetMessageBoxHook([this](const TMessageBoxRequest& box) {
+            EXPECT_EQ(box.FOwner, FDialog);
+            FMessages.append({box.FText, box.FTitle, box.FIcon, box.FDefault});
+            return box.FButtons.testFlag(FAnswer) ? FAnswer : QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        if (FDialog->isVisible())
+            FDialog->reject();
+        SetMessageBoxHook({});
+        TProgramFixture::TearDown();
+    }
+
+    // Records a restore point of `folders` (relative to `tree`) and returns its section name.
+    QString Record(const TTempTree& tree, const QStringList& folders, int minute)
+    {
+        const QDateTime when(QDate(2024, 3, 5), QTime(10, minute, 7));
+        QList<TRestoreRow> rows;
+        for (int i = 0; i < folders.size(); ++i)
+            rows.append({folders[i].section(u'/', -1), i, tree.Path(folders[i])});
+        EXPECT_TRUE(RecordRestorePoint(*AppFrame, rows, when));
+        return RestorePointName(when);
+    }
+    QStringList FileSections() const
+    {
+        QStringList sections;
+        TIniFile(RestoreFilePath(*AppFrame)).ReadSections(sections);
+        return sections;
+    }
+    QStringList ListedPoints() const
+    {
+        QStringList out;
+        for (int i = 0; i < FDialog->FRestoreModel->rowCount(); ++i)
+            out.append(FDialog->FRestoreModel->item(i)->text());
+        return out;
+    }
+    QStringList ListedFolders() const
+    {
+        QStringList out;
+        for (int i = 0; i < FDialog->FDetailsModel->rowCount(); ++i)
+            out.append(FDialog->FDetailsModel->item(i, 0)->text() + u'|' +
+                       FDialog->FDetailsModel->item(i, 1)->text());
+        return out;
+    }
+    // Selects the named restore point as a click does.
+    void Click(const QString& point)
+    {
+        const int row = static_cast<int>(ListedPoints().indexOf(point));
+        ASSERT_GE(row, 0);
+        FDialog->ListView_Restore->setCurrentIndex(FDialog->FRestoreModel->index(row, 0));
+        FDialog->ListView_RestoreClick();
+    }
+    bool CommandsEnabled() const
+    {
+        return FDialog->Button_Restroe_Delete->isEnabled() &&
+               FDialog->Button_Restroe_Restore->isEnabled();
+    }
+    bool CommandsDisabled() const
+    {
+        return !FDialog->Button_Restroe_Delete->isEnabled() &&
+               !FDialog->Button_Restroe_Restore->isEnabled();
+    }
+    static int Existing(const TTempTree& tree, const QStringList& folders)
+    {
+        int n = 0;
+        for (const QString& f : folders)
+            n += tree.IsFolder(f.toStdString()) ? 1 : 0;
+        return n;
+    }
+    // Runs `action` once, as soon as the job has re-created its first folder.
+    void OnceUnderWay(const std::function<void()>& action)
+    {
+        auto* timer = new QTimer(FDialog);
+        QObject::connect(timer, &QTimer::timeout, FDialog, [this, timer, action] {
+            if (FDialog->Restoring() && WorkerThread->FProgressPos >= 1) {
+                timer->stop();
+                timer->deleteLater();
+                action();
+            }
+        });
+        timer->start(5);
+    }
+    static QStringList ManyFolders(int n)
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out.append(u"many/f"_s + QString::number(i));
+        return out;
+    }
+
+    TQuillet_FormRestore* FDialog = nullptr;
+    QList<TShownMessage> FMessages;
+    QMessageBox::StandardButton FAnswer = QMessageBox::Ok;
+};
+
+TEST_F(RestoreDialog, TheCommandOpensTheDialogCentredWithAnEmptyStore)
+{
+    bool seen = false;
+    QRect dialogFrame;
+    QTimer::singleShot(0, FDialog, [&] {
+        seen = FDialog->isVisible() && FDialog->isModal();
+        dialogFrame = FDialog->frameGeometry();
+        EXPECT_TRUE(ListedPoints().isEmpty());
+        EXPECT_TRUE(CommandsDisabled());
+        FDialog->Button_Restroe_Cancel->click();
+    });
+    FMain->Command(u"dxBarButton_Tool_Restore"_s)->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(FDialog->isVisible());
+    const QRect main = FMain->frameGeometry();
+    EXPECT_EQ(dialogFrame.left(), main.left() + (main.width() - dialogFrame.width()) / 2);
+    EXPECT_EQ(dialogFrame.top(), main.top() + (main.height() - dialogFrame.height()) / 2);
+}
+
+TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
+{
+    TTempTree tree;
+    const QString older = Record(tree, {u"old"_s}, 1);
+    // "b/inner" went with "b" when it was deleted; only the listed "b" comes back.
+    const QString point = Record(tree, {u"a"_s, u"b"_s}, 2);
+    FDialog->show();
+    EXPECT_EQ(ListedPoints(), (QStringList{older, point}));
+    EXPECT_TRUE(CommandsDisabled());
+    Click(point);
+    EXPECT_EQ(ListedFolders(),
+              (QStringList{u"a|"_s + tree.Path(u"a"_s), u"b|"_s + tree.Path(u"b"_s)}));
+    EXPECT_TRUE(CommandsEnabled());
+
+    FDialog->Button_Restroe_Restore->click();
+
+    EXPECT_TRUE(tree.IsFolder("a"));
+    EXPECT_TRUE(tree.IsFolder("b"));
+    EXPECT_FALSE(tree.Exists("b/inner"));
+    EXPECT_FALSE(tree.Exists("old"));
+    EXPECT_EQ(ListedPoints(), QStringList{older});
+    EXPECT_EQ(FileSections(), QStringList{older});
+    EXPECT_TRUE(ListedFolders().isEmpty());
+    EXPECT_TRUE(CommandsDisabled());
+    EXPECT_TRUE(FDialog->Button_Restroe_Delete->isVisible());
+    EXPECT_FALSE(FDialog->imgProgressBar_Restore->visible());
+    EXPECT_TRUE(FDialog->Button_Restroe_Cancel->isEnabled());
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_EQ(FMessages[0].FText, D_RestoreSure);
+    EXPECT_EQ(FMessages[0].FTitle, u"Restore"_s);
+    EXPECT_EQ(FMessages[0].FIcon, QMessageBox::Question);
+    EXPECT_EQ(FMessages[0].FDefault, QMessageBox::Cancel);
+    EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
+    EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
+}
+
+TEST_F(RestoreDialog, TheEndDependsOnWhetherEveryFolderExists)
+{
+    struct TCase
+    {
+        const char* FName;
+        bool FFileInTheWay;
+        bool FErased;
+    };
+    const TCase cases[] = {{"all folders already exist", false, true},
+                           {"a file stands where a folder goes", true, false}};
+    int minute = 10;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        tree.Dir("here");
+        if (c.FFileInTheWay)
+            tree.File("blocked");
+        else
+            tree.Dir("blocked");
+        const QString point = Record(tree, {u"here"_s, u"blocked"_s}, minute++);
+        FMessages.clear();
+        FDialog->show();
+        Click(point);
+        FDialog->Button_Restroe_RestoreClick();
+        EXPECT_EQ(ListedPoints().contains(point), !c.FErased);
+        EXPECT_EQ(FileSections().contains(point), !c.FErased);
+        ASSERT_EQ(FMessages.size(), 2);
+        if (c.FErased) {
+            EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
+            EXPECT_TRUE(CommandsDisabled());
+        } else {
+            EXPECT_TRUE(FMessages[1].FText.startsWith(D_RestoreFailed));
+            EXPECT_TRUE(FMessages[1].FText.contains(u"1/2"_s)); // one of two not re-created
+            EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Warning);
+            EXPECT_TRUE(CommandsEnabled()); // kept, selected, ready for another try
+            EXPECT_EQ(ListedFolders().size(), 2);
+        }
+        FDialog->reject();
+    }
+}
+
+TEST_F(RestoreDialog, StopKeepsThePointAndTheFoldersSoFar)
+{
+    TTempTree tree;
+    const QStringList folders = ManyFolders(40); // 100 ms each: seconds of work
+    const QString point = Record(tree, folders, 20);
+    FDialog->show();
+    Click(point);
+    bool locked = false;
+    int atStop = 0;
+    OnceUnderWay([&] {
+        locked = !FDialog->ListView_Restore->isEnabled() &&
+                 !FDialog->ListView_Details->isEnabled() &&
+                 !FDialog->Button_Restroe_Delete->isVisible() &&
+                 !FDialog->Button_Restroe_Restore->isEnabled() &&
+                 !FDialog->Button_Restroe_Cancel->isEnabled() &&
+                 FDialog->imgProgressBar_Restore->visible() &&
+                 FDialog->children().indexOf(FDialog->Button_Stop) >
+                     FDialog->children().indexOf(FDialog->Button_Restroe_Restore);
+        atStop = Existing(tree, folders);
+        FDialog->Button_Stop->click();
+    });
+    FDialog->Button_Restroe_RestoreClick();
+
+    EXPECT_TRUE(locked);
+    const int kept = Existing(tree, folders);
+    EXPECT_GE(kept, std::max(atStop, 1));
+    EXPECT_LT(kept, folders.size());
+    EXPECT_EQ(ListedPoints(), QStringList{point});
+    EXPECT_EQ(FileSections(), QStringList{point});
+    EXPECT_EQ(ListedFolders().size(), folders.size());
+    EXPECT_TRUE(CommandsEnabled());
+    EXPECT_TRUE(FDialog->Button_Restroe_Delete->isVisible());
+    EXPECT_TRUE(FDialog->ListView_Restore->isEnabled());
+    EXPECT_EQ(FMessages.size(), 1); // the question only
+
+    // Restore again for the same point: it completes this time.
+    FDialog->Button_Restroe_Restore->click();
+    EXPECT_EQ(Existing(tree, folders), folders.size());
+    EXPECT_TRUE(ListedPoints().isEmpty());
+    EXPECT_TRUE(FileSections().isEmpty());
+    ASSERT_EQ(FMessages.size(), 3);
+    EXPECT_EQ(FMessages[2].FText, D_RestoreFinish);
+}
+
+TEST_F(RestoreDialog, ClosingDuringARestoreStopsItAndLeavesTheStore)
+{
+    TTempTree tree;
+    const QStringList folders = ManyFolders(40);
+    const QString point = Record(tree, folders, 30);
+    FDialog->show();
+    Click(point);
+    OnceUnderWay([&] { FDialog->close(); });
+    FDialog->Button_Restroe_RestoreClick();
+
+    EXPECT_FALSE(FDialog->isVisible());
+    EXPECT_EQ(FDialog->FRestoreFile, nullptr);
+    EXPECT_LT(Existing(tree, folders), folders.size());
+    EXPECT_EQ(FileSections(), QStringList{point});
+    EXPECT_EQ(FMessages.size(), 1);
+    EXPECT_TRUE(WorkerThread->FRecreateDone); // the worker is free for the next restore
+
+    FDialog->show();
+    EXPECT_EQ(ListedPoints(), QStringList{point});
+    EXPECT_TRUE(CommandsDisabled());
+}
+
+TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)
+{
+    TTempTree tree;
+    const QString first = Record(tree, {u"x"_s}, 40);
+    const QString second = Record(tree, {u"y"_s, u"z"_s}, 41);
+    FDialog->show();
+    Click(second);
+
+    FAnswer = QMessageBox::Cancel;
+    FDialog->Button_Restroe_Delete->click();
+    EXPECT_EQ(FileSections(), (QStringList{first, second}));
+    EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
+    EXPECT_EQ(ListedFolders().size(), 2);
+    EXPECT_TRUE(CommandsEnabled());
+    ASSERT_EQ(FMessages.size(), 1);
+    EXPECT_EQ(FMessages[0].FText, D_DeleteRestoreSure);
+    EXPECT_EQ(FMessages[0].FIcon, QMessageBox::Question);
+    EXPECT_EQ(FMessages[0].FDefault, QMessageBox::Cancel);
+
+    // A click on no row disables the commands and leaves the folders listed.
+    QWidget* viewport = FDialog->ListView_Restore->viewport();
+    const QPointF below(10, viewport->height() - 5);
+    QMouseEvent press(QEvent::MouseButtonPress, below, viewport->mapToGlobal(below), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, below, viewport->mapToGlobal(below),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &release);
+    ASSERT_TRUE(Pump([&] { return CommandsDisabled(); }));
+    EXPECT_TRUE(CommandsDisabled());
+    EXPECT_EQ(ListedFolders().size(), 2);
+
+    Click(second);
+    FAnswer = QMessageBox::Ok;
+    FDialog->Button_Restroe_Delete->click();
+    EXPECT_EQ(FileSections(), QStringList{first});
+    EXPECT_EQ(ListedPoints(), QStringList{first});
+    EXPECT_TRUE(ListedFolders().isEmpty());
+    EXPECT_TRUE(CommandsDisabled());
+    EXPECT_FALSE(tree.Exists("y")); // deleting a point re-creates nothing
+
+    FDialog->reject();
+    FDialog->show();
+    EXPECT_EQ(ListedPoints(), QStringList{first});
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: MIT
+// The main window's small commands on the real window: the tick commands, Open, Help, the
+// pop-up's enabling, and About and Homepage with the About library present, absent or lacking
+// one entry.
+#include "forms/Unit_Main.h"
+#include "platform/Browser.h"
+#include "platform/LibraryLoader.h"
+
+#include "tests/gui/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Receives the addresses the shell would have opened, so no real program ever starts.
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TUrlCatcher(const QStringList& schemes) : FSchemes(schemes)
+    {
+        for (const QString& scheme : FSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "Catch");
+    }
+    ~TUrlCatcher() override
+    {
+        for (const QString& scheme : FSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    Q_INVOKABLE void Catch(const QUrl& url) { FUrls.append(url); }
+
+    QList<QUrl> FUrls;
+
+private:
+    QStringList FSchemes;
+};
+
+class SmallCommands : public TProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        ShowMain();
+    }
+    void TearDown() override
+    {
+        AboutLibraryFolder().clear();
+        TProgramFixture::TearDown();
+    }
+
+    bool Enabled(const char* name) const
+    {
+        return FMain->Command(QLatin1String(name))->isEnabled();
+    }
+    void Trigger(const char* name) { FMain->Command(QLatin1String(name))->trigger(); }
+    void AddRows(int count)
+    {
+        QStringList paths;
+        QStringList dates;
+        for (int i = 0; i < count; ++i) {
+            paths.append(u"/data/f%1/"_s.arg(i));
+            dates.append(u"01/01/2020"_s);
+        }
+        ASSERT_TRUE(FMain->AddScanResults(paths, dates));
+    }
+    void SetTicks(const std::vector<bool>& ticks)
+    {
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            FMain->FListModel->SetChecked(static_cast<int>(i), ticks[i]);
+    }
+    std::vector<bool> Ticks() const
+    {
+        std::vector<bool> out;
+        for (const auto& row : FMain->FListModel->Rows())
+            out.push_back(row.FChecked);
+        return out;
+    }
+    void Select(int row)
+    {
+        FMain->ListView_Main->selectionModel()->select(FMain->FListModel->index(row, 0),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    }
+    void OpenPopup()
+    {
+        FMain->PopupMenu_Tree->popup(FMain->mapToGlobal(QPoint(20, 20)));
+        FMain->PopupMenu_Tree->hide();
+    }
+};
+
+TEST_F(SmallCommands, TickCommandsOnAnEmptyListStillRefreshTheCommandsAndTheCheckAllBox)
+{
+    for (const char* command : {"dxBarButton_Edit_SelectAll", "dxBarButton_Edit_DeselectAll",
+                                "dxBarButton_Edit_InvertSelection"}) {
+        SCOPED_TRACE(command);
+        // Ticking the box on an empty list enables the ticked-row commands; the final refresh
+        // must put both right again.
+        FMain->CheckBox_CheckAll->setChecked(true);
+        ASSERT_TRUE(Enabled("dxBarButton_File_DeleteSelectedFolder"));
+        Trigger(command);
+        EXPECT_EQ(FMain->FListModel->rowCount(), 0);
+        EXPECT_FALSE(FMain->CheckBox_CheckAll->isChecked());
+        for (const char* name :
+             {"dxBarButton_Tool_Delete", "dxBarButton_File_DeleteSelectedFolder",
+              "dxBarButton_Edit_ExclusionCheckedFolder", "dxBarButton_ExclusionCheckedFolder"})
+            EXPECT_FALSE(Enabled(name)) << name;
+    }
+}
+
+TEST_F(SmallCommands, TickCommandsChangeEveryRowFromEveryEntry)
+{
+    struct TCase
+    {
+        const char* FEntry;
+        std::vector<bool> FBefore;
+        std::vector<bool> FAfter;
+    };
+    const TCase cases[] = {
+        {"dxBarButton_Edit_InvertSelection", {false, true, false}, {true, false, true}},
+        {"PopupMenu_Tree_InvertSelection", {true, true, false}, {false, false, true}},
+        {"dxBarButton_InvertSelection", {true, true, true}, {false, false, false}},
+        {"dxBarButton_Edit_SelectAll", {false, true, false}, {true, true, true}},
+        {"PopupMenu_Tree_SelectAll", {false, false, false}, {true, true, true}},
+        {"dxBarButton_SelectAll", {true, false, true}, {true, true, true}},
+        {"dxBarButton_Edit_DeselectAll", {true, false, true}, {false, false, false}},
+        {"PopupMenu_Tree_DeselectAll", {true, true, true}, {false, false, false}},
+        {"dxBarButton_DeselectAll", {false, true, false}, {false, false, false}},
+    };
+    AddRows(3);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FEntry);
+        SetTicks(c.FBefore);
+        Trigger(c.FEntry);
+        EXPECT_EQ(Ticks(), c.FAfter);
+        bool any = false;
+        bool all = true;
+        for (bool t : c.FAfter) {
+            any = any || t;
+            all = all && t;
+        }
+        EXPECT_EQ(Enabled("dxBarButton_Tool_Delete"), any);
+        EXPECT_EQ(Enabled("dxBarButton_File_DeleteSelectedFolder"), any);
+        EXPECT_EQ(Enabled("dxBarButton_Edit_ExclusionCheckedFolder"), any);
+        EXPECT_EQ(Enabled("dxBarButton_ExclusionCheckedFolder"), any);
+        EXPECT_EQ(FMain->CheckBox_CheckAll->isChecked(), all);
+    }
+}
+
+// Events run after each row: one queued before the command sees the first row ticked and its
+// commands already enabled, then empties the list; the rows gone are skipped and the final
+// refresh still runs.
+TEST_F(SmallCommands, EventsRunBetweenRowsAndRowsGoneMeanwhileAreSkipped)
+{
+    AddRows(4);
+    int tickedSeen = -1;
+    bool deleteEnabledSeen = false;
+    QMetaObject::invokeMethod(
+        FMain,
+        [&] {
+            tickedSeen = 0;
+            for (bool t : Ticks())
+                tickedSeen += t ? 1 : 0;
+            deleteEnabledSeen = Enabled("dxBarButton_File_DeleteSelectedFolder");
+            FMain->FListModel->Clear();
+        },
+        Qt::QueuedConnection);
+    Trigger("dxBarButton_Edit_SelectAll");
+    EXPECT_EQ(tickedSeen, 1);
+    EXPECT_TRUE(deleteEnabledSeen);
+    EXPECT_EQ(FMain->FListModel->rowCount(), 0);
+    EXPECT_FALSE(Enabled("dxBarButton_File_DeleteSelectedFolder"));
+    EXPECT_FALSE(FMain->CheckBox_CheckAll->isChecked());
+}
+
+TEST_F(SmallCommands, OpenOpensTheSelectedRowsFullPathAndNothingWithoutASelection)
+{
+    TUrlCatcher catcher({u"file"_s});
+    AddRows(3);
+    FMain->dxBarButton_File_OpenFolderClick();
+    EXPECT_TRUE(catcher.FUrls.isEmpty());
+
+    Select(1);
+    const QString path = FMain->FListModel->Rows()[1].FPath;
+    for (const char* entry : {"dxBarButton_File_OpenFolder", "dxBarButton_Tool_OpenFolder",
+                              "PopupMenu_Tree_OpenFolder"})
+        Trigger(entry);
+    ASSERT_EQ(catcher.FUrls.size(), 3);
+    for (const QUrl& url : catcher.FUrls)
+        EXPECT_EQ(url, QUrl::fromLocalFile(path));
+    EXPECT_EQ(path, u"/data/f1"_s);
+}
+
+TEST_F(SmallCommands, PopupEntriesTakeTheirMainMenuTwinsStateWhenOpening)
+{
+    AddRows(3);
+    SetTicks({false, true, false});
+    OpenPopup();
+    EXPECT_TRUE(Enabled("PopupMenu_Tree_Delete"));
+    EXPECT_TRUE(Enabled("PopupMenu_Tree_ExclusionSelectedFolder"));
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_OpenFolder"));
+    EXPECT_TRUE(Enabled("PopupMenu_Tree_SelectAll"));
+
+    // Every twin switched the other way: the pop-up follows each one on its next opening.
+    Select(0);
+    for (const char* twin : {"dxBarButton_File_DeleteSelectedFolder", "dxBarButton_Edit_SelectAll",
+                             "dxBarButton_Edit_DeselectAll", "dxBarButton_Edit_InvertSelection",
+                             "dxBarButton_Edit_ExclusionCheckedFolder"})
+        FMain->Command(QLatin1String(twin))->setEnabled(false);
+    OpenPopup();
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_Delete"));
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_SelectAll"));
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_DeselectAll"));
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_InvertSelection"));
+    EXPECT_FALSE(Enabled("PopupMenu_Tree_ExclusionSelectedFolder"));
+    EXPECT_TRUE(Enabled("PopupMenu_Tree_OpenFolder"));
+}
+
+TEST_F(SmallCommands, HelpOpensTheForumAndFallsBackToABrowserWithoutAHandler)
+{
+    QString address;
+    {
+        TUrlCatcher catcher({u"https"_s, u"http"_s});
+        Trigger("dxBarButton_Help_Help");
+        ASSERT_EQ(catcher.FUrls.size(), 1);
+        address = catcher.FUrls.first().toString();
+        EXPECT_TRUE(address.startsWith(u"https://"_s)) << address.toStdString();
+    }
+
+    // No handler for web addresses (the offscreen desktop has none): the fallbacks are tried in
+    // order, a missing one skipped, and the first that starts gets the address.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString browser = dir.filePath(u"browser"_s);
+    const QString record = dir.filePath(u"opened"_s);
+    QFile script(browser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n")
+            .arg(record)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList saved = BrowserFallbacks();
+    BrowserFallbacks() = {dir.filePath(u"missing"_s), browser};
+    qputenv("BROWSER", browser.toUtf8()); // should the desktop try a browser, it is ours too
+    Trigger("dxBarButton_Help_Help");
+    BrowserFallbacks() = saved;
+    ASSERT_TRUE(Pump([&] { return QFile::exists(record); }, 30000));
+    QFile opened(record);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()), address);
+}
+
+// About and Homepage with the library in the program's folder, absent, or lacking one entry.
+struct TLibraryCase
+{
+    const char* FName;
+    const char* FFolder; // under the program's folder; null: an empty folder; "": the default
+    bool FAbout;
+    bool FHomepage;
+};
+
+class AboutLibrary : public SmallCommands, public testing::WithParamInterface<TLibraryCase>
+{
+};
+
+TEST_P(AboutLibrary, AboutAndHomepageRunOnlyTheEntriesTheLibraryHas)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const TLibraryCase& c = GetParam();
+    if (c.FFolder == nullptr)
+        AboutLibraryFolder() = empty.path();
+    else if (*c.FFolder != 0)
+        AboutLibraryFolder() =
+            QCoreApplication::applicationDirPath() + u'/' + QLatin1String(c.FFolder);
+
+    // The about box is modal: read it and close it from a timer while it runs.
+    QString aboutText;
+    bool aboutShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, FMain, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box != nullptr && box->isVisible()) {
+                aboutShown = true;
+                aboutText = box->text();
+                box->accept();
+            }
+        }
+    });
+    closer.start(10);
+    Trigger("dxBarButton_Help_About");
+    closer.stop();
+    EXPECT_EQ(aboutShown, c.FAbout);
+    if (c.FAbout) {
+        EXPECT_TRUE(aboutText.contains(u"Quillet"_s)) << aboutText.toStdString();
+        EXPECT_TRUE(aboutText.contains(QRegularExpression(u"\\d+\\.\\d+\\.\\d+"_s)))
+            << aboutText.toStdString();
+    }
+
+    TUrlCatcher catcher({u"https"_s, u"http"_s});
+    Trigger("dxBarButton_Help_HomePage");
+    EXPECT_EQ(catcher.FUrls.size(), c.FHomepage ? 1 : 0);
+    if (c.FHomepage && !catcher.FUrls.isEmpty()) {
+        EXPECT_EQ(catcher.FUrls.first().scheme(), u"https"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , AboutLibrary,
+    testing::Values(TLibraryCase{"Present", "", true, true},
+                    TLibraryCase{"Absent", nullptr, false, false},
+                    TLibraryCase{"LackingShowAbout", "about-fixtures/no-show", false, true},
+                    TLibraryCase{"LackingNavigateToHomePage", "about-fixtures/no-homepage", true,
+                                 false}),
+    [](const testing::TestParamInfo<TLibraryCase>& info) { return info.param.FName; });
+
+} // namespace
+
+#include "SmallCommandsTest.moc"
