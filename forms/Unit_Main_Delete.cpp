@@ -7,15 +7,14 @@
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "forms/MessageBoxes.h"
+#include "forms/ResponsiveWait.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -104,11 +103,8 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
 
     w->StartDelete();
     // The window answers meanwhile; a check every few milliseconds spins no core.
-    while (!alive.isNull() && !w->FDeleteDone) {
-        QEventLoop wait;
-        QTimer::singleShot(3, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
+    while (!alive.isNull() && !w->FDeleteDone)
+        WaitResponsive(3);
     if (FClosed || alive.isNull())
         return; // the window closed during the removal: nothing left to update
 

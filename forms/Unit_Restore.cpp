@@ -8,6 +8,7 @@
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
+#include "forms/ResponsiveWait.h"
 #include "forms/WindowFont.h"
 #include "platform/IniFile.h"
 #include "worker/Unit_ScanThread.h"
@@ -77,14 +78,6 @@ QTreeView* NewReportList(QWidget* parent, const char* name, QStandardItemModel* 
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
     return list;
-}
-
-// Waits `ms` while the dialog keeps answering.
-void WaitResponsive(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace

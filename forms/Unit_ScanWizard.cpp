@@ -6,6 +6,7 @@
 #include "common/PLanguage.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
+#include "forms/ResponsiveWait.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 #include "platform/FixedDrives.h"
@@ -66,14 +67,6 @@ QIcon DriveIcon(bool system)
     p.setBrush(QColor(120, 230, 120));
     p.drawRect(QRectF(11, 8, 2, 1.5));
     return QIcon(pixmap);
-}
-
-// Waits `ms` while the window keeps answering.
-void WaitResponsive(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace
