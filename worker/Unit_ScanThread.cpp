@@ -77,6 +77,7 @@ void TQuilletThread::ClearResults()
 
 void TQuilletThread::Terminate()
 {
+    FTerminateRequested = true;
     requestInterruption();
     Wake();
 }

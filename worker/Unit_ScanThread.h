@@ -61,7 +61,9 @@ public:
     // Asks the thread to end: a running job stops at its next check and the idle wait ends at
     // once. Never waits.
     void Terminate();
-    bool Terminated() const { return isInterruptionRequested(); }
+    // Our own flag comes first: its sequentially consistent store orders everything the GUI
+    // thread did before Terminate() before the worker's last writes (Qt's own flag is relaxed).
+    bool Terminated() const { return FTerminateRequested || isInterruptionRequested(); }
 
     // True once Execute has returned and the lists are emptied; after reading true, the caller
     // may touch the lists again.
@@ -94,6 +96,7 @@ private:
     std::condition_variable FWakeSignal;
     bool FWakePending = false;
     std::atomic<bool> FExecuteEnded{false};
+    std::atomic<bool> FTerminateRequested{false};
 };
 
 // The one worker of the process, created by the main window.
