@@ -435,9 +435,15 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString()
                      << " is not installed (tools/install-deps.sh installs it)";
-    TXSession x;
-    ASSERT_TRUE(x.Start());
-    FEnv.insert(u"DISPLAY"_s, x.Env().value(u"DISPLAY"_s));
+    // A display server that does not come up (a loaded machine, a display race between two
+    // tests) says nothing about the program: try twice, then skip with the reason.
+    auto x = std::make_unique<TXSession>();
+    if (!x->Start()) {
+        x = std::make_unique<TXSession>();
+        if (!x->Start())
+            GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
+    }
+    FEnv.insert(u"DISPLAY"_s, x->Env().value(u"DISPLAY"_s));
     FEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
     auto first = StartRunningCopy();
@@ -447,30 +453,30 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
     // dialog appears would leave that dialog on screen, which is another case).
     quint64 main = 0;
     ASSERT_TRUE(WaitFor([&] {
-        main = x.MainWindow(first->Pid());
-        return main != 0 && !x.Iconic(main) && x.ActiveIsOrBelongsTo(main) &&
-               x.ActiveWindow() != main;
+        main = x->MainWindow(first->Pid());
+        return main != 0 && !x->Iconic(main) && x->ActiveIsOrBelongsTo(main) &&
+               x->ActiveWindow() != main;
     })) << first->Output().toStdString();
 
     std::unique_ptr<TChild> cover;
     if (GetParam() == EWhereIsTheWindow::Minimised) {
-        x.Tool(u"xdotool"_s, {u"windowminimize"_s, QString::number(main)});
-        ASSERT_TRUE(WaitFor([&] { return x.Iconic(main); }));
+        x->Tool(u"xdotool"_s, {u"windowminimize"_s, QString::number(main)});
+        ASSERT_TRUE(WaitFor([&] { return x->Iconic(main); }));
     } else {
         // A window of another program over the whole screen, with the focus.
         cover = std::make_unique<TChild>(
-            u"xmessage"_s, QStringList{u"-geometry"_s, u"1280x1024+0+0"_s, u"cover"_s}, x.Env());
+            u"xmessage"_s, QStringList{u"-geometry"_s, u"1280x1024+0+0"_s, u"cover"_s}, x->Env());
         ASSERT_TRUE(WaitFor([&] {
-            const quint64 active = x.ActiveWindow();
-            return active != 0 && !x.ActiveIsOrBelongsTo(main);
+            const quint64 active = x->ActiveWindow();
+            return active != 0 && !x->ActiveIsOrBelongsTo(main);
         }));
     }
 
     auto second = Start();
     ASSERT_TRUE(second->Ends());
     EXPECT_TRUE(second->EndedNormallyWith(0));
-    EXPECT_TRUE(WaitFor([&] { return !x.Iconic(main) && x.ActiveIsOrBelongsTo(main); }))
-        << x.Properties(main, {u"WM_STATE"_s, u"_NET_WM_STATE"_s}).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !x->Iconic(main) && x->ActiveIsOrBelongsTo(main); }))
+        << x->Properties(main, {u"WM_STATE"_s, u"_NET_WM_STATE"_s}).toStdString();
     EXPECT_TRUE(first->Running());
 }
 
