@@ -98,3 +98,19 @@ void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list)
     // Integer division truncates toward zero, also for a box taller than the header.
     box->move(box->x(), (header->height() - box->height()) / 2 + listTop + 2);
 }
+
+QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* model)
+{
+    auto* list = new QTreeView(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setModel(model);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true); // keeps 100 000 rows fast
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsMovable(false);
+    return list;
+}

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QCheckBox;
+class QTreeView;
+class QWidget;
 
 // Layout helpers shared by every window's report lists. GUI thread.
+
+// A read-only report list named `name` over `model`, owned by `parent`: whole-row single
+// selection, no tree decoration, uniform rows, fixed and unstretched columns.
+QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* model);
 
 // Widens the k-th column from the right (k = 1: the last) so that all columns fill the list's
 // width; an empty list keeps room for a vertical scroll bar. Never narrower than 5 pixels; a

@@ -62,17 +62,7 @@ void TQuillet_FormExclusion::CreateControls()
     FListModel = new QStandardItemModel(0, 2, this);
     FListModel->setHorizontalHeaderLabels({QStringLiteral("Folder Name"), QStringLiteral("Path")});
 
-    ListView_ExclusionList = new QTreeView(this);
-    ListView_ExclusionList->setObjectName(QStringLiteral("ListView_ExclusionList"));
-    ListView_ExclusionList->setModel(FListModel);
-    ListView_ExclusionList->setRootIsDecorated(false);
-    ListView_ExclusionList->setItemsExpandable(false);
-    ListView_ExclusionList->setUniformRowHeights(true);
-    ListView_ExclusionList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView_ExclusionList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView_ExclusionList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView_ExclusionList->header()->setStretchLastSection(false);
-    ListView_ExclusionList->header()->setSectionsMovable(false);
+    ListView_ExclusionList = NewReportList(this, "ListView_ExclusionList", FListModel);
     ListView_ExclusionList->setColumnWidth(0, 150);
 
     auto button = [this](const char* name, const QString& text) {

@@ -69,20 +69,10 @@ void TQuillet_FormMain::CreateControls()
 
     FListModel = new TResultListModel(this);
     FListModel->SetRowIcon(ImageList_Tool(6));
-    ListView_Main = new QTreeView(central);
-    ListView_Main->setObjectName(QStringLiteral("ListView_Main"));
-    ListView_Main->setModel(FListModel);
-    ListView_Main->setRootIsDecorated(false);
-    ListView_Main->setItemsExpandable(false);
-    ListView_Main->setUniformRowHeights(true); // keeps 100 000 rows fast
+    ListView_Main = NewReportList(central, "ListView_Main", FListModel);
     ListView_Main->setAllColumnsShowFocus(true);
-    ListView_Main->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView_Main->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView_Main->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView_Main->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView_Main->setIconSize(QSize(16, 16));
-    ListView_Main->header()->setStretchLastSection(false);
-    ListView_Main->header()->setSectionsMovable(false);
     ListView_Main->header()->setSectionsClickable(true);
     ListView_Main->setColumnWidth(0, 200);
     ListView_Main->setColumnWidth(2, 100);
@@ -417,12 +407,10 @@ void TQuillet_FormMain::RunScanWizard()
     UpdateListCaption();
 }
 
-
 void TQuillet_FormMain::dxBarButton_File_ExitClick()
 {
     close();
 }
-
 
 void TQuillet_FormMain::UpdateListCaption()
 {

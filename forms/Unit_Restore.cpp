@@ -64,22 +64,6 @@ QString LastComponent(const QString& path)
     return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
-QTreeView* NewReportList(QWidget* parent, const char* name, QStandardItemModel* model)
-{
-    auto* list = new QTreeView(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setModel(model);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
-    return list;
-}
-
 } // namespace
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)

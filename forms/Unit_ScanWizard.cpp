@@ -131,15 +131,10 @@ void TQuillet_FormScanWizard::CreateControls()
     RadioButton_ScanDrive->setChecked(true);
 
     FDriveModel = new QStandardItemModel(0, 1, this);
-    ListView_Drive = new QTreeView(panel);
-    ListView_Drive->setObjectName(QStringLiteral("ListView_Drive"));
+    ListView_Drive = NewReportList(panel, "ListView_Drive", FDriveModel);
     ListView_Drive->setGeometry(36, 119, 538, 109);
-    ListView_Drive->setModel(FDriveModel);
     ListView_Drive->setHeaderHidden(true);
-    ListView_Drive->setRootIsDecorated(false);
-    ListView_Drive->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView_Drive->setSelectionMode(QAbstractItemView::NoSelection);
-    ListView_Drive->header()->setStretchLastSection(false);
+    ListView_Drive->setSelectionMode(QAbstractItemView::NoSelection); // a click flips the tick
 
     RadioButton_ScanFolder = new QRadioButton(QStringLiteral("Scan Folder"), panel);
     RadioButton_ScanFolder->setObjectName(QStringLiteral("RadioButton_ScanFolder"));
