@@ -39,6 +39,7 @@ run_tests build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DQUILLET_SANITIZE=address,undefined
 ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests build-asan
 

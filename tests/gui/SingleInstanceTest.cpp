@@ -3,6 +3,8 @@
 // the running copy and leaves; the running copy's socket answers only the show-instance
 // message; a killed copy leaves nothing in the way. Under Xvfb with a window manager, the
 // running copy's main window comes back from minimised and from behind another window.
+#include "tests/gui/XSession.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -10,13 +12,11 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,65 +29,6 @@ namespace {
 const QString KSocketName = u"TQuillet_FormMain"_s;
 const QString KLockName = u"_Corvana_Quillet_.lock"_s;
 const QByteArray KMessage("\x00\x00\x04\x9f", 4);
-constexpr int KWaitMs = 15000;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = KWaitMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        if (condition())
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-}
-
-// A process that is killed when the object goes, whatever the test did.
-class TChild
-{
-public:
-    TChild(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
-    {
-        FProcess.setProcessEnvironment(env);
-        FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.start(program, arguments);
-        FProcess.waitForStarted(KWaitMs);
-    }
-    ~TChild() { Kill(); }
-    TChild(const TChild&) = delete;
-    TChild& operator=(const TChild&) = delete;
-
-    bool Running() const { return FProcess.state() == QProcess::Running; }
-    qint64 Pid() const { return FProcess.processId(); }
-    // True when it ended within `ms`.
-    bool Ends(int ms = KWaitMs) { return !Running() || FProcess.waitForFinished(ms); }
-    bool EndedNormallyWith(int code) const
-    {
-        return !Running() && FProcess.exitStatus() == QProcess::NormalExit &&
-               FProcess.exitCode() == code;
-    }
-    void Kill()
-    {
-        if (Running()) {
-            FProcess.kill();
-            FProcess.waitForFinished(KWaitMs);
-        }
-    }
-    // Everything it wrote so far (standard output and error).
-    QString Output()
-    {
-        if (Running())
-            FProcess.waitForReadyRead(10);
-        FOutput += QString::fromUtf8(FProcess.readAll());
-        return FOutput;
-    }
-
-private:
-    QProcess FProcess;
-    QString FOutput;
-};
-
 // Under offscreen, the only trace of the main window's show-instance step is the platform's
 // note that it cannot raise a window; nothing else in the program raises one.
 qsizetype ShowInstanceCount(TChild& copy)
@@ -285,129 +226,6 @@ TEST_F(SingleInstanceTest, NoRuntimeFolderStillStarts)
 
 // ---- Under Xvfb with a window manager
 
-QString Hex(quint64 id)
-{
-    return u"0x"_s + QString::number(id, 16);
-}
-
-class TXSession
-{
-public:
-    // Names the first tool that is missing; empty when all are there.
-    static QString MissingTool()
-    {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xmessage"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                return QString::fromLatin1(tool);
-        }
-        return {};
-    }
-
-    // Starts a server on a display it picks itself, and the window manager.
-    bool Start()
-    {
-        FServer =
-            std::make_unique<TChild>(u"Xvfb"_s,
-                                     QStringList{u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
-                                                 u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s},
-                                     QProcessEnvironment::systemEnvironment());
-        QString display;
-        if (!WaitFor([&] {
-                const QString output = FServer->Output();
-                const QRegularExpressionMatch m =
-                    QRegularExpression(u"^(\\d+)\\n"_s, QRegularExpression::MultilineOption)
-                        .match(output);
-                display = m.captured(1);
-                return m.hasMatch() || !FServer->Running();
-            }) ||
-            display.isEmpty())
-            return false;
-        FEnv = QProcessEnvironment::systemEnvironment();
-        FEnv.insert(u"DISPLAY"_s, u':' + display);
-        FEnv.remove(u"XAUTHORITY"_s);
-        FManager = std::make_unique<TChild>(u"openbox"_s, QStringList{u"--sm-disable"_s}, FEnv);
-        return WaitFor([&] {
-            return Tool(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s})
-                .contains(u"window id"_s);
-        });
-    }
-
-    ~TXSession()
-    {
-        FManager.reset();
-        FServer.reset();
-    }
-
-    const QProcessEnvironment& Env() const { return FEnv; }
-
-    QString Tool(const QString& program, const QStringList& arguments) const
-    {
-        QProcess process;
-        process.setProcessEnvironment(FEnv);
-        process.start(program, arguments);
-        if (!process.waitForFinished(KWaitMs)) {
-            process.kill();
-            process.waitForFinished(KWaitMs);
-            return {};
-        }
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
-    QString Properties(quint64 window, const QStringList& names) const
-    {
-        return Tool(u"xprop"_s, QStringList{u"-id"_s, Hex(window)} + names);
-    }
-
-    // The window a property names ("window id # 0x..."), 0 when none.
-    static quint64 WindowIn(const QString& xpropOutput)
-    {
-        const QRegularExpressionMatch m =
-            QRegularExpression(u"window id # 0x([0-9a-f]+)"_s).match(xpropOutput);
-        return m.hasMatch() ? m.captured(1).toULongLong(nullptr, 16) : 0;
-    }
-
-    // The main window of the program with process `pid`: titled as it is, and, unlike the
-    // dialogs with the same title, transient for nothing.
-    quint64 MainWindow(qint64 pid) const
-    {
-        const QStringList ids =
-            Tool(u"xdotool"_s, {u"search"_s, u"--all"_s, u"--pid"_s, QString::number(pid),
-                                u"--name"_s, u"^Corvana Quillet$"_s})
-                .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            const quint64 window = id.toULongLong();
-            if (WindowIn(Properties(window, {u"WM_TRANSIENT_FOR"_s})) == 0)
-                return window;
-        }
-        return 0;
-    }
-
-    bool Iconic(quint64 window) const
-    {
-        const QString state = Properties(window, {u"WM_STATE"_s, u"_NET_WM_STATE"_s});
-        return !state.contains(u"window state: Normal"_s) ||
-               state.contains(u"_NET_WM_STATE_HIDDEN"_s);
-    }
-
-    // Whether the active window is `window` or one of its dialogs.
-    bool ActiveIsOrBelongsTo(quint64 window) const
-    {
-        const quint64 active = WindowIn(Tool(u"xprop"_s, {u"-root"_s, u"_NET_ACTIVE_WINDOW"_s}));
-        return active != 0 && (active == window ||
-                               WindowIn(Properties(active, {u"WM_TRANSIENT_FOR"_s})) == window);
-    }
-
-    quint64 ActiveWindow() const
-    {
-        return WindowIn(Tool(u"xprop"_s, {u"-root"_s, u"_NET_ACTIVE_WINDOW"_s}));
-    }
-
-private:
-    std::unique_ptr<TChild> FServer;
-    std::unique_ptr<TChild> FManager;
-    QProcessEnvironment FEnv;
-};
-
 enum class EWhereIsTheWindow
 {
     Minimised,
@@ -435,14 +253,9 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
     if (!missing.isEmpty())
         GTEST_SKIP() << missing.toStdString()
                      << " is not installed (tools/install-deps.sh installs it)";
-    // A display server that does not come up (a loaded machine, a display race between two
-    // tests) says nothing about the program: try twice, then skip with the reason.
     auto x = std::make_unique<TXSession>();
-    if (!x->Start()) {
-        x = std::make_unique<TXSession>();
-        if (!x->Start())
-            GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
-    }
+    if (!x->StartWithRetry())
+        GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
     FEnv.insert(u"DISPLAY"_s, x->Env().value(u"DISPLAY"_s));
     FEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
