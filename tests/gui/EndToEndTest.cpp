@@ -322,6 +322,8 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     FX.Keys({u"Return"_s});
     ASSERT_TRUE(AwaitGone(note));
+    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
+    Shot("unlocked-with-an-empty-list");
 
     // File, Up to the last entry: Exit.
     Menu(u"alt+f"_s, {u"Up"_s});
