@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A user's day with the built program on a real X display with a window manager, driven by the
 // mouse and the keyboard as a user drives it: the wizard opens by itself, a folder is scanned,
-// rows are ticked and deleted, the restore dialog brings the folders back, a folder is
-// excluded, and the next scan leaves it out. A screenshot of every step is saved under the
-// build folder (screenshots/end-to-end).
+// rows are ticked, Enter on the question cancels, OK deletes, the restore dialog brings the
+// folders back, a folder is excluded, and the next scan leaves it out. A screenshot of every
+// step is saved under the build folder (screenshots/end-to-end).
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 #include "platform/IniFile.h"
@@ -233,9 +233,19 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     FX.Keys({u"Home"_s, u"space"_s, u"Down"_s, u"Down"_s, u"space"_s});
     Shot("two-rows-ticked");
     Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
-    const quint64 question = AwaitDialog(main, u"Confirmation"_s);
+    quint64 question = AwaitDialog(main, u"Confirmation"_s);
     ASSERT_NE(question, 0u);
     Shot("delete-question");
+    // Enter takes the default answer, Cancel: nothing is recorded or deleted.
+    FX.Keys({u"Return"_s});
+    ASSERT_TRUE(AwaitGone(question));
+    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
+    EXPECT_TRUE(RestorePoints(DataFolder()).isEmpty());
+    for (const QString& path : empty)
+        EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s});
+    question = AwaitDialog(main, u"Confirmation"_s);
+    ASSERT_NE(question, 0u);
     AnswerOk();
     quint64 note = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(note, 0u) << FProgram->Output().toStdString();
