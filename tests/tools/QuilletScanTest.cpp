@@ -466,6 +466,21 @@ TEST(QuilletScan, AnUnreadableFolderCountsAsContent)
     EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
 }
 
+// An empty list would read as "nothing to clean": a root it cannot list is an error.
+TEST(QuilletScan, ARootThatCannotBeListedIsAnError)
+{
+    TTempTree tree;
+    tree.Dir("Locked/inner");
+    tree.OpenToEveryone();
+    ASSERT_EQ(::chmod(tree.Bytes("Locked").c_str(), 0311), 0); // can be entered, not listed
+    const TRun run = RunScan({u"--raw"_s, u"Locked"_s}, tree.Root(), RunningAsRoot());
+    ASSERT_TRUE(run.FNormalExit) << Show(run);
+    EXPECT_EQ(run.FExit, 2) << Show(run);
+    EXPECT_TRUE(run.FOut.isEmpty()) << Show(run);
+    EXPECT_TRUE(run.FErr.startsWith("quillet-scan: cannot list Locked: ")) << Show(run);
+    EXPECT_EQ(run.FErr.count('\n'), 1) << Show(run);
+}
+
 TEST(QuilletScan, AMountedVolumeIsNeitherEnteredNorReported)
 {
     TTempTree tree;

@@ -3,6 +3,7 @@
 // does and prints what it found. It never changes anything on disk.
 #include "common/ExclusionPatterns.h"
 #include "platform/InterruptFlag.h"
+#include "platform/fs/DirStream.h"
 #include "platform/fs/FolderOps.h"
 #include "tools/quillet-scan/ScanOutput.h"
 #include "worker/Unit_ScanThread.h"
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -68,8 +71,15 @@ int main(int argc, char* argv[])
     QStringList roots;
     for (const QString& arg : parser.positionalArguments()) {
         QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
-        if (!platform::FolderExists(QFile::encodeName(root).toStdString()))
+        const std::string bytes = QFile::encodeName(root).toStdString();
+        if (!platform::FolderExists(bytes))
             return Fail(QStringLiteral("not an existing folder: %1").arg(arg));
+        // The scan counts a folder it cannot list as content and says nothing: a root like
+        // that would print an empty list that looks like a clean result.
+        platform::TDirStream listing;
+        if (listing.Open(bytes.c_str()) != platform::TOpenStatus::Opened)
+            return Fail(QStringLiteral("cannot list %1: %2")
+                            .arg(arg, QString::fromLocal8Bit(std::strerror(listing.Error()))));
         if (!root.endsWith(QLatin1Char('/')))
             root += QLatin1Char('/');
         roots.append(root);
