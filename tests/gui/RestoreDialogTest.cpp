@@ -11,6 +11,7 @@
 #include "worker/Unit_ScanThread.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
 
@@ -347,6 +350,35 @@ TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)
     FDialog->reject();
     FDialog->show();
     EXPECT_EQ(ListedPoints(), QStringList{first});
+}
+
+// A point the file still holds stays listed: after a Delete, and after a full restore, whose
+// folders are back all the same. A read-only filesystem refuses the rewrite even to root.
+TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListed)
+{
+    TMountGuard mount(FHome.DataFolder().toStdString());
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    TTempTree tree;
+    const QString first = Record(tree, {u"x"_s}, 50);
+    const QString second = Record(tree, {u"y"_s}, 51);
+    ASSERT_EQ(::mount("tmpfs", FHome.DataFolder().toLocal8Bit().constData(), "tmpfs",
+                      MS_REMOUNT | MS_RDONLY, nullptr),
+              0);
+    const QByteArray before = FileBytes(RestoreFilePath(*AppFrame));
+    FDialog->show();
+
+    Click(first);
+    FDialog->Button_Restroe_Delete->click();
+    EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
+
+    Click(second);
+    FDialog->Button_Restroe_Restore->click();
+    EXPECT_TRUE(tree.IsFolder("y"));
+    EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
+    ASSERT_FALSE(FMessages.isEmpty());
+    EXPECT_EQ(FMessages.last().FText, D_RestoreFinish);
+    EXPECT_EQ(FileBytes(RestoreFilePath(*AppFrame)), before);
 }
 
 } // namespace
