@@ -4,7 +4,6 @@
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
-#include "platform/IniFile.h"
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/TempTree.h"
@@ -68,21 +67,9 @@ protected:
             out.append(row.FName);
         return out;
     }
-    // Every restore point's paths, in file order.
     QList<QStringList> RestorePoints() const
     {
-        const TIniFile ini(FHome.DataFolder() + u"/Restore.ini"_s);
-        QStringList sections;
-        ini.ReadSections(sections);
-        QList<QStringList> points;
-        for (const QString& s : sections) {
-            QStringList keys, paths;
-            ini.ReadSection(s, keys);
-            for (const QString& k : keys)
-                paths.append(ini.ReadString(s, k, QString()));
-            points.append(paths);
-        }
-        return points;
+        return RestorePointPaths(FHome.DataFolder() + u"/Restore.ini"_s);
     }
 
     QMessageBox::StandardButton FAnswer = QMessageBox::Ok;

@@ -6,21 +6,19 @@
 // step is saved under the build folder (screenshots/end-to-end).
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
-#include "platform/IniFile.h"
 
 #include "tests/gui/XSession.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
@@ -30,7 +28,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -64,44 +61,17 @@ TClickPoints ReadClickPoints()
     restore.show(); // lays out the list's header, and loads the (empty) store
     PumpFor(50);
     restore.FRestoreModel->appendRow(new QStandardItem(QIcon(icon), u"20 Dec 2026 23:07:23"_s));
-    // The middle of the rows the first row spans, in the list's viewport.
     QTreeView* list = restore.ListView_Restore;
     list->doItemsLayout();
-    int first = -1;
-    int last = -1;
-    for (int y = 0; y < list->viewport()->height(); ++y) {
-        if (list->indexAt(QPoint(60, y)).row() == 0) {
-            first = first < 0 ? y : first;
-            last = y;
-        }
-    }
-    points.FFirstRestorePoint = list->viewport()->mapTo(&restore, QPoint(60, (first + last) / 2));
+    const QRect row = list->visualRect(restore.FRestoreModel->index(0, 0));
+    points.FFirstRestorePoint = list->viewport()->mapTo(&restore, QPoint(60, row.center().y()));
     points.FRestore = CentreIn(restore.Button_Restroe_Restore, &restore);
-    return points;
-}
-
-// The paths of every restore point in Restore.ini, one list per point, in file order.
-QList<QStringList> RestorePoints(const QString& dataFolder)
-{
-    const TIniFile ini(dataFolder + u"/Restore.ini"_s);
-    QStringList sections;
-    ini.ReadSections(sections);
-    QList<QStringList> points;
-    for (const QString& section : sections) {
-        QStringList keys;
-        QStringList paths;
-        ini.ReadSection(section, keys);
-        for (const QString& key : keys)
-            paths.append(ini.ReadString(section, key, {}));
-        points.append(paths);
-    }
     return points;
 }
 
 QString FileText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return QString::fromUtf8(FileBytes(path));
 }
 
 class EndToEnd : public testing::Test
@@ -115,7 +85,7 @@ protected:
                          << " is not installed (tools/install-deps.sh installs it)";
         if (!FX.StartWithRetry())
             GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
-        ASSERT_TRUE(FRuntime.isValid() && FConfig.isValid());
+        ASSERT_TRUE(FRuntime.isValid());
         ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         FShots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/end-to-end"_s;
@@ -124,14 +94,15 @@ protected:
         FPoints = ReadClickPoints();
     }
 
-    QString DataFolder() const { return FConfig.path() + u"/Corvana/Brightwell V6/Quillet"_s; }
+    QString RestoreFile() const { return FHome.DataFolder() + u"/Restore.ini"_s; }
+    QString ExclusionFile() const { return FHome.DataFolder() + u"/Exclusion.ini"_s; }
 
     void Start()
     {
         QProcessEnvironment env = FX.Env();
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, FRuntime.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, FConfig.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, FHome.Path());
         FProgram = std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList(), env);
     }
 
@@ -162,6 +133,18 @@ protected:
         return WaitFor([&] { return !FX.Mapped(window); });
     }
 
+    bool AwaitActive(quint64 window)
+    {
+        return WaitFor([&] { return FX.ActiveWindow() == window; });
+    }
+
+    // Presses `key` in `window` and waits until it is gone and `next` has the focus.
+    bool CloseWith(quint64 window, const QString& key, quint64 next)
+    {
+        FX.Keys({key});
+        return AwaitGone(window) && AwaitActive(next);
+    }
+
     void Click(quint64 window, QPoint at) const { FX.Click(window, at.x(), at.y()); }
 
     // Opens a menu of the main window by its key and walks it: the first entry is the active
@@ -186,21 +169,19 @@ protected:
         Shot(shot);
         Click(wizard, FPoints.FScan);
         ASSERT_TRUE(AwaitGone(wizard)) << FProgram->Output().toStdString();
-        ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
+        ASSERT_TRUE(AwaitActive(main));
     }
 
     // Gives the result list the focus with a click in its empty part, below the rows.
     void FocusResultList(quint64 main)
     {
-        const QString info = FX.Tool(u"xwininfo"_s, {u"-id"_s, QString::number(main)});
-        const int width = QRegularExpression(u"Width: (\\d+)"_s).match(info).captured(1).toInt();
-        const int height = QRegularExpression(u"Height: (\\d+)"_s).match(info).captured(1).toInt();
-        FX.Click(main, width / 2, height * 2 / 3);
+        const QSize size = FX.Size(main);
+        FX.Click(main, size.width() / 2, size.height() * 2 / 3);
     }
 
     TXSession FX;
     QTemporaryDir FRuntime;
-    QTemporaryDir FConfig;
+    TConfigHome FHome;
     QString FShots;
     int FShotCount = 0;
     TClickPoints FPoints;
@@ -225,7 +206,7 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     const quint64 firstWizard = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(firstWizard, 0u) << "the wizard did not open by itself";
     Shot("wizard-opens-by-itself");
-    ScanFolder(main, firstWizard, tree.Root(), "folder-to-scan");
+    ASSERT_NO_FATAL_FAILURE(ScanFolder(main, firstWizard, tree.Root(), "folder-to-scan"));
     Shot("results");
 
     // Tick the first and the third row with the keyboard and delete them from the File menu.
@@ -237,10 +218,8 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     ASSERT_NE(question, 0u);
     Shot("delete-question");
     // Enter takes the default answer, Cancel: nothing is recorded or deleted.
-    FX.Keys({u"Return"_s});
-    ASSERT_TRUE(AwaitGone(question));
-    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
-    EXPECT_TRUE(RestorePoints(DataFolder()).isEmpty());
+    ASSERT_TRUE(CloseWith(question, u"Return"_s, main));
+    EXPECT_TRUE(RestorePointPaths(RestoreFile()).isEmpty());
     for (const QString& path : empty)
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
     Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s});
@@ -250,7 +229,7 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     quint64 note = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(note, 0u) << FProgram->Output().toStdString();
     Shot("deleted");
-    QList<QStringList> points = RestorePoints(DataFolder());
+    QList<QStringList> points = RestorePointPaths(RestoreFile());
     ASSERT_EQ(points.size(), 1);
     QStringList deleted = points[0];
     ASSERT_EQ(deleted.size(), 2) << deleted.join(u' ').toStdString();
@@ -264,11 +243,9 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     ASSERT_FALSE(kept.isEmpty()) << "the restore point names folders that were not listed";
     EXPECT_TRUE(QFileInfo(kept).isDir());
     EXPECT_EQ(FileText(tree.Path(u"Keep/notes.txt"_s)), u"kept"_s);
-    FX.Keys({u"Return"_s});
-    ASSERT_TRUE(AwaitGone(note));
+    ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
 
     // Bring them back from the restore dialog (Edit, Up to the last entry: Restore).
-    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
     Menu(u"alt+e"_s, {u"Up"_s});
     const quint64 restore = AwaitDialog(main, u"Restore"_s);
     ASSERT_NE(restore, 0u);
@@ -284,36 +261,30 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     Shot("restored");
     for (const QString& path : empty)
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
-    EXPECT_TRUE(RestorePoints(DataFolder()).isEmpty());
-    FX.Keys({u"Return"_s});
-    ASSERT_TRUE(AwaitGone(note));
-    FX.Keys({u"Escape"_s});
-    ASSERT_TRUE(AwaitGone(restore));
+    EXPECT_TRUE(RestorePointPaths(RestoreFile()).isEmpty());
+    ASSERT_TRUE(CloseWith(note, u"Return"_s, restore));
+    ASSERT_TRUE(CloseWith(restore, u"Escape"_s, main));
 
     // The list still holds the folder that stayed: tick it and exclude it (Edit, Up twice).
-    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
     FocusResultList(main);
     FX.Keys({u"Home"_s, u"space"_s});
     Menu(u"alt+e"_s, {u"Up"_s, u"Up"_s});
-    ASSERT_TRUE(WaitFor([&] {
-        return FileText(DataFolder() + u"/Exclusion.ini"_s).trimmed() == kept;
-    })) << FileText(DataFolder() + u"/Exclusion.ini"_s).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return FileText(ExclusionFile()).trimmed() == kept; }))
+        << FileText(ExclusionFile()).toStdString();
     Shot("excluded");
     // The exclusion dialog shows it; closing the dialog keeps it.
     Menu(u"alt+f"_s, {u"Down"_s}); // Scan, Excluded Folder List
     const quint64 exclusions = AwaitDialog(main, u"Excluded Folders"_s);
     ASSERT_NE(exclusions, 0u);
     Shot("exclusion-list");
-    FX.Keys({u"Escape"_s});
-    ASSERT_TRUE(AwaitGone(exclusions));
-    EXPECT_EQ(FileText(DataFolder() + u"/Exclusion.ini"_s).trimmed(), kept);
-    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
+    ASSERT_TRUE(CloseWith(exclusions, u"Escape"_s, main));
+    EXPECT_EQ(FileText(ExclusionFile()).trimmed(), kept);
 
     // Scan again: the excluded folder is not listed, so deleting everything spares it.
     Menu(u"alt+f"_s, {});
     const quint64 wizard = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(wizard, 0u);
-    ScanFolder(main, wizard, tree.Root(), "scan-again");
+    ASSERT_NO_FATAL_FAILURE(ScanFolder(main, wizard, tree.Root(), "scan-again"));
     Shot("results-without-the-excluded-folder");
     Menu(u"alt+e"_s, {}); // Select All
     Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s});
@@ -322,7 +293,7 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     note = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(note, 0u);
     Shot("deleted-all-but-the-excluded");
-    points = RestorePoints(DataFolder());
+    points = RestorePointPaths(RestoreFile());
     ASSERT_EQ(points.size(), 1);
     std::sort(points[0].begin(), points[0].end());
     std::sort(deleted.begin(), deleted.end());
@@ -330,9 +301,7 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     EXPECT_TRUE(QFileInfo(kept).isDir());
     for (const QString& path : deleted)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    FX.Keys({u"Return"_s});
-    ASSERT_TRUE(AwaitGone(note));
-    ASSERT_TRUE(WaitFor([&] { return FX.ActiveWindow() == main; }));
+    ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
     Shot("unlocked-with-an-empty-list");
 
     // File, Up to the last entry: Exit.

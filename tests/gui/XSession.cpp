@@ -167,6 +167,15 @@ bool TXSession::Mapped(quint64 window) const
     return Tool(u"xwininfo"_s, {u"-id"_s, Hex(window)}).contains(u"Map State: IsViewable"_s);
 }
 
+QSize TXSession::Size(quint64 window) const
+{
+    const QString info = Tool(u"xwininfo"_s, {u"-id"_s, Hex(window)});
+    const auto number = [&info](const QString& label) {
+        return QRegularExpression(label + u": (\\d+)"_s).match(info).captured(1).toInt();
+    };
+    return {number(u"Width"_s), number(u"Height"_s)};
+}
+
 bool TXSession::Iconic(quint64 window) const
 {
     const QString state = Properties(window, {u"WM_STATE"_s, u"_NET_WM_STATE"_s});

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/ConfigHome.h"
 
+#include "platform/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,4 +38,21 @@ void PutFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QList<QStringList> RestorePointPaths(const QString& path)
+{
+    const TIniFile ini(path);
+    QStringList sections;
+    ini.ReadSections(sections);
+    QList<QStringList> points;
+    for (const QString& section : sections) {
+        QStringList keys;
+        QStringList paths;
+        ini.ReadSection(section, keys);
+        for (const QString& key : keys)
+            paths.append(ini.ReadString(section, key, QString()));
+        points.append(paths);
+    }
+    return points;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for the life of the object, so the stores
@@ -28,3 +30,6 @@ private:
 QByteArray FileBytes(const QString& path);
 // Writes `bytes` to `path`, creating missing folders; fails the test on error.
 void PutFile(const QString& path, const QByteArray& bytes);
+// The paths of every restore point in the Restore.ini at `path`, one list per point, in file
+// order.
+QList<QStringList> RestorePointPaths(const QString& path);

@@ -115,10 +115,15 @@ private:
     bool FMounted = false;
 };
 
-std::string CaseName(const char* name, bool slash)
+// Names a (case, trailing slash) parameter of the table tests.
+struct TCaseName
 {
-    return std::string(name) + (slash ? "_TrailingSlash" : "_NoSlash");
-}
+    template <class TInfo> std::string operator()(const TInfo& info) const
+    {
+        return std::string(std::get<0>(info.param).FName) +
+               (std::get<1>(info.param) ? "_TrailingSlash" : "_NoSlash");
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Removal on trees of one shape each: what goes, what stays, what is reported.
@@ -266,10 +271,7 @@ const TRemovalCase KRemovalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Trees, RemovalCases,
                          testing::Combine(testing::ValuesIn(KRemovalCases), testing::Bool()),
-                         [](const auto& info) {
-                             return CaseName(std::get<0>(info.param).FName,
-                                             std::get<1>(info.param));
-                         });
+                         TCaseName());
 
 TEST(Removal, AnEmptyListEndsAtOnceAndReportsNothing)
 {
@@ -611,10 +613,7 @@ const TRecreateCase KRecreateCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Trees, RecreationCases,
                          testing::Combine(testing::ValuesIn(KRecreateCases), testing::Bool()),
-                         [](const auto& info) {
-                             return CaseName(std::get<0>(info.param).FName,
-                                             std::get<1>(info.param));
-                         });
+                         TCaseName());
 
 TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
 {
