@@ -25,6 +25,7 @@ struct TFolderRecord
     platform::TDirStream FSearch;
     std::int64_t FCount = 0;
     std::uint64_t FDevice = 0;
+    platform::TFolderId FId;
     std::size_t FUpperLen = 0; // length of this folder's path in the upper-case buffer
     int FDepth = 0;
     bool FOpened = false;
@@ -112,6 +113,7 @@ void TQuilletThread::DoScan()
         const std::string bytes = QFile::encodeName(root.FPath).toStdString();
         const platform::TFolderInfo info = platform::StatPath(bytes.c_str());
         root.FDevice = info.FDevice;
+        root.FId = info.Id();
         root.FVolumeRoot = platform::IsVolumeRoot(bytes);
         // A volume root has no entry of its own to take a date from, like a drive root.
         if (info.FStatus == platform::TInfoStatus::Ok && !root.FVolumeRoot)
@@ -130,6 +132,7 @@ void TQuilletThread::DoScan()
             if (!(f.FDepth == 0 && f.FVolumeRoot)) {
                 FFoundPaths.append(f.FPath);
                 FFoundDates.append(f.FDate);
+                FFoundIds.push_back(f.FId);
             }
             progress.EmptyFolderStep(w);
         }
@@ -229,6 +232,7 @@ void TQuilletThread::DoScan()
         child.FName = name;
         child.FDate = dates.Of(info.FCreated);
         child.FDevice = info.FDevice;
+        child.FId = info.Id();
         child.FUpperLen = upper.size();
         child.FDepth = f.FDepth + 1;
         child.FExcluded = exclusions.Matches(upper, parentUpperLen);

@@ -38,6 +38,7 @@ void TQuilletThread::Initialize()
     for (QStringList* list : {&FFoundPaths, &FFoundDates, &FScanRoots, &FExcludes, &FDeleteList,
                               &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         list->clear();
+    FFoundIds.clear();
 }
 
 // The counters are reset before the done flag is cleared: the worker may pick the job up at
@@ -73,6 +74,7 @@ void TQuilletThread::ClearResults()
 {
     FFoundPaths.clear();
     FFoundDates.clear();
+    FFoundIds.clear();
 }
 
 void TQuilletThread::Terminate()

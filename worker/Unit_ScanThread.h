@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include "platform/fs/FolderInfo.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // The folder worker: one background thread that runs the scan, removal and re-creation jobs.
 //
@@ -33,6 +36,9 @@ public:
     std::atomic<bool> FStopRequested{false};
     QStringList FFoundPaths; // scan output, each ending in "/"; read after FScanDone
     QStringList FFoundDates; // parallel to FFoundPaths: "mm/dd/yyyy" or empty
+    // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
+    // can tell whether the folder at a path is still the one the scan found.
+    std::vector<platform::TFolderId> FFoundIds;
     QStringList FScanRoots;  // scan input, each ending in "/"
     QStringList FExcludes;   // scan input: upper-case patterns, matched as substrings
     QStringList FDeleteList;

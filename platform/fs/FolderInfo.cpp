@@ -22,6 +22,7 @@ TFolderInfo FromStatx(const struct statx& sx)
     info.FIsLink = S_ISLNK(sx.stx_mode);
     info.FReadOnly = (sx.stx_mode & S_IWUSR) == 0;
     info.FDevice = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.FInode = sx.stx_ino;
     info.FMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                       (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     info.FCreated = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
@@ -31,7 +32,7 @@ TFolderInfo FromStatx(const struct statx& sx)
 TFolderInfo Lookup(int dirFd, const char* name, int flags)
 {
     struct statx sx;
-    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MTIME | STATX_BTIME;
     if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0) {
         TFolderInfo info;
         info.FStatus = errno == ENOENT ? TInfoStatus::Vanished : TInfoStatus::Failed;

@@ -13,6 +13,14 @@ enum class TInfoStatus : std::uint8_t
     Failed,
 };
 
+// Which folder an entry is: the same device and inode mean the same folder, whatever its path.
+struct TFolderId
+{
+    std::uint64_t FDevice = 0;
+    std::uint64_t FInode = 0;
+    friend bool operator==(const TFolderId&, const TFolderId&) = default;
+};
+
 // What the walks need to know of one entry, from a single statx() call.
 struct TFolderInfo
 {
@@ -22,7 +30,10 @@ struct TFolderInfo
     bool FMountRoot = false; // the root of a mounted filesystem, bind mounts included
     bool FReadOnly = false;  // no owner write bit
     std::uint64_t FDevice = 0;
+    std::uint64_t FInode = 0;
     std::int64_t FCreated = 0; // birth time, or modification time where there is none; Unix seconds
+
+    TFolderId Id() const { return {FDevice, FInode}; }
 };
 
 // Looks up `name` inside the open folder `dirFd` without following a link and without
