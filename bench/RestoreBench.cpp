@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::vector<double> load, open, click;
+    std::vector<double> load, read, open, click;
     qint64 longestGap = 0;
     TQuillet_FormRestore* dialog = Quillet_FormRestore;
     for (int i = 0; i < runs; ++i) {
@@ -141,6 +141,13 @@ int main(int argc, char* argv[])
         TExtIniFile ini;
         ini.LoadFromFile(file);
         load.push_back(Ms(clock));
+        clock.start();
+        const QList<TRestorePoint> points = ReadRestorePoints(file);
+        read.push_back(Ms(clock));
+        if (points.size() != 3 || points[1].FPaths.size() != folders) {
+            std::fprintf(stderr, "restore_bench: the store reads another file than was written\n");
+            return 1;
+        }
 
         clock.start();
         dialog->show();
@@ -159,6 +166,7 @@ int main(int argc, char* argv[])
     std::printf("a restore point of %d folders, Restore.ini %lld bytes, %d runs (medians)\n",
                 folders, static_cast<long long>(QFileInfo(file).size()), runs);
     std::printf("  one load of the file        %8.1f ms\n", Median(load));
+    std::printf("  one reading by the store    %8.1f ms\n", Median(read));
     std::printf("  dialog opened               %8.1f ms\n", Median(open));
     std::printf("  point clicked and listed    %8.1f ms\n", Median(click));
     std::printf("  ratio click / load          %8.2f\n",

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPointer>
+
 class QAbstractItemModel;
 class QAbstractItemView;
 class QCheckBox;
@@ -8,6 +10,21 @@ class QTreeView;
 class QWidget;
 
 // Layout helpers shared by every window's report lists. GUI thread.
+
+// Suspends the repainting of `widget` (and its children) for the guard's lifetime. A widget
+// whose repainting is suspended already, by an outer guard, by its caller or through a parent,
+// is left alone: whoever suspended it resumes it, so no guard can leave it suspended for good.
+class TRepaintPause
+{
+public:
+    explicit TRepaintPause(QWidget* widget);
+    ~TRepaintPause();
+    TRepaintPause(const TRepaintPause&) = delete;
+    TRepaintPause& operator=(const TRepaintPause&) = delete;
+
+private:
+    QPointer<QWidget> FWidget; // null when this guard suspended nothing
+};
 
 // A read-only report list named `name` over `model`, owned by `parent`: whole-row single
 // selection, no tree decoration, uniform rows, fixed and unstretched columns.
