@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Times the real restore dialog (offscreen) on a Restore.ini holding one large restore point
 // between two small ones: opening the dialog, and a click on the large point until its folders
-// are listed and painted. Beside it, one load of the same file into the INI document, the least
-// any reader of the file must spend. Reports medians over the runs, the click's ratio to the
-// load, and the longest time the dialog went without handling its events during the click (a
-// 1 ms timer measures it).
+// are listed and painted. Beside it, one load of the same file into the INI document (what the
+// other store operations spend on it) and one reading of it by the restore store. Reports
+// medians over the runs, the click's ratio to the load, and the longest time the dialog went
+// without handling its events during the click (a 1 ms timer measures it).
 //
 // usage: restore_bench [FOLDERS [RUNS]]     (defaults 100000, 3)
 #include "common/AppFrame_New.h"

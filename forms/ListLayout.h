@@ -33,7 +33,8 @@ QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* 
 // Widens the k-th column from the right (k = 1: the last) so that all columns fill the list's
 // width; an empty list keeps room for a vertical scroll bar. Never narrower than 5 pixels; a
 // list narrower than its other columns keeps the column as it is. Does nothing for a list
-// without a horizontal header or without columns.
+// without a horizontal header or without columns. The rows' repainting is paused meanwhile, and
+// left as it was found.
 void StretchColumn(QAbstractItemView* list, int k);
 
 // Centres the check-all box vertically over the list's column header (plus 2 pixels), in the
