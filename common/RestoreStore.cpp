@@ -3,8 +3,10 @@
 
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 namespace {
@@ -84,4 +86,52 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
             ini.WriteString(section, key, row.FPath);
     }
     return ini.SaveToFile(path);
+}
+
+QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
+{
+    QList<TRestorePoint> points;
+    QStringList lines;
+    if (!ReadTextFile(fileName, lines))
+        return points;
+    // The rules of the INI document's load, without its per-line index: a point of 100 000
+    // folders is read in a fraction of the document's time. Blanks around lines, names and
+    // values are trimmed; empty lines and ";" comments are skipped, as are lines before the
+    // first header.
+    QHash<QString, qsizetype> firstOfName; // case-folded name -> index in points
+    QList<qsizetype> sameAs;               // for each point, the point whose paths it shows
+    qsizetype current = -1; // the point whose section the lines belong to, if they count
+    for (const QString& raw : std::as_const(lines)) {
+        const QStringView line = TrimBlanks(raw);
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            const QString name = TrimBlanks(line.sliced(1, line.size() - 2)).toString();
+            const auto found = firstOfName.constFind(name.toCaseFolded());
+            const qsizetype index = points.size();
+            points.append({name, {}});
+            if (found == firstOfName.cend()) {
+                firstOfName.insert(name.toCaseFolded(), index);
+                sameAs.append(index);
+                current = index;
+            } else {
+                sameAs.append(found.value());
+                current = -1; // a repeated name: the first section of it is the point
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (current >= 0 && eq >= 0)
+            points[current].FPaths.append(TrimBlanks(line.sliced(eq + 1)).toString());
+    }
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (sameAs[i] != i)
+            points[i].FPaths = points[sameAs[i]].FPaths;
+    }
+    return points;
+}
+
+QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame)
+{
+    return ReadRestorePoints(RestoreFilePath(frame));
 }

@@ -4,20 +4,21 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TAppFrame;
 class TExtIniFile;
 
 // Restore.ini: one section per deletion, named by the local date and time of the deletion;
 // one key per deleted folder, whose value is the folder's full path. Readers use the values
-// only (through TIniFile); the keys just keep the entries of a section apart. GUI thread.
+// only; the keys just keep the entries of a section apart. GUI thread.
 
 // A ticked row of the result list at the moment of deletion.
 struct TRestoreRow
 {
-    QString FName; // the folder name, as the list's first column shows it
+    QString FName;  // the folder name, as the list's first column shows it
     int FIndex = 0; // the row's position in the list
-    QString FPath; // the full path, without a trailing "/"
+    QString FPath;  // the full path, without a trailing "/"
 };
 
 // The file's path; building it creates the data folders where missing. Empty when the data
@@ -38,3 +39,19 @@ QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TR
 // file exists but cannot be read (it is then left alone, not replaced) or cannot be written.
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
                         const QDateTime& localTime = QDateTime::currentDateTime());
+
+// One restore point as the file holds it: the section name and the folders' paths, in file order.
+struct TRestorePoint
+{
+    QString FName;
+    QStringList FPaths;
+};
+
+// Every restore point of the file at `fileName`, from one reading of it: the sections in file
+// order, a name the file repeats once for each time. Each point holds the paths of the first
+// section of its name, the one that erasing a point by name removes. A line without "=" is no
+// folder. A missing or unreadable file holds no restore point.
+QList<TRestorePoint> ReadRestorePoints(const QString& fileName);
+
+// The same for the file at RestoreFilePath(frame).
+QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame);

@@ -3,11 +3,11 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -53,6 +53,22 @@ int ClientWidth(QAbstractItemView* list, int rows)
 
 } // namespace
 
+TRepaintPause::TRepaintPause(QWidget* widget)
+{
+    // Turning a suspended widget's updates off again would mark it as suspended by itself,
+    // and resuming its parent would then no longer resume it.
+    if (widget == nullptr || !widget->updatesEnabled())
+        return;
+    FWidget = widget;
+    widget->setUpdatesEnabled(false);
+}
+
+TRepaintPause::~TRepaintPause()
+{
+    if (FWidget)
+        FWidget->setUpdatesEnabled(true);
+}
+
 void StretchColumn(QAbstractItemView* list, int k)
 {
     QHeaderView* header = ColumnHeader(list);
@@ -63,10 +79,7 @@ void StretchColumn(QAbstractItemView* list, int k)
     if (columns <= 0 || target < 0 || target >= header->count())
         return;
 
-    QWidget* rows = list->viewport();
-    const bool updates = rows->updatesEnabled();
-    rows->setUpdatesEnabled(false);
-    const auto resume = qScopeGuard([rows, updates] { rows->setUpdatesEnabled(updates); });
+    const TRepaintPause pause(list->viewport());
 
     int others = 0;
     for (int i = 0; i < header->count(); ++i) {

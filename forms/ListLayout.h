@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPointer>
+
 class QAbstractItemModel;
 class QAbstractItemView;
 class QCheckBox;
@@ -9,6 +11,21 @@ class QWidget;
 
 // Layout helpers shared by every window's report lists. GUI thread.
 
+// Suspends the repainting of `widget` (and its children) for the guard's lifetime. A widget
+// whose repainting is suspended already, by an outer guard, by its caller or through a parent,
+// is left alone: whoever suspended it resumes it, so no guard can leave it suspended for good.
+class TRepaintPause
+{
+public:
+    explicit TRepaintPause(QWidget* widget);
+    ~TRepaintPause();
+    TRepaintPause(const TRepaintPause&) = delete;
+    TRepaintPause& operator=(const TRepaintPause&) = delete;
+
+private:
+    QPointer<QWidget> FWidget; // null when this guard suspended nothing
+};
+
 // A read-only report list named `name` over `model`, owned by `parent`: whole-row single
 // selection, no tree decoration, uniform rows, fixed and unstretched columns.
 QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* model);
@@ -16,7 +33,8 @@ QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* 
 // Widens the k-th column from the right (k = 1: the last) so that all columns fill the list's
 // width; an empty list keeps room for a vertical scroll bar. Never narrower than 5 pixels; a
 // list narrower than its other columns keeps the column as it is. Does nothing for a list
-// without a horizontal header or without columns.
+// without a horizontal header or without columns. The rows' repainting is paused meanwhile, and
+// left as it was found.
 void StretchColumn(QAbstractItemView* list, int k);
 
 // Centres the check-all box vertically over the list's column header (plus 2 pixels), in the

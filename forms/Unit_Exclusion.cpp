@@ -103,18 +103,19 @@ void TQuillet_FormExclusion::showEvent(QShowEvent* event)
 
 void TQuillet_FormExclusion::FormShow()
 {
-    ListView_ExclusionList->setUpdatesEnabled(false);
-    FListModel->removeRows(0, FListModel->rowCount());
-    if (Quillet_FormMain != nullptr) {
-        for (const QString& entry : Quillet_FormMain->FExclusionList) {
-            auto* name = new QStandardItem(ImageList_Info, FolderNameOf(entry));
-            auto* path = new QStandardItem(entry);
-            name->setEditable(false);
-            path->setEditable(false);
-            FListModel->appendRow({name, path});
+    {
+        const TRepaintPause pause(ListView_ExclusionList);
+        FListModel->removeRows(0, FListModel->rowCount());
+        if (Quillet_FormMain != nullptr) {
+            for (const QString& entry : Quillet_FormMain->FExclusionList) {
+                auto* name = new QStandardItem(ImageList_Info, FolderNameOf(entry));
+                auto* path = new QStandardItem(entry);
+                name->setEditable(false);
+                path->setEditable(false);
+                FListModel->appendRow({name, path});
+            }
         }
     }
-    ListView_ExclusionList->setUpdatesEnabled(true);
     StretchColumn(ListView_ExclusionList, 1);
     Button_Clear->setEnabled(FListModel->rowCount() > 0);
     if (Language != nullptr)
@@ -165,18 +166,22 @@ void TQuillet_FormExclusion::Button_DeleteClick()
 {
     if (!Confirm(this, windowTitle(), D_DeleteSure))
         return;
-    const QModelIndexList rows = ListView_ExclusionList->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        FListModel->removeRow(rows.first().row());
+    QItemSelectionModel* selection = ListView_ExclusionList->selectionModel();
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty())
+        return;
+    // Cleared first, the list has no current row to hand on to a neighbour the user never
+    // chose; Delete goes off with the selection until a row is chosen again.
+    selection->clear();
+    FListModel->removeRow(rows.first().row());
 }
 
 void TQuillet_FormExclusion::Button_ClearClick()
 {
     if (!Confirm(this, windowTitle(), D_ClearAllSure))
         return;
-    ListView_ExclusionList->setUpdatesEnabled(false);
+    const TRepaintPause pause(ListView_ExclusionList);
     FListModel->removeRows(0, FListModel->rowCount());
-    ListView_ExclusionList->setUpdatesEnabled(true);
     Button_Clear->setEnabled(false);
 }
 

@@ -55,16 +55,76 @@ QIcon InfoIcon(int index)
     return QIcon(pixmap);
 }
 
-// The last component of a stored path; a trailing "/" is not a component.
-QString LastComponent(const QString& path)
+} // namespace
+
+TRestoreFolderModel::TRestoreFolderModel(QObject* parent)
+    : QAbstractTableModel(parent), FTitles{QStringLiteral("Folder Name"),
+                                           QStringLiteral("Folder Path")}
 {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
-} // namespace
+int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FPaths.size());
+}
+
+int TRestoreFolderModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const QString& path = FPaths[index.row()];
+    // Names are made only for the rows on screen, so filling costs nothing per row.
+    if (role == Qt::DisplayRole)
+        return index.column() == 0 ? FolderName(path) : path;
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return FFolderIcon;
+    return {};
+}
+
+Qt::ItemFlags TRestoreFolderModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QVariant TRestoreFolderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
+        return FTitles[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool TRestoreFolderModel::setHeaderData(int section, Qt::Orientation orientation,
+                                        const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= 2 ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    FTitles[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void TRestoreFolderModel::SetPaths(QStringList paths)
+{
+    beginResetModel();
+    FPaths = std::move(paths);
+    endResetModel();
+}
+
+QString TRestoreFolderModel::FolderName(const QString& path)
+{
+    QStringView trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
+}
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -97,9 +157,8 @@ void TQuillet_FormRestore::CreateControls()
     ListView_Restore = NewReportList(this, "ListView_Restore", FRestoreModel);
     ListView_Restore->setGeometry(17, 16, 177, 329);
 
-    FDetailsModel = new QStandardItemModel(0, 2, this);
-    FDetailsModel->setHorizontalHeaderLabels(
-        {QStringLiteral("Folder Name"), QStringLiteral("Folder Path")});
+    FDetailsModel = new TRestoreFolderModel(this);
+    FDetailsModel->SetFolderIcon(InfoIcon(1));
     ListView_Details = NewReportList(this, "ListView_Details", FDetailsModel);
     ListView_Details->setGeometry(208, 16, 273, 329);
     ListView_Details->header()->resizeSection(0, 100);
@@ -204,17 +263,21 @@ void TQuillet_FormRestore::FormShow()
     if (AppFrame != nullptr)
         FRestoreFile = std::make_unique<TIniFile>(RestoreFilePath(*AppFrame));
     FRestorePoints.clear();
-    if (FRestoreFile)
-        FRestoreFile->ReadSections(FRestorePoints);
-    ListView_Restore->setUpdatesEnabled(false);
-    FRestoreModel->removeRows(0, FRestoreModel->rowCount());
-    for (const QString& name : std::as_const(FRestorePoints)) {
-        auto* item = new QStandardItem(InfoIcon(0), name);
-        item->setEditable(false);
-        FRestoreModel->appendRow(item);
+    if (FRestoreFile) {
+        for (const TRestorePoint& point : ReadRestorePoints(FRestoreFile->FileName()))
+            FRestorePoints.append(point.FName);
     }
-    ListView_Restore->setUpdatesEnabled(true);
-    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
+    {
+        const TRepaintPause pause(ListView_Restore);
+        FRestoreModel->removeRows(0, FRestoreModel->rowCount());
+        const QIcon icon = InfoIcon(0);
+        for (const QString& name : std::as_const(FRestorePoints)) {
+            auto* item = new QStandardItem(icon, name);
+            item->setEditable(false);
+            FRestoreModel->appendRow(item);
+        }
+    }
+    FDetailsModel->Clear();
     SetCommandsEnabled(false);
     FormResize();
     if (Language != nullptr)
@@ -258,27 +321,28 @@ void TQuillet_FormRestore::ListView_RestoreClick()
         SetCommandsEnabled(false);
         return;
     }
-    ListView_Details->setUpdatesEnabled(false);
-    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
-    ShowRestorePointFolders(FRestoreModel->item(row)->text());
-    ListView_Details->setUpdatesEnabled(true);
+    {
+        const TRepaintPause pause(ListView_Details);
+        FDetailsModel->Clear();
+        ShowRestorePointFolders(FRestoreModel->item(row)->text());
+    }
     SetCommandsEnabled(true);
 }
 
 void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
 {
-    if (!FRestoreFile)
-        return;
-    QStringList keys;
-    FRestoreFile->ReadSection(section, keys);
-    for (const QString& key : std::as_const(keys)) {
-        const QString path = FRestoreFile->ReadString(section, key, QString());
-        auto* name = new QStandardItem(InfoIcon(1), LastComponent(path));
-        name->setEditable(false);
-        auto* full = new QStandardItem(path);
-        full->setEditable(false);
-        FDetailsModel->appendRow({name, full});
+    QStringList paths;
+    if (FRestoreFile) {
+        // Point names are looked up as the store erases them: ignoring case, the first one.
+        const QString wanted = section.toCaseFolded();
+        for (TRestorePoint& point : ReadRestorePoints(FRestoreFile->FileName())) {
+            if (point.FName.toCaseFolded() == wanted) {
+                paths = std::move(point.FPaths);
+                break;
+            }
+        }
     }
+    FDetailsModel->SetPaths(std::move(paths));
     FormResize();
 }
 
@@ -289,8 +353,11 @@ bool TQuillet_FormRestore::EraseSelectedPoint()
         return true;
     if (!FRestoreFile->EraseSection(FRestoreModel->item(row)->text()))
         return false;
+    // Cleared first, the list has no current row to hand on to a neighbour the user never
+    // chose.
+    ListView_Restore->selectionModel()->clear();
     FRestoreModel->removeRow(row);
-    FDetailsModel->removeRows(0, FDetailsModel->rowCount());
+    FDetailsModel->Clear();
     return true;
 }
 
@@ -323,9 +390,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     imgProgressBar_Restore->setVisible(true);
     Button_Stop->raise();
 
-    worker->FRecreateList.clear();
-    for (int i = 0; i < FDetailsModel->rowCount(); ++i)
-        worker->FRecreateList.append(FDetailsModel->item(i, 1)->text());
+    worker->FRecreateList = FDetailsModel->Paths();
     worker->StartRecreate();
 
     while (!worker.isNull() && !worker->FRecreateDone) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAbstractTableModel>
 #include <QDialog>
+#include <QIcon>
 #include <QStringList>
 
 #include <memory>
@@ -11,6 +13,40 @@ class QStandardItemModel;
 class QTreeView;
 class TImageProgress;
 class TIniFile;
+
+// The rows of the restore dialog's details list: one per folder of the shown restore point, the
+// folder's name (the stored path's last component) with the folder image, then the stored path.
+// The rows are replaced whole in one step, so that a point of 100 000 folders lists at once.
+// Column titles are settable (the translator sets them). GUI thread.
+class TRestoreFolderModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit TRestoreFolderModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+
+    // The stored paths, one per row, top to bottom.
+    const QStringList& Paths() const { return FPaths; }
+    void SetPaths(QStringList paths);
+    void Clear() { SetPaths({}); }
+    void SetFolderIcon(const QIcon& icon) { FFolderIcon = icon; }
+
+    // The last component of a stored path; a trailing "/" is not a component.
+    static QString FolderName(const QString& path);
+
+private:
+    QStringList FPaths;
+    QString FTitles[2];
+    QIcon FFolderIcon;
+};
 
 // The restore dialog: lists the restore points and re-creates their folders. Created hidden at
 // start, after the main window, and shown modally when needed; it lives as long as the process. GUI
@@ -25,14 +61,14 @@ public:
 
     // The store, open from show to close; null while the dialog is closed.
     std::unique_ptr<TIniFile> FRestoreFile;
-    // Section names read on show; empty while the dialog is closed.
+    // Restore point names read on show; empty while the dialog is closed.
     QStringList FRestorePoints;
     bool FAbortRequested = false;
 
     QTreeView* ListView_Restore = nullptr;
     QTreeView* ListView_Details = nullptr;
     QStandardItemModel* FRestoreModel = nullptr;
-    QStandardItemModel* FDetailsModel = nullptr;
+    TRestoreFolderModel* FDetailsModel = nullptr;
     QPushButton* Button_Restroe_Delete = nullptr;
     QPushButton* Button_Restroe_Restore = nullptr;
     QPushButton* Button_Stop = nullptr;
@@ -40,6 +76,7 @@ public:
     TImageProgress* imgProgressBar_Restore = nullptr;
 
     void ListView_RestoreClick();
+    // Lists the folders of the restore point named `section`, from one reading of the store.
     void ShowRestorePointFolders(const QString& section);
     void Button_Restroe_DeleteClick();
     void Button_Restroe_RestoreClick();
@@ -64,8 +101,8 @@ private:
     void FormClose();
     // The selected restore point's row, or -1.
     int SelectedRow() const;
-    // Erases the selected restore point from the file and the list; false when the file could
-    // not be rewritten.
+    // Erases the selected restore point from the file and the list, leaving no point selected;
+    // false when the file could not be rewritten.
     bool EraseSelectedPoint();
     void SetCommandsEnabled(bool enabled);
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
+#include "common/AppFrame_New.h"
 #include "platform/IniFile.h"
 
 #include "tests/support/ConfigHome.h"
@@ -12,6 +12,8 @@
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -61,11 +63,10 @@ TEST(RestoreStore, ARestorePointHoldsEveryTickedFolderInRowOrder)
 {
     TConfigHome home;
     const TAppFrame frame;
-    ASSERT_TRUE(RecordRestorePoint(frame,
-                                   {{u"Temp"_s, 0, u"/d/Temp"_s},
-                                    {u"Temp"_s, 5, u"/e/Temp"_s},
-                                    {u"Old"_s, 12, u"/d/Old"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(RecordRestorePoint(
+        frame,
+        {{u"Temp"_s, 0, u"/d/Temp"_s}, {u"Temp"_s, 5, u"/e/Temp"_s}, {u"Old"_s, 12, u"/d/Old"_s}},
+        KAfternoon));
     const auto points = ReadBack(home);
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points[0].first, RestorePointName(KAfternoon));
@@ -79,11 +80,11 @@ TEST(RestoreStore, NoKeyEverReplacesAnotherFoldersPath)
     TConfigHome home;
     const TAppFrame frame;
     // "A1" in row 2 and "A" in row 12 would both give A12; "a12" only differs in case.
-    ASSERT_TRUE(RecordRestorePoint(frame, {{u"A1"_s, 2, u"/x/A1"_s}, {u"A"_s, 12, u"/x/A"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(
+        RecordRestorePoint(frame, {{u"A1"_s, 2, u"/x/A1"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
     // A second deletion in the same second lands in the same section.
-    ASSERT_TRUE(RecordRestorePoint(frame, {{u"a"_s, 12, u"/y/a"_s}, {u"A"_s, 12, u"/x/A"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(
+        RecordRestorePoint(frame, {{u"a"_s, 12, u"/y/a"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
     const auto points = ReadBack(home);
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points[0].second, (QStringList{u"/x/A1"_s, u"/x/A"_s, u"/y/a"_s}));
@@ -142,6 +143,57 @@ TEST(RestoreStore, AFullDiskReportsThatNothingWasRecorded)
         many.append({u"Folder"_s, i, u"/a/rather/long/path/to/Folder"_s + QString::number(i)});
     EXPECT_FALSE(RecordRestorePoint(frame, many, KAfternoon.addSecs(5)));
     EXPECT_EQ(FileBytes(RestoreFile(home)), before);
+}
+
+// The restore dialog's one reading gives what the profile reader gives key by key, on files
+// the writer made and on files edited by hand.
+TEST(RestoreStore, OneReadingGivesEveryPointWithItsFolders)
+{
+    using TPoints = QList<QPair<QString, QStringList>>;
+    struct TCase
+    {
+        const char* FName;
+        QByteArray FFile;
+        TPoints FPoints;
+    };
+    const std::u16string_view wide = u"[P]\r\nk=/d/\u00e9t\u00e9\r\n";
+    const QByteArray utf16 =
+        QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(wide.data()),
+                                               static_cast<qsizetype>(wide.size() * 2));
+    const TCase cases[] = {
+        {"as written",
+         "[P 1]\r\nA0=/d/A\r\nB1=/d/B\r\n\r\n[P 2]\r\nC0=/e/C\r\n\r\n",
+         {{u"P 1"_s, {u"/d/A"_s, u"/d/B"_s}}, {u"P 2"_s, {u"/e/C"_s}}}},
+        {"edited by hand",
+         "before=/nowhere\n ; note\n  [ P ]  \n k = /d/a b \nbare line\n;x=/not\r=/d/empty key\r\n"
+         "[Empty]\n\n[Q]\nq=/d/q=1\n",
+         {{u"P"_s, {u"/d/a b"_s, u"/d/empty key"_s}}, {u"Empty"_s, {}}, {u"Q"_s, {u"/d/q=1"_s}}}},
+        // A repeated name shows the first section of that name, the one an erase takes.
+        {"repeated names",
+         "[P]\nk=/one\n[Q]\nk=/q\n[p]\nk=/two\n",
+         {{u"P"_s, {u"/one"_s}}, {u"Q"_s, {u"/q"_s}}, {u"p"_s, {u"/one"_s}}}},
+        {"UTF-16 with a mark", utf16, {{u"P"_s, {u"/d/\u00e9t\u00e9"_s}}}},
+        {"empty", "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TConfigHome home;
+        PutFile(RestoreFile(home), c.FFile);
+        TPoints read;
+        for (const TRestorePoint& point : ReadRestorePoints(TAppFrame()))
+            read.append({point.FName, point.FPaths});
+        EXPECT_EQ(read, c.FPoints);
+        EXPECT_EQ(read, ReadBack(home));
+    }
+}
+
+TEST(RestoreStore, AMissingOrUnreadableFileHoldsNoPoint)
+{
+    TConfigHome home;
+    EXPECT_TRUE(ReadRestorePoints(TAppFrame()).isEmpty());
+    EXPECT_TRUE(ReadRestorePoints(QString()).isEmpty());
+    ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
+    EXPECT_TRUE(ReadRestorePoints(TAppFrame()).isEmpty());
 }
 
 TEST(RestoreStore, BuildingThePathMakesTheDataFolders)

@@ -189,6 +189,36 @@ TEST_F(ExclusionDialog, TheAnswerDecidesDeleteAndClearAndClosingKeepsTheResult)
     }
 }
 
+// After a Delete no other row is chosen in the user's place: Delete waits for the next choice.
+TEST_F(ExclusionDialog, DeleteLeavesNoRowChosen)
+{
+    struct TCase
+    {
+        int FRow;
+        QStringList FLeft;
+    };
+    const TCase cases[] = {
+        {0, {u"/x/b"_s, u"/x/c"_s}}, {1, {u"/x/a"_s, u"/x/c"_s}}, {2, {u"/x/a"_s, u"/x/b"_s}}};
+    FAnswer = QMessageBox::Ok;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FRow);
+        PutFile(File(), "/x/a\r\n/x/b\r\n/x/c\r\n");
+        RunDialog([&] {
+            QTreeView* list = FDialog->ListView_ExclusionList;
+            list->setCurrentIndex(FDialog->FListModel->index(c.FRow, 0));
+            ASSERT_TRUE(FDialog->Button_Delete->isEnabled());
+            FDialog->Button_Delete->click();
+            EXPECT_EQ(Column(1), c.FLeft);
+            EXPECT_FALSE(list->selectionModel()->hasSelection());
+            EXPECT_FALSE(list->currentIndex().isValid());
+            EXPECT_FALSE(FDialog->Button_Delete->isEnabled());
+            list->setCurrentIndex(FDialog->FListModel->index(0, 0));
+            EXPECT_TRUE(FDialog->Button_Delete->isEnabled());
+        });
+        EXPECT_EQ(FMain->FExclusionList, c.FLeft);
+    }
+}
+
 TEST_F(ExclusionDialog, EveryShowingSetsClearAnew)
 {
     PutFile(File(), "/x/a\r\n");

@@ -116,6 +116,33 @@ TEST_F(ListLayoutTest, LastColumnTakesWhatIsLeftButNeverLessThanFive)
     }
 }
 
+// Whoever suspended the rows' repainting before a stretch resumes it after: the stretch never
+// leaves it suspended, not even when it ran inside another suspension.
+TEST_F(ListLayoutTest, StretchingLeavesRepaintingAsItFoundIt)
+{
+    AddRows(2);
+    Settle();
+    struct TCase
+    {
+        const char* FName;
+        QWidget* FSuspended;
+    };
+    const TCase cases[] = {{"nothing suspended", nullptr},
+                           {"the list suspended", FList},
+                           {"its window suspended", &FHost},
+                           {"the rows suspended", FList->viewport()}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        if (c.FSuspended != nullptr)
+            c.FSuspended->setUpdatesEnabled(false);
+        StretchColumn(FList, 1);
+        EXPECT_EQ(FList->viewport()->updatesEnabled(), c.FSuspended == nullptr);
+        if (c.FSuspended != nullptr)
+            c.FSuspended->setUpdatesEnabled(true);
+        EXPECT_TRUE(FList->viewport()->updatesEnabled());
+    }
+}
+
 TEST_F(ListLayoutTest, SecondFromRightFillsTheListAndTheOthersKeepTheirWidths)
 {
     AddRows(2);

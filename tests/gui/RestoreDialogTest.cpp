@@ -16,8 +16,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -87,11 +90,40 @@ protected:
     }
     QStringList ListedFolders() const
     {
+        const QAbstractItemModel* rows = FDialog->ListView_Details->model();
         QStringList out;
-        for (int i = 0; i < FDialog->FDetailsModel->rowCount(); ++i)
-            out.append(FDialog->FDetailsModel->item(i, 0)->text() + u'|' +
-                       FDialog->FDetailsModel->item(i, 1)->text());
+        for (int i = 0; i < rows->rowCount(); ++i)
+            out.append(rows->index(i, 0).data().toString() + u'|' +
+                       rows->index(i, 1).data().toString());
         return out;
+    }
+    static QStringList Folders(const TTempTree& tree, const QStringList& names)
+    {
+        QStringList out;
+        for (const QString& name : names)
+            out.append(name + u'|' + tree.Path(name));
+        return out;
+    }
+    // The details list's rows as the screen shows them.
+    QImage OnScreen() const
+    {
+        const QWidget* rows = FDialog->ListView_Details->viewport();
+        const QPoint at = rows->mapTo(FDialog, QPoint(0, 0));
+        return FDialog->screen()
+            ->grabWindow(FDialog->winId(), at.x(), at.y(), rows->width(), rows->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The same rows painted afresh.
+    QImage Painted() const
+    {
+        return FDialog->ListView_Details->viewport()->grab().toImage().convertToFormat(
+            QImage::Format_RGB32);
+    }
+    // Whether the screen comes to show the rows as they are, once the dialog repaints.
+    bool ShownOnScreen()
+    {
+        return Pump([&] { return OnScreen() == Painted(); }, 2000);
     }
     // Selects the named restore point as a click does.
     void Click(const QString& point)
@@ -197,6 +229,74 @@ TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
     EXPECT_EQ(FMessages[0].FDefault, QMessageBox::Cancel);
     EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
     EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
+}
+
+// The screen follows every change of the details list: a click on another point, the end of a
+// restore, a reopened dialog.
+TEST_F(RestoreDialog, TheScreenShowsTheFoldersOfTheClickedPoint)
+{
+    TTempTree tree;
+    const QStringList firstFolders{u"one"_s, u"two"_s};
+    const QStringList secondFolders{u"alpha"_s, u"beta"_s, u"gamma"_s};
+    const QString first = Record(tree, firstFolders, 3);
+    const QString second = Record(tree, secondFolders, 4);
+    FDialog->show();
+
+    Click(first);
+    EXPECT_TRUE(ShownOnScreen());
+    const QImage firstOnScreen = OnScreen();
+    Click(second);
+    EXPECT_EQ(ListedFolders(), Folders(tree, secondFolders));
+    EXPECT_TRUE(ShownOnScreen());
+    EXPECT_NE(OnScreen(), firstOnScreen);
+
+    FDialog->Button_Restroe_Restore->click();
+    ASSERT_TRUE(tree.IsFolder("gamma"));
+    EXPECT_TRUE(ListedFolders().isEmpty());
+    EXPECT_TRUE(ShownOnScreen());
+
+    FDialog->reject();
+    FDialog->show();
+    Click(first);
+    EXPECT_EQ(ListedFolders(), Folders(tree, firstFolders));
+    EXPECT_TRUE(ShownOnScreen());
+}
+
+// A point that goes hands its selection to no other point: the commands wait for the next click.
+TEST_F(RestoreDialog, NoOtherPointIsChosenWhenOneGoes)
+{
+    struct TCase
+    {
+        const char* FName;
+        int FRow;
+        bool FRestore; // a full restore, else Delete
+    };
+    const TCase cases[] = {{"delete the middle point", 1, false},
+                           {"delete the last point", 2, false},
+                           {"restore the first point", 0, true}};
+    int minute = 40;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        QStringList points;
+        for (const QString& folder : {u"p"_s, u"q"_s, u"r"_s})
+            points.append(Record(tree, {folder}, minute++));
+        FDialog->show();
+        Click(points[c.FRow]);
+        if (c.FRestore)
+            FDialog->Button_Restroe_Restore->click();
+        else
+            FDialog->Button_Restroe_Delete->click();
+        points.removeAt(c.FRow);
+        EXPECT_EQ(ListedPoints(), points);
+        EXPECT_EQ(FileSections(), points);
+        const QTreeView* list = FDialog->ListView_Restore;
+        EXPECT_FALSE(list->selectionModel()->hasSelection());
+        EXPECT_FALSE(list->currentIndex().isValid());
+        EXPECT_TRUE(CommandsDisabled());
+        FDialog->reject();
+        ASSERT_TRUE(QFile::remove(RestoreFilePath(*AppFrame)));
+    }
 }
 
 TEST_F(RestoreDialog, TheEndDependsOnWhetherEveryFolderExists)
