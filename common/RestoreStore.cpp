@@ -3,6 +3,7 @@
 
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -78,6 +79,10 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
     if (QFileInfo::exists(path) && !ini.LoadFromFile(path))
         return false; // replacing a file we could not read would lose its restore points
     const QString section = RestorePointName(localTime);
+    for (const TRestoreRow& row : rows) {
+        if (!IsIniValueHeldExactly(row.FPath))
+            return false; // the restore would re-create another folder, or none
+    }
     for (const TRestoreRow& row : rows) {
         const QString key = RestorePointKey(ini, section, row);
         if (!key.isEmpty())
