@@ -235,6 +235,23 @@ TEST_F(SingleInstanceTest, NoRuntimeFolderStillStarts)
     EXPECT_FALSE(second->Ends(100)) << second->Output().toStdString();
 }
 
+// Store and settings files that are not files (a FIFO would block the open for ever, a device
+// would be read without end) leave a program that starts and answers.
+TEST_F(SingleInstanceTest, OddStoreFilesDoNotStopTheStart)
+{
+    const QString suite = FConfig.path() + u"/Corvana/Brightwell V6"_s;
+    ASSERT_TRUE(QDir().mkpath(suite + u"/Quillet"_s));
+    for (const QString& fifo : {suite + u"/Quillet/Exclusion.ini"_s, suite + u"/Main.ini"_s})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(suite + u"/Quillet/Restore.ini"_s)), 0);
+
+    auto copy = Start();
+    EXPECT_TRUE(WaitFor([&] { return Exchange(SocketPath(), {KMessage}).Answer.size() == 1; }))
+        << copy->Output().toStdString();
+    EXPECT_TRUE(copy->Running());
+    EXPECT_EQ(QFileInfo(suite + u"/Quillet/Restore.ini"_s).symLinkTarget(), u"/dev/zero"_s);
+}
+
 // ---- What may stand in the lock's place
 
 enum class ELockInTheWay
