@@ -48,8 +48,8 @@ bool IsLineHeldExactly(QStringView line);
 // give back.
 bool IsIniValueHeldExactly(QStringView value);
 
-// How the path looks to the readers below; `error` gets the reason when it is not a readable
-// file or not missing.
+// What ReadWholeFile would find at `path`, looked at without opening it: nothing (a dangling
+// link included), a file it reads, or something it refuses; `error` gets the reason.
 enum class TFileState
 {
     Missing,
