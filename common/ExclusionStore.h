@@ -17,6 +17,7 @@ QString ExclusionFilePath(const TAppFrame& frame);
 // drop the entries the file still holds.
 void LoadExclusionList(const TAppFrame& frame, QStringList& list);
 
-// Writes `list` to the file atomically. Throws TStoreError when it cannot be written; the old
-// file then stays whole.
+// Writes `list` to the file atomically. Throws TStoreError when it cannot be written, or an
+// entry would not read back as it is (a control character such as a line feed, text the
+// locale's encoding cannot carry); the old file then stays whole.
 void SaveExclusionList(const TAppFrame& frame, const QStringList& list);

@@ -22,7 +22,8 @@ public:
     // Replaces the document with the file's content. On failure the document keeps what it held.
     bool LoadFromFile(const QString& fileName);
     // Writes the whole document (locale encoding, CR LF, no mark) through a temporary file, so
-    // a failed save leaves the old file whole.
+    // a failed save leaves the old file whole. A line with a character the file cannot give
+    // back (IsLineHeldExactly) is not written.
     bool SaveToFile(const QString& fileName) const;
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;

@@ -81,6 +81,10 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
         return false; // replacing a file we could not read would lose its restore points
     const QString section = RestorePointName(localTime);
     for (const TRestoreRow& row : rows) {
+        if (!IsIniValueHeldExactly(row.FPath))
+            return false; // the restore would re-create another folder, or none
+    }
+    for (const TRestoreRow& row : rows) {
         const QString key = RestorePointKey(ini, section, row);
         if (!key.isEmpty())
             ini.WriteString(section, key, row.FPath);

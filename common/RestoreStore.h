@@ -36,7 +36,8 @@ QString RestorePointName(const QDateTime& localTime);
 QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row);
 
 // Adds one restore point holding `rows` to the file. True when it is on disk: false when the
-// file exists but cannot be read (it is then left alone, not replaced) or cannot be written.
+// file exists but cannot be read (it is then left alone, not replaced) or cannot be written,
+// or a path would not read back exactly (IsIniValueHeldExactly); nothing is written then.
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
                         const QDateTime& localTime = QDateTime::currentDateTime());
 

@@ -1,10 +1,61 @@
 // SPDX-License-Identifier: MIT
 #include "common/TextFile.h"
 
+#include "platform/fs/WholeFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
+
+namespace {
+
+bool IsControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+// The reason a path that is there cannot serve as a whole file, or empty when it can.
+QString Unusable(platform::TWholeFileKind kind, int error)
+{
+    switch (kind) {
+    case platform::TWholeFileKind::Missing:
+    case platform::TWholeFileKind::Regular:
+        break;
+    case platform::TWholeFileKind::NotRegular:
+        return QStringLiteral("not a regular file");
+    case platform::TWholeFileKind::TooLarge:
+        return QStringLiteral("larger than %1 MiB").arg(KWholeFileLimit / (1024 * 1024));
+    case platform::TWholeFileKind::Failed:
+        return qt_error_string(error);
+    }
+    return {};
+}
+
+// EncodeTextLines, and whether every line will read back as it is.
+template <typename TLines> bool EncodeLinesExactly(const TLines& lines, QByteArray& bytes)
+{
+    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    for (const auto& line : lines) {
+        if (std::any_of(line.begin(), line.end(), IsControl))
+            return false;
+        bytes += encoder.encode(line);
+        bytes += "\r\n";
+    }
+    return !encoder.hasError();
+}
+
+} // namespace
 
 QStringView TrimBlanks(QStringView text)
 {
@@ -87,35 +138,102 @@ QByteArray EncodeTextLines(const QStringList& lines)
     return bytes;
 }
 
+bool IsLineHeldExactly(QStringView line)
+{
+    const QStringView one[] = {line};
+    QByteArray unused;
+    return EncodeLinesExactly(one, unused);
+}
+
+bool IsIniValueHeldExactly(QStringView value)
+{
+    return TrimBlanks(value).size() == value.size() && IsLineHeldExactly(value);
+}
+
+TFileState WholeFileState(const QString& path, QString* error)
+{
+    if (path.isEmpty()) {
+        Fail(error, QStringLiteral("no file name"));
+        return TFileState::Unreadable;
+    }
+    std::uint64_t size = 0;
+    int code = 0;
+    const platform::TWholeFileKind kind = platform::WholeFileKindAt(
+        QFile::encodeName(path).toStdString(), KWholeFileLimit, size, code);
+    if (kind == platform::TWholeFileKind::Missing) {
+        Fail(error, qt_error_string(code));
+        return TFileState::Missing;
+    }
+    const QString why = Unusable(kind, code);
+    if (why.isEmpty())
+        return TFileState::Readable;
+    Fail(error, why);
+    return TFileState::Unreadable;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
+{
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("no file name"));
+    platform::TFileDescriptor fd;
+    std::uint64_t size = 0;
+    int code = 0;
+    const platform::TWholeFileKind kind = platform::OpenWholeFile(
+        QFile::encodeName(path).toStdString(), KWholeFileLimit, fd, size, code);
+    if (kind != platform::TWholeFileKind::Regular) {
+        const QString why = Unusable(kind, code);
+        return Fail(error, why.isEmpty() ? qt_error_string(code) : why);
+    }
+    // The size is the one of the open file: a store is replaced by a rename, never rewritten in
+    // place, so the open file does not change under the read.
+    QByteArray read(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const std::int64_t got = platform::ReadFully(fd.Get(), read.data(), size, code);
+    if (got < 0)
+        return Fail(error, qt_error_string(code));
+    read.truncate(static_cast<qsizetype>(got));
+    bytes = std::move(read);
+    return true;
+}
+
 bool ReadTextFile(const QString& path, QStringList& lines, QString* error)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr)
-            *error = path.isEmpty() ? QStringLiteral("no file name") : file.errorString();
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error != nullptr)
-            *error = file.errorString();
-        return false;
-    }
     lines = SplitTextLines(DecodeText(bytes));
     return true;
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
+    QString why;
+    if (WholeFileState(path, &why) == TFileState::Unreadable)
+        return Fail(error, why);
     QSaveFile file(path);
-    const bool ok = !path.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error != nullptr)
-        *error = path.isEmpty() ? QStringLiteral("no file name") : file.errorString();
-    return ok;
+    // Unbuffered, so that a write that does not fit on the disk fails here, where it is seen,
+    // and not in the flush inside commit(), whose failure would be lost.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Fail(error, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        why = file.errorString();
+        file.cancelWriting();
+        return Fail(error, why);
+    }
+    if (const int code = platform::SyncFileToDisk(static_cast<int>(file.handle())); code != 0) {
+        file.cancelWriting();
+        return Fail(error, qt_error_string(code));
+    }
+    if (!file.commit())
+        return Fail(error, file.errorString());
+    return true;
 }
 
 bool WriteTextFile(const QString& path, const QStringList& lines, QString* error)
 {
-    return WriteFileAtomically(path, EncodeTextLines(lines), error);
+    QByteArray bytes;
+    if (!EncodeLinesExactly(lines, bytes)) {
+        return Fail(error, QStringLiteral("a line holds a character that the file cannot give "
+                                          "back unchanged"));
+    }
+    return WriteFileAtomically(path, bytes, error);
 }

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -87,7 +88,10 @@ bool AppendReport(const QString& path, const QByteArray& report)
         return false;
     const QMutexLocker lock(&ReportMutex());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Reports may quote paths and messages: for the user's eyes only, an older file included.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly) ||
+        !file.setPermissions(ownerOnly))
         return false;
     const bool written = file.write(report) == report.size();
     file.close();
@@ -220,6 +224,7 @@ void WriteFatalReport(int signal)
                        ? ::open(GFatalPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
                        : -1;
     if (fd >= 0) {
+        ::fchmod(fd, 0600); // a file made by an older version may be open to others
         WriteAll(fd, KReportStart);
         WriteAll(fd, "Date: ");
         WriteAll(fd, date);

@@ -4,8 +4,6 @@
 #include "common/ExtIniFiles.h"
 #include "common/TextFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -113,13 +111,11 @@ void TIniFile::ReadSection(const QString& section, QStringList& list) const
 
 bool TIniFile::EraseSection(const QString& section)
 {
-    QFile file(FFileName);
-    if (FFileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return !QFileInfo::exists(FFileName); // a missing file has no such section
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (WholeFileState(FFileName) == TFileState::Missing)
+        return true; // a missing file has no such section
+    QByteArray bytes;
+    if (!ReadWholeFile(FFileName, bytes))
         return false;
-    file.close();
 
     qsizetype mark = 0;
     const TTextEncoding encoding = DetectTextEncoding(bytes, &mark);

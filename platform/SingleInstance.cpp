@@ -2,6 +2,8 @@
 #include "platform/SingleInstance.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -12,6 +14,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,12 @@ constexpr char KAnswer = '\x01';
 constexpr int KAnswerWaitMs = 2000;
 constexpr int KRetryPauseMs = 50;
 constexpr int KSilentClientMs = 2000;
+// More connections than a second start ever needs at once; beyond it the oldest goes, so that
+// idle connections can neither use up the process's file descriptors nor crowd out a start.
+constexpr qsizetype KMaxClients = 32;
+// How long a lock that names no copy may be in the making by another start before it counts
+// as stale: that start writes its id right after creating the file.
+constexpr unsigned long KLockSettleMs = 100;
 
 QByteArray EncodedMessage()
 {
@@ -31,6 +42,28 @@ QByteArray EncodedMessage()
 int Remaining(const QDeadlineTimer& deadline)
 {
     return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// Whether the peer of a connected local socket runs as this process's user. The socket file's
+// mode already says so; this holds even when that mode or its folder's was widened.
+bool IsSameUser(qintptr socket)
+{
+    struct ucred credentials
+    {
+    };
+    socklen_t length = sizeof credentials;
+    const int fd = static_cast<int>(socket);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return length == sizeof credentials && credentials.uid == ::geteuid();
+}
+
+bool HoldsCopyId(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return lock.getLockInfo(&pid, &host, &application);
 }
 
 } // namespace
@@ -69,9 +102,36 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
     }
     if (FLock->isLocked() || FLock->tryLock(0))
         return true;
-    // Only a live copy holding the lock stops the start; a lock file that cannot be made or
-    // read is no reason to leave the user without the program.
-    return FLock->error() != QLockFile::LockFailedError;
+    if (FLock->error() == QLockFile::LockFailedError) {
+        // QLockFile has already taken over a lock naming a dead process: one naming a copy
+        // means that copy runs. One naming none (empty, unreadable, a dangling link) is in the
+        // making by another start for a moment at most; after that it holds no live copy.
+        if (HoldsCopyId(*FLock))
+            return false;
+        QThread::msleep(KLockSettleMs);
+        if (FLock->tryLock(0))
+            return true;
+        if (HoldsCopyId(*FLock))
+            return false;
+        const QFileInfo info(FLockPath);
+        // A link is removed itself, never its target; a file only when no process holds its
+        // lock, which a live copy always does.
+        if (info.isSymLink() ? QFile::remove(FLockPath) : FLock->removeStaleLockFile()) {
+            if (FLock->tryLock(0))
+                return true;
+            if (FLock->error() == QLockFile::LockFailedError && HoldsCopyId(*FLock))
+                return false; // another start took it meanwhile
+        }
+    }
+    // A lock that cannot be used is no reason to leave the user without the program.
+    const QFileInfo info(FLockPath);
+    const QString why = info.isDir() ? QStringLiteral("a folder stands in its place")
+                        : FLock->error() == QLockFile::PermissionError
+                            ? QStringLiteral("no permission")
+                            : QStringLiteral("it names no running copy and cannot be removed");
+    std::fprintf(stderr, "Quillet: the lock %s cannot be used (%s); starting without it\n",
+                 QFile::encodeName(FLockPath).constData(), why.toLocal8Bit().constData());
+    return true;
 }
 
 bool TSingleInstance::Listen()
@@ -93,6 +153,18 @@ bool TSingleInstance::Listen()
 void TSingleInstance::AcceptConnections()
 {
     while (QLocalSocket* client = FServer->nextPendingConnection()) {
+        if (!IsSameUser(client->socketDescriptor())) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        FClients.removeAll(nullptr);
+        while (FClients.size() >= KMaxClients) {
+            QLocalSocket* oldest = FClients.takeFirst();
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        FClients.append(client);
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QLocalSocket::readyRead, this, [this, client] { ReadMessage(client); });
         // A client that never sends its message must not hold a connection for ever.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -13,11 +15,13 @@ class QLockFile;
 // One running copy per user: a lock file in the user's runtime folder stands for the named
 // mutex, and a local socket named after the main window's class carries the show-instance
 // message (0x049F) from a second start to the running copy. The socket accepts only the same
-// user, and a message can do nothing but ask the window to show itself. GUI thread.
+// user (its mode, and the peer's credentials on every connection), and a message can do
+// nothing but ask the window to show itself. GUI thread.
 //
 // The message is the number as 4 bytes, most significant first; the answer is one byte. Any
 // other content, or more than 4 bytes, closes the connection unanswered, and so does a client
-// that stays silent for 2 s.
+// that stays silent for 2 s. At most 32 connections are open at once: a new one closes the
+// oldest, so idle connections cannot hold up a second start.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,9 +35,11 @@ public:
     // own socket to this one's clean-up.
     ~TSingleInstance() override;
 
-    // Takes the lock; false when another copy holds it. A lock left by a copy that died is
-    // taken over. True also when no runtime folder can be found (the start goes on as the
-    // only copy).
+    // Takes the lock; false when another copy holds it. A lock that holds no live copy (left
+    // by a copy that died, empty, unreadable, a dangling link) is taken over. True also when
+    // no runtime folder can be found, and when the lock cannot be used at all (a folder in its
+    // place, no permission): the start then goes on as the only copy and says why on
+    // standard error.
     bool TryBecomeTheOnlyCopy();
 
     // For the running copy: listens for second starts, after removing a stale socket. Each
@@ -58,4 +64,5 @@ private:
     QString FSocketName; // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
+    QList<QPointer<QLocalSocket>> FClients; // open connections, oldest first
 };

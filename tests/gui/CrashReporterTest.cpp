@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <ostream>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -231,6 +232,34 @@ TEST_F(CrashReporterTest, ReportFileStaysUnderItsLimit)
         EXPECT_FALSE(report.contains(u"\nError: old 0\n"_s));
         EXPECT_TRUE(report.contains(u"\nError: old 2047\n"_s));
         EXPECT_GT(report.lastIndexOf(c.Newest), report.lastIndexOf(u"\nError: old 2047\n"_s));
+    }
+}
+
+// Reports quote paths and messages: only the user may read them, whichever way they are
+// written and whatever mode an older file had.
+TEST_F(CrashReporterTest, ReportIsForTheUserOnly)
+{
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    for (const char* mode : {"throw", "segv"}) {
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (older ? ", older file open to all" : ", new file"));
+            QFile::remove(ReportPath());
+            if (older) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(ReportPath()).absolutePath()));
+                QFile file(ReportPath());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.close();
+                ASSERT_TRUE(file.setPermissions(ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+            }
+            const THelperRun run = Run(QString::fromLatin1(mode));
+            ASSERT_TRUE(run.Finished);
+            EXPECT_TRUE(Report().startsWith(KReportStart));
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::stat(QFile::encodeName(ReportPath()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
+        }
     }
 }
 

@@ -12,10 +12,21 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -222,6 +233,215 @@ TEST_F(SingleInstanceTest, NoRuntimeFolderStillStarts)
     // A second start that wrongly hands over would be gone within its retry time.
     EXPECT_FALSE(first->Ends(3000)) << first->Output().toStdString();
     EXPECT_FALSE(second->Ends(100)) << second->Output().toStdString();
+}
+
+// Store and settings files that are not files (a FIFO would block the open for ever, a device
+// would be read without end) leave a program that starts and answers.
+TEST_F(SingleInstanceTest, OddStoreFilesDoNotStopTheStart)
+{
+    const QString suite = FConfig.path() + u"/Corvana/Brightwell V6"_s;
+    ASSERT_TRUE(QDir().mkpath(suite + u"/Quillet"_s));
+    for (const QString& fifo : {suite + u"/Quillet/Exclusion.ini"_s, suite + u"/Main.ini"_s})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(suite + u"/Quillet/Restore.ini"_s)), 0);
+
+    auto copy = Start();
+    EXPECT_TRUE(WaitFor([&] { return Exchange(SocketPath(), {KMessage}).Answer.size() == 1; }))
+        << copy->Output().toStdString();
+    EXPECT_TRUE(copy->Running());
+    EXPECT_EQ(QFileInfo(suite + u"/Quillet/Restore.ini"_s).symLinkTarget(), u"/dev/zero"_s);
+}
+
+// ---- What may stand in the lock's place
+
+enum class ELockInTheWay
+{
+    EmptyFile,
+    Garbage,
+    DanglingLink,
+    Folder,
+};
+
+std::string Name(ELockInTheWay what)
+{
+    switch (what) {
+    case ELockInTheWay::EmptyFile:
+        return "EmptyFile";
+    case ELockInTheWay::Garbage:
+        return "Garbage";
+    case ELockInTheWay::DanglingLink:
+        return "DanglingLink";
+    case ELockInTheWay::Folder:
+        return "Folder";
+    }
+    return "?";
+}
+
+void PrintTo(ELockInTheWay what, std::ostream* os)
+{
+    *os << Name(what);
+}
+
+class SingleInstanceLockTest : public SingleInstanceTest,
+                               public testing::WithParamInterface<ELockInTheWay>
+{
+};
+
+// A lock that names no running copy never keeps the user out: it is taken over, and where it
+// cannot be used at all the program starts anyway and says why.
+TEST_P(SingleInstanceLockTest, ALockNamingNoCopyNeverStopsTheStart)
+{
+    const QByteArray lock = QFile::encodeName(LockPath());
+    switch (GetParam()) {
+    case ELockInTheWay::EmptyFile:
+        ASSERT_TRUE(QFile(LockPath()).open(QIODevice::WriteOnly));
+        break;
+    case ELockInTheWay::Garbage: {
+        QFile file(LockPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a process id\n\x01\x02\n");
+        break;
+    }
+    case ELockInTheWay::DanglingLink:
+        ASSERT_EQ(::symlink("/nonexistent/quillet.lock", lock.constData()), 0);
+        break;
+    case ELockInTheWay::Folder:
+        ASSERT_TRUE(QDir().mkpath(LockPath() + u"/inside"_s));
+        break;
+    }
+
+    auto first = Start();
+    ASSERT_FALSE(first->Ends(3000)) << first->Output().toStdString();
+    if (GetParam() == ELockInTheWay::Folder) {
+        EXPECT_TRUE(WaitFor([&] { return first->Output().contains(u"cannot be used"_s); }))
+            << first->Output().toStdString();
+        EXPECT_TRUE(QFileInfo(LockPath() + u"/inside"_s).isDir());
+        return;
+    }
+    // Taken over: the copy holds a lock of its own and listens, and the next start hands over.
+    EXPECT_TRUE(WaitFor([&] { return Exchange(SocketPath(), {KMessage}).Answer.size() == 1; }))
+        << first->Output().toStdString();
+    EXPECT_TRUE(QFileInfo(LockPath()).isFile() && !QFileInfo(LockPath()).isSymLink());
+    EXPECT_FALSE(first->Output().contains(u"cannot be used"_s));
+    auto second = Start();
+    ASSERT_TRUE(second->Ends());
+    EXPECT_TRUE(second->EndedNormallyWith(0));
+    EXPECT_TRUE(WaitFor([&] { return ShowInstanceCount(*first) == 2; }))
+        << first->Output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, SingleInstanceLockTest,
+                         testing::Values(ELockInTheWay::EmptyFile, ELockInTheWay::Garbage,
+                                         ELockInTheWay::DanglingLink, ELockInTheWay::Folder),
+                         [](const auto& info) { return Name(info.param); });
+
+sockaddr_un SocketAddress(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(),
+                std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+// What a client running as another user gets from the socket, in a child process: 1 answered,
+// 0 closed unanswered, 2 anything else.
+int ExchangeAsNobody(const QString& socketPath)
+{
+    const sockaddr_un address = SocketAddress(socketPath);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        if (::write(fd, KMessage.constData(), 4) != 4)
+            ::_exit(2);
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, KWaitMs) != 1)
+            ::_exit(2);
+        char answer = 0;
+        // Closed with the message unread, the connection reads as reset.
+        const ssize_t got = ::read(fd, &answer, 1);
+        ::_exit(got == 1 ? 1 : got == 0 || errno == ECONNRESET ? 0 : 2);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(SingleInstanceTest, RunningCopyRefusesAnotherUserEvenThroughAnOpenSocket)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a client as another user needs root";
+    auto copy = StartRunningCopy();
+    ASSERT_TRUE(copy->Running());
+    // As if the folder's and the socket's modes had been widened by mistake.
+    ASSERT_EQ(::chmod(QFile::encodeName(FRuntime.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(SocketPath()).constData(), 0777), 0);
+    EXPECT_EQ(ExchangeAsNobody(SocketPath()), 0);
+    EXPECT_EQ(ShowInstanceCount(*copy), 0);
+    // The user's own second start still gets through.
+    EXPECT_EQ(Exchange(SocketPath(), {KMessage}).Answer.size(), 1);
+    EXPECT_TRUE(WaitFor([&] { return ShowInstanceCount(*copy) == 1; }));
+}
+
+// Opens up to `count` idle connections to the socket and keeps them; how many got through.
+std::vector<int> IdleConnections(const QString& socketPath, int count)
+{
+    const sockaddr_un address = SocketAddress(socketPath);
+    std::vector<int> open;
+    const QDeadlineTimer deadline(KWaitMs);
+    while (static_cast<int>(open.size()) < count && !deadline.hasExpired()) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            open.push_back(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN)
+            break;          // the socket is gone
+        QThread::msleep(1); // the copy's queue is full: let it take some
+    }
+    return open;
+}
+
+TEST_F(SingleInstanceTest, AFloodOfIdleConnectionsDoesNotHoldUpTheHandOver)
+{
+    // A copy with the usual desktop limit of open files, which the flood goes well past.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    if (old.rlim_max < 4096)
+        GTEST_SKIP() << "the flood needs more open files than this process may have";
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    auto copy = StartRunningCopy();
+    rlimit raised = old;
+    raised.rlim_cur = std::max<rlim_t>(old.rlim_cur, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &old); });
+    ASSERT_TRUE(copy->Running());
+
+    const std::vector<int> flood = IdleConnections(SocketPath(), 1500);
+    const auto close = qScopeGuard([&] {
+        for (const int fd : flood)
+            ::close(fd);
+    });
+    EXPECT_EQ(flood.size(), 1500u);
+    auto second = Start();
+    ASSERT_TRUE(second->Ends());
+    EXPECT_TRUE(second->EndedNormallyWith(0));
+    EXPECT_TRUE(WaitFor([&] { return ShowInstanceCount(*copy) == 1; }))
+        << copy->Output().toStdString();
+    EXPECT_TRUE(copy->Running());
 }
 
 // ---- Under Xvfb with a window manager
