@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "forms/WindowPlacement.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -9,12 +8,14 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
-// How long after the window's next showing a late frame still re-centres it; later moves are
+// How often and how long a window is watched for its frame after being placed; later moves are
 // the user's.
-constexpr int KFrameWaitMs = 2000;
+constexpr int KFrameCheckMs = 25;
+constexpr int KFrameChecks = 120;
 constexpr const char* KFrameWatch = "FrameWatch";
 
 QRect AvailableArea(const QWidget* window, const QRect& over)
@@ -37,44 +38,50 @@ QSize FrameMargins(const QWidget* window)
     return window->frameGeometry().size() - window->geometry().size();
 }
 
-// Watches a window until its frame is known: when the frame's margins differ from the ones it
-// was centred with, centres it again and goes.
+// Watches a placed window until the window manager has framed it. The frame turns up without an
+// event of its own (the inside does not move), so the watch looks a few times a second; once
+// the margins have changed and held for two looks, it centres the window again and goes.
 class TFrameWatch : public QObject
 {
 public:
-    TFrameWatch(QWidget* window, const QRect& over)
-        : QObject(window), FWindow(window), FOver(over), FMargins(FrameMargins(window))
+    TFrameWatch(QWidget* window, std::function<QRect()> over)
+        : QObject(window), FWindow(window), FOver(std::move(over)), FMargins(FrameMargins(window))
     {
         setObjectName(QLatin1String(KFrameWatch));
-        window->installEventFilter(this);
-        if (window->isVisible())
-            QTimer::singleShot(KFrameWaitMs, this, &QObject::deleteLater);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Show:
-            QTimer::singleShot(KFrameWaitMs, this, &QObject::deleteLater);
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (FrameMargins(FWindow) != FMargins) {
-                FWindow->removeEventFilter(this);
-                Place(FWindow, FOver);
-                deleteLater();
-            }
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &TFrameWatch::Look);
+        timer->start(KFrameCheckMs);
     }
 
 private:
+    void Look()
+    {
+        if (++FChecks > KFrameChecks) {
+            deleteLater();
+            return;
+        }
+        if (!FWindow->isVisible())
+            return;
+        const QSize margins = FrameMargins(FWindow);
+        const bool plausible = margins.width() >= 0 && margins.height() >= 0 &&
+                               margins.width() < 200 && margins.height() < 200;
+        if (!plausible || margins == FMargins) {
+            FSeen = QSize();
+            return;
+        }
+        if (margins != FSeen) { // once more, in case the manager is still busy
+            FSeen = margins;
+            return;
+        }
+        Place(FWindow, FOver());
+        deleteLater();
+    }
+
     QWidget* FWindow;
-    QRect FOver;
+    std::function<QRect()> FOver;
     QSize FMargins;
+    QSize FSeen;
+    int FChecks = 0;
 };
 
 } // namespace
@@ -92,11 +99,16 @@ QPoint CentredTopLeft(QSize frame, const QRect& over, const QRect& available)
     return {left, top};
 }
 
-void CentreWindow(QWidget* window, const QRect& over)
+void CentreWindow(QWidget* window, const std::function<QRect()>& over)
 {
     // By name: the watch has no meta-object of its own to be found by type.
     delete window->findChild<QObject*>(QLatin1String(KFrameWatch), Qt::FindDirectChildrenOnly);
     (void)window->winId(); // before its first showing a window's frame is known only this way
-    Place(window, over);
+    Place(window, over());
     new TFrameWatch(window, over);
+}
+
+void CentreWindow(QWidget* window, const QRect& over)
+{
+    CentreWindow(window, [over] { return over; });
 }

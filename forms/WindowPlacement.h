@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 class QWidget;
 
 // Placing the program's windows. GUI thread.
@@ -17,3 +19,6 @@ QPoint CentredTopLeft(QSize frame, const QRect& over, const QRect& available);
 // under the middle of `over`. Before the window manager has framed a window its frame is not
 // known; the window is centred again, once, as soon as the frame turns out to differ.
 void CentreWindow(QWidget* window, const QRect& over);
+// The same over a rectangle that may move meanwhile (another window's frame): it is asked again
+// when the window is centred anew.
+void CentreWindow(QWidget* window, const std::function<QRect()>& over);
