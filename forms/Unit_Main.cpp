@@ -395,7 +395,7 @@ void TQuillet_FormMain::ShowInstance()
 
 void TQuillet_FormMain::CenterDialog(QWidget* dialog) const
 {
-    CentreWindow(dialog, [this] { return frameGeometry(); });
+    CentreWindow(dialog, [this] { return WindowFrame(this); });
 }
 
 // The scan command: the exclusion list is loaded before the wizard opens, so every scan uses

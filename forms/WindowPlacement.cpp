@@ -2,10 +2,10 @@
 #include "forms/WindowPlacement.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +16,7 @@ namespace {
 // the user's.
 constexpr int KFrameCheckMs = 25;
 constexpr int KFrameChecks = 120;
+constexpr int KSteadyLooks = 3;
 constexpr const char* KFrameWatch = "FrameWatch";
 
 QRect AvailableArea(const QWidget* window, const QRect& over)
@@ -26,26 +27,32 @@ QRect AvailableArea(const QWidget* window, const QRect& over)
     return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
+// The frame the window manager puts around the window, as its window system reports it now
+// (the widget's own copy is refreshed only when the window moves); none before it is framed.
+QMargins FrameMargins(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
 void Place(QWidget* window, const QRect& over)
 {
-    window->move(CentredTopLeft(window->frameGeometry().size(), over, AvailableArea(window, over)));
+    const QMargins margins = FrameMargins(window);
+    const QPoint frame =
+        CentredTopLeft(window->size().grownBy(margins), over, AvailableArea(window, over));
+    window->setGeometry(QRect(frame + QPoint(margins.left(), margins.top()), window->size()));
 }
 
-// The frame's extra width and height around the window; zero until the window manager has
-// framed the window.
-QSize FrameMargins(const QWidget* window)
-{
-    return window->frameGeometry().size() - window->geometry().size();
-}
-
-// Watches a placed window until the window manager has framed it. The frame turns up without an
-// event of its own (the inside does not move), so the watch looks a few times a second; once
-// the margins have changed and held for two looks, it centres the window again and goes.
+// Watches a placed window for a few seconds. The window manager's frame turns up without an
+// event of its own (the inside does not move), so the watch looks a few times a second and
+// centres the window again when the frame has changed and held for a few looks, or when the
+// rectangle it is centred on has moved (a main window centred anew under its dialog).
 class TFrameWatch : public QObject
 {
 public:
     TFrameWatch(QWidget* window, std::function<QRect()> over)
-        : QObject(window), FWindow(window), FOver(std::move(over)), FMargins(FrameMargins(window))
+        : QObject(window), FWindow(window), FOver(std::move(over)), FMargins(FrameMargins(window)),
+          FPlacedOver(FOver())
     {
         setObjectName(QLatin1String(KFrameWatch));
         auto* timer = new QTimer(this);
@@ -60,27 +67,35 @@ private:
             deleteLater();
             return;
         }
-        if (!FWindow->isVisible())
+        // Until the window manager has mapped the window, the frame it reports may be a
+        // passing state.
+        if (!FWindow->isVisible() || FWindow->windowHandle() == nullptr ||
+            !FWindow->windowHandle()->isExposed())
             return;
-        const QSize margins = FrameMargins(FWindow);
-        const bool plausible = margins.width() >= 0 && margins.height() >= 0 &&
-                               margins.width() < 200 && margins.height() < 200;
-        if (!plausible || margins == FMargins) {
-            FSeen = QSize();
-            return;
-        }
-        if (margins != FSeen) { // once more, in case the manager is still busy
+        const QMargins margins = FrameMargins(FWindow);
+        const QRect over = FOver();
+        if (margins != FSeen || over != FSeenOver) {
             FSeen = margins;
+            FSeenOver = over;
+            FSteady = 0;
             return;
         }
-        Place(FWindow, FOver());
-        deleteLater();
+        if (++FSteady < KSteadyLooks) // the manager may still be busy with the window
+            return;
+        if (margins == FMargins && over == FPlacedOver)
+            return;
+        FMargins = margins;
+        FPlacedOver = over;
+        Place(FWindow, over);
     }
 
     QWidget* FWindow;
     std::function<QRect()> FOver;
-    QSize FMargins;
-    QSize FSeen;
+    QMargins FMargins;
+    QRect FPlacedOver;
+    QMargins FSeen;
+    QRect FSeenOver;
+    int FSteady = 0;
     int FChecks = 0;
 };
 
@@ -111,4 +126,9 @@ void CentreWindow(QWidget* window, const std::function<QRect()>& over)
 void CentreWindow(QWidget* window, const QRect& over)
 {
     CentreWindow(window, [over] { return over; });
+}
+
+QRect WindowFrame(const QWidget* window)
+{
+    return window->geometry().marginsAdded(FrameMargins(window));
 }

@@ -22,3 +22,7 @@ void CentreWindow(QWidget* window, const QRect& over);
 // The same over a rectangle that may move meanwhile (another window's frame): it is asked again
 // when the window is centred anew.
 void CentreWindow(QWidget* window, const std::function<QRect()>& over);
+
+// The window's outer rectangle with the frame as the window system reports it now; the inside
+// alone before the window manager has framed it.
+QRect WindowFrame(const QWidget* window);

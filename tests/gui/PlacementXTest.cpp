@@ -58,13 +58,9 @@ class PlacementX : public testing::TestWithParam<TScale>
 
 TEST_P(PlacementX, WindowsOpenCentredByTheirFramesAndOnTheScreen)
 {
-    const QString missing = TXSession::MissingTool();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString()
-                     << " is not installed (tools/install-deps.sh installs it)";
     auto x = std::make_unique<TXSession>();
-    if (!x->StartWithRetry())
-        GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
+    if (const QString why = x->StartForTest(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     QTemporaryDir runtime;
     QTemporaryDir config;
     ASSERT_TRUE(QFile::setPermissions(runtime.path(),
