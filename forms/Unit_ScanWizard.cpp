@@ -304,6 +304,16 @@ void TQuillet_FormScanWizard::Button_CloseClick()
         reject();
 }
 
+void TQuillet_FormScanWizard::reject()
+{
+    if (FScanning) {
+        FAbortRequested = true;
+        FClosePending = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TQuillet_FormScanWizard::Button_StopClick()
 {
     FAbortRequested = true;
