@@ -8,10 +8,22 @@
 
 #include <QPointer>
 
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // Writing the language template shows no window, so it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--write-language-template") == 0 &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     TQuilletApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
+    // Before the single-instance guard: the build writes the template beside a running copy.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--write-language-template"));
+        at > 0)
+        return WriteLanguageTemplate(app.arguments().value(at + 1)) ? 0 : 1;
 
     TSingleInstance instance(QStringLiteral("_Corvana_Quillet_"),
                              QStringLiteral("TQuillet_FormMain"));

@@ -60,3 +60,11 @@ void LoadMessages(const TLanguage& language)
             language.ReadText(section, QLatin1String(message.Key), QLatin1String(message.Default));
     }
 }
+
+QList<std::pair<QString, QString>> MessageDefaults()
+{
+    QList<std::pair<QString, QString>> defaults;
+    for (const TMessage& message : Messages)
+        defaults.append({QLatin1String(message.Key), QLatin1String(message.Default)});
+    return defaults;
+}

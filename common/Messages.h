@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class TLanguage;
 
@@ -21,6 +24,9 @@ extern QString D_DeleteSure;
 extern QString D_DeleteFailed;
 extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
+
+// Every message's key and English text, in the table's order.
+QList<std::pair<QString, QString>> MessageDefaults();
 
 // Sets every message from the language's loaded file; a key the file lacks gives the English
 // text.

@@ -2,6 +2,8 @@
 // The window walk of TLanguage; it needs widgets, so it lives in the GUI library.
 #include "common/PLanguage.h"
 
+#include "common/LanguageTemplate.h"
+
 #include "controls/StatusBarPanels.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +22,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -44,18 +48,16 @@ void AppendPreOrder(QTreeWidgetItem* item, QList<QTreeWidgetItem*>& items)
         AppendPreOrder(item->child(i), items);
 }
 
+// Walks one window's texts. Every text goes through FRead (key, current text) and is replaced
+// by what it returns, so the same walk translates a window and lists its keys.
 class TFormTranslator
 {
 public:
-    TFormTranslator(const TLanguage& language, const QString& section)
-        : FLanguage(language), FSection(section)
-    {
-    }
+    using TRead = std::function<QString(const QString& key, const QString& current)>;
 
-    QString Text(const QString& key, const QString& current) const
-    {
-        return FLanguage.ReadText(FSection, key, current);
-    }
+    explicit TFormTranslator(TRead read) : FRead(std::move(read)) {}
+
+    QString Text(const QString& key, const QString& current) const { return FRead(key, current); }
 
     QString Caption(const QString& name, const QString& current) const
     {
@@ -73,8 +75,13 @@ public:
     void Translate(QObject* object) const
     {
         const QString name = object->objectName();
+        if (auto* widget = qobject_cast<QWidget*>(object);
+            widget && !widget->accessibleName().isEmpty())
+            widget->setAccessibleName(Text(name + u".AccessibleName"_s, widget->accessibleName()));
         if (auto* label = qobject_cast<QLabel*>(object)) {
-            label->setText(Caption(name, label->text()));
+            // A label that shows a picture is a picture: setting a text would drop the image.
+            if (!label->text().isEmpty() || label->pixmap().isNull())
+                label->setText(Caption(name, label->text()));
         } else if (auto* push = qobject_cast<QPushButton*>(object)) {
             push->setText(Caption(name, push->text()));
         } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
@@ -138,9 +145,24 @@ private:
         return view->model();
     }
 
-    const TLanguage& FLanguage;
-    QString FSection;
+    TRead FRead;
 };
+
+// Runs the walk over the named descendants of `parent`, depth first in child order. A dialog
+// that the window owns is a window of its own with its own section, so the walk stays out of it
+// (pop-up menus are windows too, but their entries belong to the window).
+void WalkForm(QObject* parent, const TFormTranslator& translator)
+{
+    const QObjectList children = parent->children();
+    for (QObject* object : children) {
+        if (auto* widget = qobject_cast<QWidget*>(object);
+            widget != nullptr && widget->isWindow() && qobject_cast<QMenu*>(widget) == nullptr)
+            continue;
+        if (!object->objectName().isEmpty())
+            translator.Translate(object);
+        WalkForm(object, translator);
+    }
+}
 
 } // namespace
 
@@ -155,13 +177,26 @@ void TLanguage::TranslateForm(QObject* root) const
         auto* window = qobject_cast<QWidget*>(root);
         if (window != nullptr && FIni.ValueExists(section, captionKey))
             window->setWindowTitle(ReadText(section, captionKey, window->windowTitle()));
-        const TFormTranslator translator(*this, section);
-        const QList<QObject*> objects = root->findChildren<QObject*>();
-        for (QObject* object : objects) {
-            if (!object->objectName().isEmpty())
-                translator.Translate(object);
-        }
+        WalkForm(root,
+                 TFormTranslator([this, &section](const QString& key, const QString& current) {
+                     return ReadText(section, key, current);
+                 }));
     } catch (...) {
         // A window with texts half replaced is still usable; the rest keep the design's texts.
     }
+}
+
+QList<TFormText> FormTexts(QObject* root)
+{
+    QList<TFormText> texts;
+    if (root == nullptr || root->objectName().isEmpty())
+        return texts;
+    const QString name = root->objectName();
+    if (auto* window = qobject_cast<QWidget*>(root))
+        texts.append({name + u".Caption"_s, window->windowTitle()});
+    WalkForm(root, TFormTranslator([&texts](const QString& key, const QString& current) {
+                 texts.append({key, current});
+                 return current;
+             }));
+    return texts;
 }

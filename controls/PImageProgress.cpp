@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "controls/PImageProgress.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
@@ -116,6 +117,7 @@ TImageProgress::TImageProgress(QWidget* parent)
 {
     // Qt paints every widget through its backing store: double buffering needs no switch.
     FMoveImage->setObjectName(QStringLiteral("MoveImage"));
+    setAccessibleName(QStringLiteral("Progress"));
     FMoveImage->setGeometry(0, FAnimateTop, 0, height());
     FMoveImage->hide();
     FRestTimer->setSingleShot(true);
@@ -136,6 +138,10 @@ void TImageProgress::SetPosition(int value)
     FPosition = value;
     if (LayOut())
         repaint();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, value);
+        QAccessible::updateAccessibility(&change);
+    }
 }
 
 bool TImageProgress::LayOut()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "controls/PImageRect.h"
 
+#include "controls/ImageAccessibility.h"
+
 #include <QPainter>
 #include <QPalette>
 
@@ -75,6 +77,8 @@ TImageRect::TImageRect(QWidget* parent)
     : QWidget(parent), FItems(std::make_unique<TImageCollection>(this))
 {
     resize(105, 105);
+    InstallImageAccessibility();
+    setAccessibleName(QStringLiteral("Image"));
 }
 
 TImageRect::~TImageRect() = default;

@@ -2,9 +2,11 @@
 #include "forms/ListLayout.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
@@ -97,19 +99,66 @@ void StretchColumn(QAbstractItemView* list, int k)
     header->resizeSection(target, wanted);
 }
 
+namespace {
+
+constexpr const char* KFollower = "CheckAllBoxFollower";
+
+// Places the box again whenever the header changes its size (it is laid out after the first
+// show, and again when the style or font changes).
+class TCheckAllBoxFollower : public QObject
+{
+public:
+    TCheckAllBoxFollower(QCheckBox* box, QAbstractItemView* list) : QObject(box), FList(list)
+    {
+        setObjectName(QLatin1String(KFollower));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            PlaceCheckAllBox(static_cast<QCheckBox*>(parent()), FList);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView* FList;
+};
+
+// Where the rows draw their tick boxes, in the list's viewport: the header's box lines up with
+// them.
+int RowIndicatorLeft(QAbstractItemView* list, QHeaderView* header)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect =
+        QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.decorationSize = list->iconSize();
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).x();
+}
+
+} // namespace
+
 void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list)
 {
     QHeaderView* header = ColumnHeader(list);
     if (box == nullptr || header == nullptr)
         return;
+    // The style's own indicator size: a fixed size smaller than it clips the box.
+    QStyle* style = box->style();
+    box->setFixedSize(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box),
+                      style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box));
     QWidget* parent = box->parentWidget();
-    int listTop = list->y();
-    if (list->parentWidget() != parent) {
-        const QPoint origin = list->mapToGlobal(QPoint(0, 0));
-        listTop = parent != nullptr ? parent->mapFromGlobal(origin).y() : origin.y();
-    }
+    const QPoint headerOrigin = header->mapToGlobal(QPoint(0, 0));
+    const QPoint headerTop = parent != nullptr ? parent->mapFromGlobal(headerOrigin) : headerOrigin;
+    const QPoint rowsOrigin =
+        list->viewport()->mapToGlobal(QPoint(RowIndicatorLeft(list, header), 0));
+    const int left = parent != nullptr ? parent->mapFromGlobal(rowsOrigin).x() : rowsOrigin.x();
     // Integer division truncates toward zero, also for a box taller than the header.
-    box->move(box->x(), (header->height() - box->height()) / 2 + listTop + 2);
+    box->move(left, headerTop.y() + (header->height() - box->height()) / 2);
+    // By name: the follower has no meta-object of its own to be found by type.
+    if (box->findChild<QObject*>(QLatin1String(KFollower), Qt::FindDirectChildrenOnly) == nullptr)
+        header->installEventFilter(new TCheckAllBoxFollower(box, list));
 }
 
 QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* model)

@@ -37,6 +37,7 @@ QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* 
 // left as it was found.
 void StretchColumn(QAbstractItemView* list, int k);
 
-// Centres the check-all box vertically over the list's column header (plus 2 pixels), in the
-// coordinates of the box's parent.
+// Gives the check-all box the style's indicator size and centres it vertically in the list's
+// column header, lined up with the rows' tick boxes, in the coordinates of the box's parent.
+// From then on the box follows the header whenever the header is resized or moved.
 void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list);

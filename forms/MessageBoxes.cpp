@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "forms/MessageBoxes.h"
 
+#include <QApplication>
+#include <QGridLayout>
+
 namespace {
 
 std::function<QMessageBox::StandardButton(const TMessageBoxRequest&)>& Hook()
@@ -9,17 +12,36 @@ std::function<QMessageBox::StandardButton(const TMessageBoxRequest&)>& Hook()
     return hook;
 }
 
+// Room the window manager's title bar takes beside the title: the window's icon and buttons.
+constexpr int KTitleBarButtons = 120;
+
 } // namespace
+
+std::unique_ptr<QMessageBox> NewMessageBox(const TMessageBoxRequest& request)
+{
+    auto box = std::make_unique<QMessageBox>(request.FIcon, request.FTitle, request.FText,
+                                             request.FButtons, request.FOwner);
+    box->setDefaultButton(request.FDefault);
+    // A box sizes itself to its text, so a short text would cut its title short. Title bars
+    // use the desktop's font, usually bold.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(request.FTitle) + KTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
 
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest& request)
 {
     if (Hook())
         return Hook()(request);
-    QMessageBox box(request.FIcon, request.FTitle, request.FText, request.FButtons, request.FOwner);
-    box.setDefaultButton(request.FDefault);
-    const int result = box.exec();
-    return box.clickedButton() != nullptr ? box.standardButton(box.clickedButton())
-                                          : static_cast<QMessageBox::StandardButton>(result);
+    const std::unique_ptr<QMessageBox> box = NewMessageBox(request);
+    const int result = box->exec();
+    return box->clickedButton() != nullptr ? box->standardButton(box->clickedButton())
+                                           : static_cast<QMessageBox::StandardButton>(result);
 }
 
 bool Confirm(QWidget* owner, const QString& title, const QString& text)

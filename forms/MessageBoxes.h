@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <memory>
 
 // Every message box of the program goes through here, so tests can answer them.
 struct TMessageBoxRequest
@@ -15,6 +16,10 @@ struct TMessageBoxRequest
     QMessageBox::StandardButtons FButtons;
     QMessageBox::StandardButton FDefault;
 };
+
+// The box ShowMessageBox shows, not yet shown: at least as wide as its title needs, so the title
+// bar does not cut the title short.
+std::unique_ptr<QMessageBox> NewMessageBox(const TMessageBoxRequest& request);
 
 // Shows a modal box owned by `request.FOwner` and returns the button the user chose
 // (QMessageBox::NoButton when the box was closed otherwise). GUI thread.

@@ -6,6 +6,14 @@
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 
+#include "common/LanguageTemplate.h"
+#include "common/TextFile.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QPointer>
+
+#include <cstdio>
+
 void CreateProgramWindows()
 {
     Quillet_FormMain = new TQuillet_FormMain;
@@ -21,4 +29,22 @@ void DestroyProgramWindows()
     Quillet_FormScanWizard = nullptr;
     Quillet_FormRestore = nullptr;
     Quillet_FormExclusion = nullptr;
+}
+
+bool WriteLanguageTemplate(const QString& path)
+{
+    CreateProgramWindows();
+    const QStringList lines = LanguageTemplateLines(
+        QStringLiteral("Scanner"),
+        {Quillet_FormMain, Quillet_FormScanWizard, Quillet_FormRestore, Quillet_FormExclusion});
+    const QPointer<TQuilletThread> worker = WorkerThread;
+    DestroyProgramWindows();
+    if (worker)
+        worker->wait(2000);
+    QString error;
+    if (WriteTextFile(path, lines, &error))
+        return true;
+    std::fprintf(stderr, "Quillet: cannot write the language template %s: %s\n", qPrintable(path),
+                 qPrintable(error));
+    return false;
 }

@@ -5,6 +5,7 @@
 #include "common/PLanguage.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
+#include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 
@@ -48,6 +49,7 @@ TQuillet_FormExclusion::TQuillet_FormExclusion(QWidget* parent)
     setWindowTitle(QStringLiteral("Excluded Folders"));
     setFont(WindowFont());
     resize(425, 376);
+    setMinimumSize(330, 150); // below this Delete runs into Clear
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(227, 239, 255));
     setPalette(palette);
@@ -64,6 +66,7 @@ void TQuillet_FormExclusion::CreateControls()
 
     ListView_ExclusionList = NewReportList(this, "ListView_ExclusionList", FListModel);
     ListView_ExclusionList->setColumnWidth(0, 150);
+    ListView_ExclusionList->setAccessibleName(QStringLiteral("Excluded folders"));
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -120,6 +123,7 @@ void TQuillet_FormExclusion::FormShow()
     Button_Clear->setEnabled(FListModel->rowCount() > 0);
     if (Language != nullptr)
         Language->TranslateForm(this);
+    FitTranslatedTexts(this);
 }
 
 void TQuillet_FormExclusion::done(int result)

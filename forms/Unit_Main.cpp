@@ -13,6 +13,7 @@
 #include "forms/ResultListModel.h"
 #include "forms/Unit_ScanWizard.h"
 #include "forms/WindowFont.h"
+#include "forms/WindowPlacement.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QAction>
@@ -76,12 +77,13 @@ void TQuillet_FormMain::CreateControls()
     ListView_Main->header()->setSectionsClickable(true);
     ListView_Main->setColumnWidth(0, 200);
     ListView_Main->setColumnWidth(2, 100);
+    ListView_Main->setAccessibleName(QStringLiteral("Empty folders"));
     layout->addWidget(ListView_Main);
 
     CheckBox_CheckAll = new QCheckBox(central);
     CheckBox_CheckAll->setObjectName(QStringLiteral("CheckBox_CheckAll"));
-    CheckBox_CheckAll->setFixedSize(13, 13);
     CheckBox_CheckAll->move(7, 0);
+    CheckBox_CheckAll->setAccessibleName(QStringLiteral("Tick all folders"));
     CheckBox_CheckAll->raise();
 
     Label_Listview_Caption = new QLabel(QStringLiteral("Folder Name"), central);
@@ -246,6 +248,23 @@ void TQuillet_FormMain::CreateCommands()
         ImageList_Tool(3), true, &F::dxBarButton_Edit_ExclusionCheckedFolderClick));
     connect(PopupMenu_Tree, &QMenu::aboutToShow, this, &F::PopupMenu_TreePopup);
 
+    // The keys users expect, shown in the menus. The pop-up's twins show them too but answer
+    // only while the pop-up is open, so no key has two commands in the window.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"dxBarButton_File_DeleteSelectedFolder", QKeySequence(Qt::Key_Delete)},
+        {"dxBarButton_Edit_SelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"dxBarButton_File_Scan", QKeySequence(Qt::Key_F5)},
+        {"dxBarButton_File_Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"PopupMenu_Tree_Delete", QKeySequence(Qt::Key_Delete)},
+        {"PopupMenu_Tree_SelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const auto& [name, key] : keys) {
+        QAction* action = Command(QLatin1String(name));
+        action->setShortcut(key);
+        if (PopupMenu_Tree->actions().contains(action))
+            action->setShortcutContext(Qt::WidgetShortcut);
+    }
+
     // Entries that no bar shows; the deletion still switches them.
     AddCommand("dxBarButton_Tool_Restore", QStringLiteral("Restore"), {}, true,
                &F::dxBarButton_Edit_RestoreClick);
@@ -337,11 +356,8 @@ void TQuillet_FormMain::showEvent(QShowEvent* event)
     if (FShown)
         return;
     FShown = true;
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (QScreen* screen = this->screen())
+        CentreWindow(this, screen->availableGeometry());
     FormShow();
 }
 
@@ -379,11 +395,7 @@ void TQuillet_FormMain::ShowInstance()
 
 void TQuillet_FormMain::CenterDialog(QWidget* dialog) const
 {
-    (void)dialog->winId(); // before its first showing a dialog's frame is known only this way
-    const QRect main = frameGeometry();
-    const QRect own = dialog->frameGeometry();
-    dialog->move(main.left() + (main.width() - own.width()) / 2,
-                 main.top() + (main.height() - own.height()) / 2);
+    CentreWindow(dialog, [this] { return WindowFrame(this); });
 }
 
 // The scan command: the exclusion list is loaded before the wizard opens, so every scan uses

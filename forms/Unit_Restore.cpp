@@ -9,6 +9,7 @@
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/TextFit.h"
 #include "forms/WindowFont.h"
 #include "platform/IniFile.h"
 #include "worker/Unit_ScanThread.h"
@@ -135,6 +136,8 @@ TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     setWindowTitle(QStringLiteral("Restore"));
     setFont(WindowFont());
     resize(KDesignWidth, KDesignHeight);
+    // Narrower, the Restore button would run into Delete and the progress bar into Stop.
+    setMinimumSize(KDesignWidth - 150, KDesignHeight - 220);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(227, 239, 255));
     setPalette(palette);
@@ -156,12 +159,14 @@ void TQuillet_FormRestore::CreateControls()
     FRestoreModel->setHorizontalHeaderLabels({QStringLiteral("Creation Time")});
     ListView_Restore = NewReportList(this, "ListView_Restore", FRestoreModel);
     ListView_Restore->setGeometry(17, 16, 177, 329);
+    ListView_Restore->setAccessibleName(QStringLiteral("Restore points"));
 
     FDetailsModel = new TRestoreFolderModel(this);
     FDetailsModel->SetFolderIcon(InfoIcon(1));
     ListView_Details = NewReportList(this, "ListView_Details", FDetailsModel);
     ListView_Details->setGeometry(208, 16, 273, 329);
     ListView_Details->header()->resizeSection(0, 100);
+    ListView_Details->setAccessibleName(QStringLiteral("Folders of the restore point"));
 
     Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
     Button_Restroe_Delete->setObjectName(QStringLiteral("Button_Restroe_Delete"));
@@ -186,6 +191,7 @@ void TQuillet_FormRestore::CreateControls()
     imgProgressBar_Restore->SetMin(0);
     imgProgressBar_Restore->SetMax(100);
     imgProgressBar_Restore->setVisible(false);
+    imgProgressBar_Restore->setAccessibleName(QStringLiteral("Restore progress"));
     imgProgressBar_Restore->installEventFilter(this);
 
     setTabOrder(ListView_Details, ListView_Restore);
@@ -282,6 +288,7 @@ void TQuillet_FormRestore::FormShow()
     FormResize();
     if (Language != nullptr)
         Language->TranslateForm(this);
+    FitTranslatedTexts(this);
 }
 
 void TQuillet_FormRestore::done(int result)

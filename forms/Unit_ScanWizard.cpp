@@ -7,6 +7,7 @@
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 #include "platform/FixedDrives.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 
@@ -69,6 +71,28 @@ QIcon DriveIcon(bool system)
     return QIcon(pixmap);
 }
 
+// The drive rows' tick boxes: a click anywhere on a row flips the tick (the list's click
+// handler), so the box itself leaves the mouse alone; Space still flips the current row.
+class TDriveTickDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return false;
+        default:
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        }
+    }
+};
+
 } // namespace
 
 TQuillet_FormScanWizard::TQuillet_FormScanWizard(QWidget* parent)
@@ -88,10 +112,11 @@ void TQuillet_FormScanWizard::CreateControls()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel_Main_Wizard"));
     panel->setGeometry(0, 0, 593, 331);
+    // The window colour, paired with its text colour, so that a theme changed while the program
+    // runs still gives readable texts.
     panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    panel->setPalette(palette);
+    panel->setBackgroundRole(QPalette::Base);
+    panel->setForegroundRole(QPalette::Text);
 
     auto* banner = new QLabel(panel);
     banner->setObjectName(QStringLiteral("Image_Left_Wizard"));
@@ -113,7 +138,8 @@ void TQuillet_FormScanWizard::CreateControls()
         new QLabel(QStringLiteral("Quillet helps find empty folders and delete them."), panel);
     info->setObjectName(QStringLiteral("Label_ScanWizard_Info"));
     info->setGeometry(20, 43, 470, 15);
-    info->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Texts over the banner keep colours chosen for it, whatever the palette.
+    info->setStyleSheet(QStringLiteral("color: rgb(28, 38, 56); background: transparent;"));
 
     auto* notice = new QLabel(QStringLiteral("Note: Some system and security programs empty "
                                              "folders will be scanned out but will not be deleted "
@@ -122,7 +148,7 @@ void TQuillet_FormScanWizard::CreateControls()
     notice->setObjectName(QStringLiteral("Label_ScanWizard_Notice"));
     notice->setGeometry(20, 60, 477, 26);
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("background: transparent;"));
+    notice->setStyleSheet(QStringLiteral("color: rgb(28, 38, 56); background: transparent;"));
 
     RadioButton_ScanDrive = new QRadioButton(QStringLiteral("Scan Drives"), panel);
     RadioButton_ScanDrive->setObjectName(QStringLiteral("RadioButton_ScanDrive"));
@@ -131,10 +157,13 @@ void TQuillet_FormScanWizard::CreateControls()
     RadioButton_ScanDrive->setChecked(true);
 
     FDriveModel = new QStandardItemModel(0, 1, this);
+    FDriveModel->setHorizontalHeaderLabels({QString()}); // no header: nothing to translate
     ListView_Drive = NewReportList(panel, "ListView_Drive", FDriveModel);
     ListView_Drive->setGeometry(36, 119, 538, 109);
     ListView_Drive->setHeaderHidden(true);
     ListView_Drive->setSelectionMode(QAbstractItemView::NoSelection); // a click flips the tick
+    ListView_Drive->setItemDelegate(new TDriveTickDelegate(ListView_Drive));
+    ListView_Drive->setAccessibleName(QStringLiteral("Drives to scan"));
 
     RadioButton_ScanFolder = new QRadioButton(QStringLiteral("Scan Folder"), panel);
     RadioButton_ScanFolder->setObjectName(QStringLiteral("RadioButton_ScanFolder"));
@@ -145,6 +174,7 @@ void TQuillet_FormScanWizard::CreateControls()
     Edit_ScanPath->setObjectName(QStringLiteral("Edit_ScanPath"));
     Edit_ScanPath->setGeometry(36, 257, 433, 21);
     Edit_ScanPath->setEnabled(false);
+    Edit_ScanPath->setAccessibleName(QStringLiteral("Folder to scan"));
 
     Button_SelectFolder = new QPushButton(QStringLiteral("Browse..."), panel);
     Button_SelectFolder->setObjectName(QStringLiteral("Button_SelectFolder"));
@@ -158,6 +188,7 @@ void TQuillet_FormScanWizard::CreateControls()
     imgProgressBar_Wizard_Main->SetMin(0);
     imgProgressBar_Wizard_Main->SetMax(100);
     imgProgressBar_Wizard_Main->setVisible(false);
+    imgProgressBar_Wizard_Main->setAccessibleName(QStringLiteral("Scan progress"));
 
     Label_Scanning = new QLabel(QStringLiteral("Scanning "), panel);
     Label_Scanning->setObjectName(QStringLiteral("Label_Scanning"));
@@ -181,9 +212,10 @@ void TQuillet_FormScanWizard::CreateControls()
     Button_Close->setObjectName(QStringLiteral("Button_Close"));
     Button_Close->setGeometry(484, 344, 90, 25);
     Button_Scan->raise();
-    Button_Scan->setAutoDefault(false);
-    Button_Stop->setAutoDefault(false);
-    Button_Close->setAutoDefault(false);
+    // Enter starts the scan when Scan is enabled (from the path field too), never Browse.
+    for (QPushButton* button : {Button_SelectFolder, Button_Scan, Button_Stop, Button_Close})
+        button->setAutoDefault(false);
+    Button_Scan->setDefault(true);
 
     using W = TQuillet_FormScanWizard;
     connect(RadioButton_ScanDrive, &QRadioButton::clicked, this, &W::RadioButton_ScanDriveClick);
@@ -216,17 +248,21 @@ void TQuillet_FormScanWizard::FormShow()
         // The volume of "/" is the system drive; the listing puts it first.
         const bool system = FDriveRoots[i] == QLatin1String("/");
         auto* item = new QStandardItem(DriveIcon(system), FDriveCaptions[i]);
-        item->setCheckable(false); // a click anywhere on the row flips the tick
+        item->setCheckable(true); // also tells assistive tools that the row has a tick
         item->setData(system ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         item->setEditable(false);
         FDriveModel->appendRow(item);
     }
     ListView_DriveItemChecked();
-    Edit_ScanPath->setText(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(start).isDir()) // many desktops have no desktop folder
+        start = QDir::homePath();
+    Edit_ScanPath->setText(start);
     Edit_ScanPathChange();
     StretchColumn(ListView_Drive, 1);
     if (Language != nullptr)
         Language->TranslateForm(this);
+    FitTranslatedTexts(this);
 }
 
 void TQuillet_FormScanWizard::ListFixedDrives()
@@ -268,6 +304,16 @@ void TQuillet_FormScanWizard::Button_CloseClick()
         reject();
 }
 
+void TQuillet_FormScanWizard::reject()
+{
+    if (FScanning) {
+        FAbortRequested = true;
+        FClosePending = true;
+        return;
+    }
+    QDialog::reject();
+}
+
 void TQuillet_FormScanWizard::Button_StopClick()
 {
     FAbortRequested = true;
@@ -277,6 +323,7 @@ void TQuillet_FormScanWizard::RadioButton_ScanDriveClick()
 {
     ListView_Drive->setEnabled(true);
     Edit_ScanPath->setEnabled(false);
+    Edit_ScanPath->setAccessibleName(QStringLiteral("Folder to scan"));
     Button_SelectFolder->setEnabled(false);
     UpdateScanButton();
 }
@@ -428,6 +475,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     Button_SelectFolder->setEnabled(!driveMode);
     Label_Scanning->hide();
     imgProgressBar_Wizard_Main->setVisible(false);
+    imgProgressBar_Wizard_Main->setAccessibleName(QStringLiteral("Scan progress"));
     Button_Scan->raise();
     FScanning = false;
     UpdateScanButton();

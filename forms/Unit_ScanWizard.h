@@ -52,6 +52,9 @@ public:
     // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
     static QString ScanPathOf(const QString& text);
 
+    // Escape: as Close, a running scan is stopped first and the wizard closes once it has let go.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,7 @@
 #include "tests/support/ConfigHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -263,6 +264,64 @@ TEST(SuiteLanguage, ReadsMainIniAndTheProgramSelectsIt)
         EXPECT_EQ(read, c.Read);
         EXPECT_EQ(Loaded(language), folders.Tag(folders.Language(), c.Selected));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The shipped language files: each translation holds every key of the template, with a text,
+// and nothing the program does not read.
+TEST(ShippedLanguages, TranslationsCoverTheTemplateExactly)
+{
+    const QString folder = QStringLiteral(QUILLET_SOURCE_DIR "/Toolbox_Language");
+    TExtIniFile english;
+    ASSERT_TRUE(english.LoadFromFile(folder + u"/English.lng"_s));
+    QStringList sections;
+    english.ReadSections(sections);
+    ASSERT_GE(sections.size(), 6); // Main, four windows, the messages
+    const QStringList translations = QDir(folder).entryList({u"*.lng"_s}, QDir::Files);
+    ASSERT_TRUE(translations.contains(u"Deutsch.lng"_s));
+    for (const QString& file : translations) {
+        if (file == u"English.lng"_s)
+            continue;
+        SCOPED_TRACE(file.toStdString());
+        TExtIniFile translation;
+        ASSERT_TRUE(translation.LoadFromFile(folder + u'/' + file));
+        for (const QString& section : sections) {
+            QStringList keys;
+            english.ReadSection(section, keys);
+            for (const QString& key : keys) {
+                EXPECT_FALSE(translation.ReadString(section, key, QString()).isEmpty())
+                    << "missing " << section.toStdString() << " " << key.toStdString();
+            }
+        }
+        QStringList ownSections;
+        translation.ReadSections(ownSections);
+        for (const QString& section : ownSections) {
+            QStringList keys;
+            translation.ReadSection(section, keys);
+            for (const QString& key : keys)
+                EXPECT_TRUE(english.ValueExists(section, key))
+                    << "not read by the program: " << section.toStdString() << " "
+                    << key.toStdString();
+        }
+    }
+}
+
+TEST(ShippedLanguages, GermanCarriesAByteOrderMarkSoAnyLocaleReadsIt)
+{
+    // The file carries a byte-order mark, so a non-UTF-8 locale still reads its umlauts.
+    TLanguage language(u"Scanner"_s, QStringLiteral(QUILLET_SOURCE_DIR "/Toolbox_Language"),
+                       TLanguage::TProgramFolder(u"/nonexistent"_s));
+    language.SelectLanguage(u"deutsch"_s);
+    EXPECT_EQ(language.FDisplayNames.value(language.FLanguageIndex), u"Deutsch"_s);
+    EXPECT_EQ(language.ReadText(u"Scanner_Quillet_FormMain"_s, u"dxBarButton_Help_About.Caption"_s,
+                                QString()),
+              u"Über"_s);
+    QFile file(QStringLiteral(QUILLET_SOURCE_DIR "/Toolbox_Language/Deutsch.lng"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(3) == QByteArray("\xEF\xBB\xBF"));
 }
 
 } // namespace

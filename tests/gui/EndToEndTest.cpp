@@ -79,12 +79,8 @@ class EndToEnd : public testing::Test
 protected:
     void SetUp() override
     {
-        const QString missing = TXSession::MissingTool();
-        if (!missing.isEmpty())
-            GTEST_SKIP() << missing.toStdString()
-                         << " is not installed (tools/install-deps.sh installs it)";
-        if (!FX.StartWithRetry())
-            GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
+        if (const QString why = FX.StartForTest(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(FRuntime.isValid());
         ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

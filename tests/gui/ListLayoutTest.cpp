@@ -267,12 +267,15 @@ TEST_F(ListLayoutTest, CheckAllBoxSitsCentredOverTheHeader)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         QCheckBox box(&FHost);
-        box.setFixedSize(13, 13);
-        box.move(7, 0);
+        box.setFixedSize(13, 13); // smaller than most styles' indicator
         PlaceCheckAllBox(&box, c.List);
-        const int header = static_cast<QTreeView*>(c.List)->header()->height();
-        ASSERT_GT(header, 13);
-        EXPECT_EQ(box.geometry(), QRect(7, c.ListTop + (header - 13) / 2 + 2, 13, 13));
+        QHeaderView* header = static_cast<QTreeView*>(c.List)->header();
+        const int headerTop = c.ListTop + header->y(); // below the list's frame
+        const QSize indicator(box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box),
+                              box.style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &box));
+        ASSERT_GT(header->height(), indicator.height());
+        EXPECT_EQ(box.size(), indicator);
+        EXPECT_EQ(box.y(), headerTop + (header->height() - indicator.height()) / 2);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -116,7 +118,6 @@ TEST_F(MainWindow, HasItsNamesCaptionAndSize)
     EXPECT_EQ(FMain->ListView_Main->model()->columnCount(), 3);
     EXPECT_EQ(FMain->ListView_Main->columnWidth(0), 200);
     EXPECT_EQ(FMain->ListView_Main->columnWidth(2), 100);
-    EXPECT_EQ(FMain->CheckBox_CheckAll->size(), QSize(13, 13));
     EXPECT_FALSE(FMain->Label_Listview_Caption->isVisibleTo(FMain));
     // The dialogs exist from the start, hidden, with their own names.
     EXPECT_EQ(Quillet_FormScanWizard->objectName(), u"Quillet_FormScanWizard"_s);
@@ -204,9 +205,18 @@ TEST_F(MainWindow, TheFirstShowTitlesTheListAndPlacesTheCheckBox)
     ASSERT_TRUE(Pump([&] { return FWizardOpened == 1; }));
     EXPECT_EQ(FMain->ListView_Main->model()->headerData(0, Qt::Horizontal).toString(),
               u"     Folder Name"_s);
-    const int header = FMain->ListView_Main->header()->height();
-    EXPECT_EQ(FMain->CheckBox_CheckAll->y(), (header - 13) / 2 + FMain->ListView_Main->y() + 2);
-    EXPECT_EQ(FMain->CheckBox_CheckAll->x(), 7);
+    // The style's whole indicator, centred in the header's first section once the header has
+    // settled after the first show.
+    QCheckBox* box = FMain->CheckBox_CheckAll;
+    QHeaderView* header = FMain->ListView_Main->header();
+    const QSize indicator(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box),
+                          box->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box));
+    const QRect section(header->mapTo(FMain, QPoint(header->sectionViewportPosition(0), 0)),
+                        QSize(header->sectionSize(0), header->height()));
+    const QRect placed(box->mapTo(FMain, QPoint(0, 0)), box->size());
+    EXPECT_EQ(placed.size(), indicator);
+    EXPECT_TRUE(section.contains(placed));
+    EXPECT_LE(std::abs(placed.center().y() - section.center().y()), 1);
 }
 
 TEST_F(MainWindow, ClosingStopsABusyWorkerWithoutWaitingForIt)

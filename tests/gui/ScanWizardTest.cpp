@@ -11,6 +11,8 @@
 #include "tests/support/TempTree.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,15 +155,32 @@ TEST_F(ScanWizard, StopKeepsTheWizardOpenForAnotherTry)
     EXPECT_FALSE(FWizard->isVisible());
 }
 
-TEST_F(ScanWizard, CloseDuringTheScanStopsItAndCloses)
+TEST_F(ScanWizard, CloseOrEscapeDuringTheScanStopsItAndCloses)
 {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the close box",
+         [this] {
+             FWizard->close();
+         }},
+        {"Escape",
+         [this] {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(FWizard, &escape);
+         }},
+    };
     TTempTree tree;
     MakeBusyTree(tree);
-    ChooseManyDrives(tree);
-    DuringTheScan([this] { FWizard->close(); }); // the close box
-    FWizard->Button_ScanClick();
-    EXPECT_FALSE(FWizard->isVisible());
-    EXPECT_TRUE(Paths().isEmpty());
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        FWizard->show();
+        ASSERT_TRUE(Pump([] { return WorkerThread->FScanDone.load(); }));
+        ChooseManyDrives(tree);
+        DuringTheScan(way);
+        FWizard->Button_ScanClick();
+        EXPECT_FALSE(FWizard->isVisible());
+        EXPECT_TRUE(Paths().isEmpty());
+        EXPECT_FALSE(FWizard->Label_Scanning->isVisible());
+    }
 }
 
 TEST_F(ScanWizard, AnExclusionEntryKeepsItsFolderOut)

@@ -469,13 +469,9 @@ class SingleInstanceXTest : public SingleInstanceTest,
 
 TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
 {
-    const QString missing = TXSession::MissingTool();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString()
-                     << " is not installed (tools/install-deps.sh installs it)";
     auto x = std::make_unique<TXSession>();
-    if (!x->StartWithRetry())
-        GTEST_SKIP() << "Xvfb with openbox did not come up twice in a row";
+    if (const QString why = x->StartForTest(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     FEnv.insert(u"DISPLAY"_s, x->Env().value(u"DISPLAY"_s));
     FEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 

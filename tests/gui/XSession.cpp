@@ -102,6 +102,16 @@ bool TXSession::StartWithRetry()
     return Start() || Start();
 }
 
+QString TXSession::StartForTest()
+{
+    const QString missing = MissingTool();
+    if (!missing.isEmpty())
+        return missing + u" is not installed (tools/install-deps.sh installs it)"_s;
+    if (!StartWithRetry())
+        return u"Xvfb with openbox did not come up twice in a row"_s;
+    return {};
+}
+
 TXSession::~TXSession()
 {
     FManager.reset();

@@ -53,6 +53,9 @@ public:
     // Start(), tried a second time: a display server that does not come up (a loaded machine,
     // a display race between two tests) says nothing about the program under test.
     bool StartWithRetry();
+    // For a test: StartWithRetry() after checking the tools; empty when the session runs, else
+    // why it could not (the test then skips).
+    QString StartForTest();
     ~TXSession();
 
     const QProcessEnvironment& Env() const { return FEnv; }
