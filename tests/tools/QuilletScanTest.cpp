@@ -478,20 +478,32 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{"ExcludeWithoutEntry", {u"@"_s, u"--exclude"_s}, "exclude"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
 
+// Each help and version spelling answers alone, without a folder, on standard output.
 TEST(QuilletScan, HelpAndVersionSucceed)
 {
-    const TRun help = RunScan({u"--help"_s});
-    EXPECT_TRUE(help.FNormalExit);
-    EXPECT_EQ(help.FExit, 0) << Show(help);
-    EXPECT_TRUE(help.FOut.contains("--exclude")) << Show(help);
-    EXPECT_TRUE(help.FOut.contains("FOLDER")) << Show(help);
-
-    const TRun version = RunScan({u"--version"_s});
-    EXPECT_EQ(version.FExit, 0) << Show(version);
-    EXPECT_TRUE(QRegularExpression(u"^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"_s)
-                    .match(QString::fromUtf8(version.FOut))
-                    .hasMatch())
-        << Show(version);
+    const struct
+    {
+        QString FOption;
+        const char* FPattern; // what the whole output must match
+    } cases[] = {
+        {u"--help"_s, "^Usage: .*--exclude <ENTRY>.*FOLDER"},
+        {u"-h"_s, "^Usage: .*--exclude <ENTRY>.*FOLDER"},
+        // Qt's own options too.
+        {u"--help-all"_s, "^Usage: .*--exclude <ENTRY>.*--qmljsdebugger.*FOLDER"},
+        {u"--version"_s, "^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"},
+        {u"-v"_s, "^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunScan({c.FOption});
+        EXPECT_TRUE(run.FNormalExit) << c.FOption.toStdString();
+        EXPECT_EQ(run.FExit, 0) << c.FOption.toStdString() << '\n' << Show(run);
+        EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+        const QRegularExpression pattern(QString::fromLatin1(c.FPattern),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        EXPECT_TRUE(pattern.match(QString::fromUtf8(run.FOut)).hasMatch())
+            << c.FOption.toStdString() << '\n'
+            << Show(run);
+    }
 }
 
 // Whatever --help offers is accepted: each option it lists, in each of its spellings, with a
