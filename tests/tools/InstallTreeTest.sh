@@ -64,13 +64,14 @@ version=$("${no_display[@]}" bin/quillet-scan --version) || fail "quillet-scan -
 version=${version#quillet-scan }
 [ "$("${no_display[@]}" bin/Quillet --version)" = "Quillet $version" ] ||
     fail "Quillet --version does not print Quillet $version"
-"${no_display[@]}" bin/Quillet --help | grep -q '^Usage: Quillet' || fail "Quillet --help"
+grep -q '^Usage: Quillet' <<<"$("${no_display[@]}" bin/Quillet --help)" || fail "Quillet --help"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo lacks release $version"
 
 # Man pages render cleanly and mention every option of their program.
 for page in share/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
+    grep -q "^\.TH .*\"Quillet $version\"" <<<"$(gzip -dc "$page")" || fail "$page is not of $version"
 done
 options=$(bin/quillet-scan --help | sed -nE 's/^  ((-[^ ]*, )*)(--[a-z][a-z-]*).*/\3/p' | sort)
 [ -n "$options" ] || fail "no options found in quillet-scan --help"
