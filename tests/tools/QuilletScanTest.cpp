@@ -20,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
@@ -88,6 +89,25 @@ QList<QByteArray> Lines(const QByteArray& out)
     EXPECT_TRUE(out.endsWith('\n')) << out.toStdString();
     QList<QByteArray> lines = out.chopped(1).split('\n');
     return lines;
+}
+
+// What `write` writes to a stream, read back.
+QByteArray Written(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
+    write(out);
+    std::fflush(out);
+    std::rewind(out);
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    std::fclose(out);
+    return bytes;
 }
 
 QString TodayText()
@@ -274,15 +294,8 @@ TEST(QuilletScanJson, CreatedIsoIsTheDateOrNull)
         {u"2026-12-21"_s, QJsonValue::Null},
     };
     for (const auto& c : cases) {
-        std::FILE* out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        WriteRowJson(out, {u"/t/a/"_s}, {c.FScanDate});
-        QFile read;
-        ASSERT_TRUE(read.open(out, QIODevice::ReadOnly));
-        read.seek(0);
-        const QJsonDocument doc = QJsonDocument::fromJson(read.readAll());
-        read.close();
-        std::fclose(out);
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            Written([&](std::FILE* out) { WriteRowJson(out, {u"/t/a/"_s}, {c.FScanDate}); }));
         ASSERT_EQ(doc.array().size(), 1) << c.FScanDate.toStdString();
         const QJsonObject row = doc.array()[0].toObject();
         EXPECT_EQ(row[u"created"_s].toString(), c.FScanDate);
@@ -363,6 +376,33 @@ TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
     EXPECT_TRUE(live.startsWith('\r')) << live.toStdString();
     EXPECT_TRUE(live.contains("%")) << live.toStdString();
     EXPECT_FALSE(live.contains('\n')) << live.toStdString();
+}
+
+// The live line: the percentage (an estimate, so never past 100) and as much of the folder as
+// fits, its end kept; rewritten in place.
+TEST(QuilletScanProgress, TheLiveLineFitsTheTerminal)
+{
+    const struct
+    {
+        int FPos, FMax;
+        QString FFolder;
+        int FColumns;
+        QByteArray FExpected; // between "\r" and the clear-to-end
+    } cases[] = {
+        {0, 10000, u"/a/"_s, 80, "  0% /a/"},
+        {5000, 10000, u"/a/"_s, 80, " 50% /a/"},
+        {264000, 10000, u"/a/"_s, 80, "100% /a/"},
+        {7, 0, u""_s, 80, "  0% "},
+        {0, 10000, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
+        {0, 10000, u"/0123456789/abcdefghij/"_s, 0, "  0% /0123456789/abcdefghij/"},
+        {0, 10000, u"/\u00e9t\u00e9/"_s, 80, "  0% /\xc3\xa9t\xc3\xa9/"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray written = Written(
+            [&](std::FILE* out) { WriteLiveProgress(out, c.FPos, c.FMax, c.FFolder, c.FColumns); });
+        EXPECT_EQ(written, "\r" + c.FExpected + "\x1b[K")
+            << c.FPos << '/' << c.FMax << ' ' << c.FFolder.toStdString() << ' ' << c.FColumns;
+    }
 }
 
 struct TExcludeCase

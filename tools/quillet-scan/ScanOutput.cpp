@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace {
 
 void WriteBytes(std::FILE* out, const QByteArray& bytes)
@@ -66,7 +68,9 @@ QString IsoDate(const QString& scanDate)
 
 void WriteLiveProgress(std::FILE* out, int pos, int max, const QString& folder, int columns)
 {
-    const long long percent = max > 0 ? 100LL * pos / max : 0;
+    // The counter only estimates (a root with many sub-folders passes its share), so the shown
+    // figure stops at 100.
+    const long long percent = max > 0 ? std::clamp(100LL * pos / max, 0LL, 100LL) : 0;
     QString text = QStringLiteral("%1% ").arg(percent, 3) + folder;
     // One column stays free: writing the last one wraps the cursor on some terminals.
     const qsizetype width = (columns > 0 ? columns : 80) - 1;
