@@ -6,11 +6,12 @@ set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VENDOR "Quillet developers")
 set(CPACK_PACKAGE_CONTACT "Quillet developers <quillet@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quillet finds empty folders on the local drives, or below one folder, lists them with \
-their creation dates and deletes the ticked ones after recording a restore point from which \
-they can be re-created. It never deletes a file. quillet-scan lists the same folders from the \
-command line, read-only.")
+# Lines of a Debian description stay under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Quillet finds empty folders on the local drives, or below one folder, lists"
+    "them with their creation dates and deletes the ticked ones after recording a"
+    "restore point from which they can be re-created. It never deletes a file."
+    "quillet-scan lists the same folders from the command line, read-only.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
