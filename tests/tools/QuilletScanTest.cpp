@@ -546,6 +546,23 @@ TEST(QuilletScan, HelpAndVersionSucceed)
     }
 }
 
+// A result that cannot be written is a failure, never an exit 0 with rows lost.
+TEST(QuilletScan, AFullDiskFailsTheRun)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    for (const QString& mode : {u"--raw"_s, u"--json"_s}) {
+        QProcess process;
+        process.setStandardOutputFile(u"/dev/full"_s);
+        process.start(ScanBinary(), {mode, tree.Root()});
+        ASSERT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << mode.toStdString();
+        EXPECT_TRUE(process.readAllStandardError().startsWith("quillet-scan: cannot write"))
+            << mode.toStdString();
+    }
+}
+
 // Whatever --help offers is accepted: each option it lists, in each of its spellings, with a
 // value where it takes one, succeeds on a real folder.
 TEST(QuilletScan, EveryOptionTheHelpListsWorks)

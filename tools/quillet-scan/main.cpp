@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 namespace {
 
+constexpr int KExitWriteFailed = 1;
 constexpr int KExitBadArguments = 2;
 constexpr int KExitInterrupted = 130;
 
@@ -130,7 +132,11 @@ int main(int argc, char* argv[])
         WriteRowJson(stdout, paths, dates);
     else
         WriteRowLines(stdout, paths, dates, end);
-    std::fflush(stdout);
+    // A full disk or a closed pipe must not pass for a complete (or an empty) result.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
+        return KExitWriteFailed;
+    }
     if (interrupted)
         std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
     // Last, so that a script finds the final counters on the last line.
