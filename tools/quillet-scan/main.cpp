@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
         WriteRowJson(stdout, paths, dates);
     else
         WriteRowLines(stdout, paths, dates, end);
-    // A full disk or a closed pipe must not pass for a complete (or an empty) result.
+    // A full disk must not pass for a complete (or an empty) result.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
         return KExitWriteFailed;
