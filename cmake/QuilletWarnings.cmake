@@ -1,8 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Strict warnings for our own targets only; third-party headers come in as system includes.
+# Warnings stop the build only when asked (the test script and CI ask): a newer compiler's new
+# warning must not break a user's or a packager's build.
+option(QUILLET_WERROR "Treat compiler warnings as errors" OFF)
+
 function(quillet_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wpedantic -Wconversion
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
                                              -Wno-sign-conversion)
+    if(QUILLET_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT
                                                  QT_DISABLE_DEPRECATED_BEFORE=0x060400
                                                  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)

@@ -61,3 +61,13 @@ QString TAppFrame::StoreFilePath(const QString& fileName) const
     }
     return path + fileName;
 }
+
+QString LanguageFolder(const QString& programFolder)
+{
+    const QString name = QStringLiteral("Toolbox_Language");
+    const QString beside = QDir::cleanPath(WithSlash(programFolder) + name);
+    if (platform::FolderExists(Bytes(beside)))
+        return beside;
+    return QDir::cleanPath(WithSlash(programFolder) + QStringLiteral(QUILLET_DATADIR_FROM_BIN "/") +
+                           name);
+}

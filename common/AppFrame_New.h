@@ -24,5 +24,11 @@ public:
     QString StoreFilePath(const QString& fileName) const;
 };
 
+// The folder of the language files for the program in `programFolder`: "Toolbox_Language"
+// beside the program when that folder exists (a build tree, a copied folder), else the one in
+// the installed data folder, found relative to the program (e.g. "../share/quillet"), so that
+// an installed tree works wherever it lands. Clean, absolute when `programFolder` is.
+QString LanguageFolder(const QString& programFolder);
+
 // The main window's instance; null while there is no main window.
 extern TAppFrame* AppFrame;

@@ -297,8 +297,8 @@ void TQuillet_FormMain::FormCreate()
 void TQuillet_FormMain::FormShow()
 {
     StretchColumn(ListView_Main, 2);
-    Language = new TLanguage(QStringLiteral("Scanner"), QCoreApplication::applicationDirPath() +
-                                                            QStringLiteral("/Toolbox_Language"));
+    Language = new TLanguage(QStringLiteral("Scanner"),
+                             LanguageFolder(QCoreApplication::applicationDirPath()));
     Language->SelectLanguage(ReadSuiteLanguage());
     LoadMessages(*Language);
     Language->TranslateForm(this);

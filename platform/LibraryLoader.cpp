@@ -11,19 +11,27 @@ QString& AboutLibraryFolder()
     return folder;
 }
 
+QString PrivateLibraryFolder()
+{
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                               .absoluteFilePath(QStringLiteral(QUILLET_PRIVATE_LIBDIR_FROM_BIN)));
+}
+
 bool CallAboutLibraryEntry(const char* entry, const std::function<void(QFunctionPointer)>& call)
 {
     const QString folder = AboutLibraryFolder().isEmpty() ? QCoreApplication::applicationDirPath()
                                                           : AboutLibraryFolder();
     const QString name = QStringLiteral("About");
-    // An absolute path first, so a relative program folder can never mean the current one;
-    // the bare name then goes to the system's search, which does not look in the current
-    // folder.
+    // Absolute paths first, so a relative program folder can never mean the current one; the
+    // bare name then goes to the system's search, which does not look in the current folder.
     QLibrary library(QDir(folder).absoluteFilePath(name));
     if (!library.load()) {
-        library.setFileName(name);
-        if (!library.load())
-            return false;
+        library.setFileName(QDir(PrivateLibraryFolder()).absoluteFilePath(name));
+        if (!library.load()) {
+            library.setFileName(name);
+            if (!library.load())
+                return false;
+        }
     }
     const QFunctionPointer function = library.resolve(entry);
     if (function != nullptr)

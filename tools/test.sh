@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds Quillet and runs every test: the plain build first, then the
-# whole suite under AddressSanitizer + UndefinedBehaviorSanitizer and the worker's tests under
-# ThreadSanitizer, each in a build folder of its own. --quick runs the plain build only.
+# Installs what is missing, builds Quillet and runs every test: the plain build first (with its
+# Debian package checked, and under CI also installed and removed), then an optimised Release
+# build, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the worker's tests
+# under ThreadSanitizer and a short fuzzing run, each in a build folder of its own. Warnings are
+# errors in every build here. --quick runs the plain build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +24,8 @@ jobs=$(nproc)
 build() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=ON "$@" \
+        >/dev/null
     ninja -C "$dir"
 }
 run_tests() {
@@ -35,6 +38,13 @@ echo "== build and test"
 build build
 run_tests build
 [ "$quick" -eq 1 ] && exit 0
+
+echo "== Debian package"
+tools/package-test.sh build # installs and removes it only under CI
+
+echo "== Release build"
+build build-release -DCMAKE_BUILD_TYPE=Release
+run_tests build-release
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DQUILLET_SANITIZE=address,undefined

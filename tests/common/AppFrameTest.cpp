@@ -2,8 +2,10 @@
 #include "common/AppFrame_New.h"
 
 #include "tests/support/ConfigHome.h"
+#include "tests/support/TempTree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,22 @@ TEST(AppFrame, ExistingSuiteFoldersAreLeftAsTheyAre)
     EXPECT_EQ(FileBytes(home.SuiteFolder() + u"/Main.ini"_s),
               QByteArray("[Main]\r\nLanguage=German\r\n"));
     EXPECT_TRUE(QFileInfo(home.SuiteFolder() + u"/Pellwick"_s).isDir());
+}
+
+// A folder beside the program wins; without one, the installed data folder is used.
+TEST(AppFrame, LanguagesComeFromBesideTheProgramElseFromTheDataFolder)
+{
+    TTempTree tree;
+    tree.Dir("usr/bin");
+    const QString program = tree.Path(u"usr/bin"_s);
+    const QString installed = QDir::cleanPath(
+        program + u"/"_s + QStringLiteral(QUILLET_DATADIR_FROM_BIN) + u"/Toolbox_Language"_s);
+    EXPECT_EQ(LanguageFolder(program), installed); // neither exists: the installed one
+    tree.File("usr/bin/Toolbox_Language");         // a file is no folder
+    EXPECT_EQ(LanguageFolder(program + u"/"_s), installed);
+    ASSERT_TRUE(QFile::remove(tree.Path(u"usr/bin/Toolbox_Language"_s)));
+    tree.Dir("usr/bin/Toolbox_Language");
+    EXPECT_EQ(LanguageFolder(program), program + u"/Toolbox_Language"_s);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Runs the built quillet-scan on real trees and checks what a user of it would read.
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tools/quillet-scan/ScanOutput.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,11 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +89,25 @@ QList<QByteArray> Lines(const QByteArray& out)
     EXPECT_TRUE(out.endsWith('\n')) << out.toStdString();
     QList<QByteArray> lines = out.chopped(1).split('\n');
     return lines;
+}
+
+// What `write` writes to a stream, read back.
+QByteArray Written(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return {};
+    }
+    write(out);
+    std::fflush(out);
+    std::rewind(out);
+    QByteArray bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    std::fclose(out);
+    return bytes;
 }
 
 QString TodayText()
@@ -241,31 +267,141 @@ TEST_F(QuilletScanRows, JsonHoldsTheSameRows)
     ASSERT_EQ(array.size(), static_cast<qsizetype>(rows.size())) << Show(run);
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonObject row = array[i].toObject();
-        EXPECT_EQ(Sorted(row.keys()), (QStringList{u"created"_s, u"name"_s, u"path"_s}));
+        EXPECT_EQ(Sorted(row.keys()),
+                  (QStringList{u"created"_s, u"created_iso"_s, u"name"_s, u"path"_s}));
         EXPECT_EQ(row[u"path"_s].toString(), ExpectedRows()[i]);
         EXPECT_EQ(row[u"path"_s].toString(), rows[i].FPath);
         EXPECT_EQ(row[u"name"_s].toString(), rows[i].FPath.section(u'/', -1));
         EXPECT_EQ(row[u"created"_s].toString(), rows[i].FDate);
+        // mm/dd/yyyy read as yyyy-mm-dd.
+        const QString date = rows[i].FDate;
+        EXPECT_EQ(row[u"created_iso"_s].toString(),
+                  date.mid(6, 4) + u'-' + date.left(2) + u'-' + date.mid(3, 2));
     }
 }
 
-TEST(QuilletScan, ProgressEndsAtTheCountersOfTheFinishedScan)
+// The ISO date of each scan date; null where the scan gave none or no real date.
+TEST(QuilletScanJson, CreatedIsoIsTheDateOrNull)
+{
+    const struct
+    {
+        QString FScanDate;
+        QJsonValue FIso;
+    } cases[] = {
+        {u"12/21/2026"_s, u"2026-12-21"_s},  {u"01/02/0999"_s, u"0999-01-02"_s},
+        {u"02/29/2024"_s, u"2024-02-29"_s},  {u""_s, QJsonValue::Null},
+        {u"02/29/2023"_s, QJsonValue::Null}, {u"13/01/2026"_s, QJsonValue::Null},
+        {u"2026-12-21"_s, QJsonValue::Null},
+    };
+    for (const auto& c : cases) {
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            Written([&](std::FILE* out) { WriteRowJson(out, {u"/t/a/"_s}, {c.FScanDate}); }));
+        ASSERT_EQ(doc.array().size(), 1) << c.FScanDate.toStdString();
+        const QJsonObject row = doc.array()[0].toObject();
+        EXPECT_EQ(row[u"created"_s].toString(), c.FScanDate);
+        EXPECT_EQ(row[u"created_iso"_s], c.FIso) << c.FScanDate.toStdString();
+    }
+}
+
+// Standard output holds the result alone, so that it parses; the counters go to standard error.
+TEST(QuilletScan, ProgressGoesToStandardErrorInEveryMode)
 {
     TTempTree tree;
     tree.Dir("A");
     tree.File("one");
     tree.File("two");
-    for (const QString& mode : {u""_s, u"--raw"_s}) {
+    for (const QString& mode : {u""_s, u"--raw"_s, u"--json"_s}) {
         QStringList args{u"--progress"_s, tree.Root()};
         if (!mode.isEmpty())
             args.prepend(mode);
         const TRun run = RunScan(args);
         ASSERT_EQ(run.FExit, 0) << Show(run);
-        const QList<QByteArray> lines = Lines(run.FOut);
-        ASSERT_EQ(lines.size(), 2) << Show(run);
-        const QString a = tree.Path(mode.isEmpty() ? u"A"_s : u"A/"_s);
-        EXPECT_EQ(lines[0], QFile::encodeName(a) + '\t' + TodayText().toLatin1()) << Show(run);
-        EXPECT_EQ(lines[1], "progress 5000 10000") << Show(run);
+        EXPECT_EQ(run.FErr, "progress 5000 10000\n") << Show(run);
+        if (mode == u"--json"_s) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(run.FOut, &error);
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << Show(run);
+            ASSERT_EQ(doc.array().size(), 1) << Show(run);
+            EXPECT_EQ(doc.array()[0].toObject()[u"path"_s].toString(), tree.Path(u"A"_s));
+        } else {
+            const QString a = tree.Path(mode.isEmpty() ? u"A"_s : u"A/"_s);
+            EXPECT_EQ(Lines(run.FOut),
+                      QList<QByteArray>{QFile::encodeName(a) + '\t' + TodayText().toLatin1()})
+                << Show(run);
+        }
+    }
+}
+
+// On a terminal a live line (percentage, folder) comes first, rewritten in place; the final
+// counters still end standard error on a line of their own.
+TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QByteArray slaveName = ::ptsname(master);
+    // Held open here too, so that what the child wrote stays readable after it ends.
+    const int slave = ::open(slaveName.constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw); // bytes as written, no "\r\n" for "\n"
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+
+    TTempTree tree;
+    tree.Dir("A");
+    QProcess process;
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(ScanBinary(), {u"--json"_s, u"--progress"_s, tree.Root()});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray out = process.readAllStandardOutput();
+
+    QByteArray err;
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        err.append(buffer, n);
+    ::close(slave);
+    ::close(master);
+
+    QJsonParseError error{};
+    QJsonDocument::fromJson(out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    const QByteArray last = "\r\x1b[Kprogress 3000 10000\n"; // the live line cleared first
+    ASSERT_TRUE(err.endsWith(last)) << err.toStdString();
+    const QByteArray live = err.chopped(last.size());
+    EXPECT_TRUE(live.startsWith('\r')) << live.toStdString();
+    EXPECT_TRUE(live.contains("%")) << live.toStdString();
+    EXPECT_FALSE(live.contains('\n')) << live.toStdString();
+}
+
+// The live line: the percentage (an estimate, so never past 100) and as much of the folder as
+// fits, its end kept; rewritten in place.
+TEST(QuilletScanProgress, TheLiveLineFitsTheTerminal)
+{
+    const struct
+    {
+        int FPos, FMax;
+        QString FFolder;
+        int FColumns;
+        QByteArray FExpected; // between "\r" and the clear-to-end
+    } cases[] = {
+        {0, 10000, u"/a/"_s, 80, "  0% /a/"},
+        {5000, 10000, u"/a/"_s, 80, " 50% /a/"},
+        {264000, 10000, u"/a/"_s, 80, "100% /a/"},
+        {7, 0, u""_s, 80, "  0% "},
+        {0, 10000, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
+        {0, 10000, u"/0123456789/abcdefghij/"_s, 0, "  0% /0123456789/abcdefghij/"},
+        {0, 10000, u"/\u00e9t\u00e9/"_s, 80, "  0% /\xc3\xa9t\xc3\xa9/"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray written = Written(
+            [&](std::FILE* out) { WriteLiveProgress(out, c.FPos, c.FMax, c.FFolder, c.FColumns); });
+        EXPECT_EQ(written, "\r" + c.FExpected + "\x1b[K")
+            << c.FPos << '/' << c.FMax << ' ' << c.FFolder.toStdString() << ' ' << c.FColumns;
     }
 }
 
@@ -378,23 +514,116 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{
                         "SecondRootMissing", {u"--raw"_s, u"@/A"_s, u"@/missing"_s}, "missing"},
                     TErrorCase{"RawAndJson", {u"--raw"_s, u"--json"_s, u"@"_s}, nullptr},
+                    TErrorCase{"NullAndJson", {u"--null"_s, u"--json"_s, u"@"_s}, "null"},
                     TErrorCase{"ExcludeWithoutEntry", {u"@"_s, u"--exclude"_s}, "exclude"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
 
+// Each help and version spelling answers alone, without a folder, on standard output.
 TEST(QuilletScan, HelpAndVersionSucceed)
 {
-    const TRun help = RunScan({u"--help"_s});
-    EXPECT_TRUE(help.FNormalExit);
-    EXPECT_EQ(help.FExit, 0) << Show(help);
-    EXPECT_TRUE(help.FOut.contains("--exclude")) << Show(help);
-    EXPECT_TRUE(help.FOut.contains("FOLDER")) << Show(help);
+    const struct
+    {
+        QString FOption;
+        const char* FPattern; // what the whole output must match
+    } cases[] = {
+        {u"--help"_s, "^Usage: .*--exclude <ENTRY>.*FOLDER"},
+        {u"-h"_s, "^Usage: .*--exclude <ENTRY>.*FOLDER"},
+        // Qt's own options too.
+        {u"--help-all"_s, "^Usage: .*--exclude <ENTRY>.*--qmljsdebugger.*FOLDER"},
+        {u"--version"_s, "^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"},
+        {u"-v"_s, "^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunScan({c.FOption});
+        EXPECT_TRUE(run.FNormalExit) << c.FOption.toStdString();
+        EXPECT_EQ(run.FExit, 0) << c.FOption.toStdString() << '\n' << Show(run);
+        EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+        const QRegularExpression pattern(QString::fromLatin1(c.FPattern),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        EXPECT_TRUE(pattern.match(QString::fromUtf8(run.FOut)).hasMatch())
+            << c.FOption.toStdString() << '\n'
+            << Show(run);
+    }
+}
 
-    const TRun version = RunScan({u"--version"_s});
-    EXPECT_EQ(version.FExit, 0) << Show(version);
-    EXPECT_TRUE(QRegularExpression(u"^quillet-scan \\d+\\.\\d+\\.\\d+\\n$"_s)
-                    .match(QString::fromUtf8(version.FOut))
-                    .hasMatch())
-        << Show(version);
+// A result that cannot be written is a failure, never an exit 0 with rows lost.
+TEST(QuilletScan, AFullDiskFailsTheRun)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    for (const QString& mode : {u"--raw"_s, u"--json"_s}) {
+        QProcess process;
+        process.setStandardOutputFile(u"/dev/full"_s);
+        process.start(ScanBinary(), {mode, tree.Root()});
+        ASSERT_TRUE(process.waitForFinished(300000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << mode.toStdString();
+        EXPECT_TRUE(process.readAllStandardError().startsWith("quillet-scan: cannot write"))
+            << mode.toStdString();
+    }
+}
+
+// Whatever --help offers is accepted: each option it lists, in each of its spellings, with a
+// value where it takes one, succeeds on a real folder.
+TEST(QuilletScan, EveryOptionTheHelpListsWorks)
+{
+    const TRun help = RunScan({u"--help"_s});
+    ASSERT_EQ(help.FExit, 0) << Show(help);
+    TTempTree tree;
+    tree.Dir("A");
+    // "  -h, --help   Displays ...", "  --exclude <ENTRY>  Leave out ..."
+    const QRegularExpression optionLine(u"^  (-[^ ].*?)(?:  |$)"_s);
+    const QRegularExpression spelling(u"(--?[\\w?-]+)( <\\w+>)?"_s);
+    QStringList tried;
+    for (const QString& line : QString::fromUtf8(help.FOut).split(u'\n')) {
+        const QRegularExpressionMatch option = optionLine.match(line);
+        if (!option.hasMatch())
+            continue;
+        for (auto it = spelling.globalMatch(option.captured(1)); it.hasNext();) {
+            const QRegularExpressionMatch name = it.next();
+            QStringList args{name.captured(1)};
+            if (name.hasCaptured(2))
+                args << u"1"_s;
+            args << tree.Root();
+            const TRun run = RunScan(args);
+            EXPECT_TRUE(run.FNormalExit) << args.join(u' ').toStdString();
+            EXPECT_EQ(run.FExit, 0) << args.join(u' ').toStdString() << '\n' << Show(run);
+            tried << name.captured(1);
+        }
+    }
+    for (const char* expected : {"--help", "--help-all", "--version", "--raw", "--json", "--null",
+                                 "--progress", "--exclude"})
+        EXPECT_TRUE(tried.contains(QLatin1String(expected))) << expected << " not in --help";
+}
+
+// With --null every row ends in NUL and no newline is written, for readers splitting on NUL.
+TEST(QuilletScan, NullEndsEachTextRowWithNul)
+{
+    TTempTree tree;
+    tree.Dir("two words");
+    tree.File("file"); // keeps the root itself from being a row
+    tree.Dir("plain/inner");
+    for (const QString& mode : {u""_s, u"--raw"_s}) {
+        QStringList args{u"--null"_s, tree.Root()};
+        if (!mode.isEmpty())
+            args.prepend(mode);
+        const TRun run = RunScan(args);
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        ASSERT_TRUE(run.FOut.endsWith('\0')) << Show(run);
+        QStringList paths;
+        for (const QByteArray& row : run.FOut.chopped(1).split('\0')) {
+            const QList<QByteArray> fields = row.split('\t');
+            ASSERT_EQ(fields.size(), 2) << row.toStdString();
+            EXPECT_EQ(fields[1], TodayText().toLatin1());
+            paths << QFile::decodeName(fields[0]);
+        }
+        const QString slash = mode.isEmpty() ? u""_s : u"/"_s;
+        QStringList expected{tree.Path(u"plain"_s) + slash, tree.Path(u"two words"_s) + slash};
+        if (!mode.isEmpty())
+            expected << tree.Path(u"plain/inner/"_s);
+        EXPECT_EQ(Sorted(paths), Sorted(expected)) << Show(run);
+        EXPECT_FALSE(run.FOut.contains('\n')) << Show(run);
+    }
 }
 
 TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
@@ -438,12 +667,8 @@ TEST(QuilletScan, SeveralRootsKeepTheirOrder)
     const TRun run =
         RunScan({u"--raw"_s, u"--progress"_s, tree.Path(u"Two"_s), tree.Path(u"One"_s)});
     ASSERT_EQ(run.FExit, 0) << Show(run);
-    QByteArray out = run.FOut;
-    const qsizetype progressAt = out.lastIndexOf("progress ");
-    ASSERT_GE(progressAt, 0) << Show(run);
-    EXPECT_TRUE(out.mid(progressAt).endsWith(" 20000\n")) << Show(run);
-    out.truncate(progressAt);
-    const QStringList paths = Paths(ParseLines(out));
+    EXPECT_TRUE(run.FErr.startsWith("progress ") && run.FErr.endsWith(" 20000\n")) << Show(run);
+    const QStringList paths = Paths(ParseLines(run.FOut));
     ASSERT_EQ(paths.size(), 4) << Show(run);
     EXPECT_EQ(paths[0], tree.Path(u"Two/c/"_s));
     EXPECT_EQ(Sorted(paths.mid(1, 2)), Sorted(Absolute(tree, {u"One/a/"_s, u"One/b/"_s})));

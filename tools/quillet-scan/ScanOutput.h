@@ -1,16 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <cstdio>
 
-// The three ways quillet-scan prints a finished scan. Lines are streamed, so printing costs no
-// memory beyond the scan's own lists.
+// The ways quillet-scan prints a finished scan, and its progress. Lines are streamed, so
+// printing costs no memory beyond the scan's own lists.
 
-// Each found folder in the scan's own order: path (with its "/") TAB date.
-void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
-// The result list's rows: sorted, nested empty trees collapsed, path TAB date.
-void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
-// The same rows as a JSON array of {path, name, created}.
+// Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`.
+void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
+                   char end = '\n');
+// The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`.
+void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
+                   char end = '\n');
+// The same rows as a JSON array of {path, name, created, created_iso}.
 void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
+
+// A scan date ("mm/dd/yyyy") as an ISO 8601 date ("yyyy-mm-dd"); empty when it is no valid date.
+QString IsoDate(const QString& scanDate);
+
+// The progress shown on a terminal while the scan runs: one line, rewritten in place, with the
+// percentage and the folder being read, cut to `columns` (0: unknown).
+void WriteLiveProgress(std::FILE* out, int pos, int max, const QString& folder, int columns);
+// Clears the live line, leaving the cursor at its start for what follows.
+void EndLiveProgress(std::FILE* out);

@@ -3,6 +3,7 @@
 // does and prints what it found. It never changes anything on disk.
 #include "common/ExclusionPatterns.h"
 #include "platform/InterruptFlag.h"
+#include "platform/Terminal.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderOps.h"
 #include "tools/quillet-scan/ScanOutput.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 
 namespace {
 
+constexpr int KExitWriteFailed = 1;
 constexpr int KExitBadArguments = 2;
 constexpr int KExitInterrupted = 130;
 
@@ -48,23 +51,30 @@ int main(int argc, char* argv[])
                                  QStringLiteral("Every empty folder in the scan's own order."));
     const QCommandLineOption json(
         QStringLiteral("json"),
-        QStringLiteral("The rows as a JSON array of {path, name, created}."));
-    const QCommandLineOption progress(QStringLiteral("progress"),
-                                      QStringLiteral("Print the final progress counters."));
+        QStringLiteral("The rows as a JSON array of {path, name, created, created_iso}."));
+    const QCommandLineOption nullEnd(
+        QStringLiteral("null"),
+        QStringLiteral("End each text row with a NUL byte instead of a newline."));
+    const QCommandLineOption progress(
+        QStringLiteral("progress"),
+        QStringLiteral("Show progress on standard error, ending with the final counters."));
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out folders whose path holds ENTRY."),
                                      QStringLiteral("ENTRY"));
-    parser.addOptions({raw, json, progress, exclude});
+    parser.addOptions({raw, json, nullEnd, progress, exclude});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!parser.parse(QCoreApplication::arguments()))
         return Fail(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    // The parser's own handling of help, help-all (which adds the Qt options) and version; the
+    // arguments are already known to parse.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version")))
+        parser.process(QCoreApplication::arguments());
     if (parser.isSet(raw) && parser.isSet(json))
         return Fail(QStringLiteral("--raw and --json cannot be combined"));
+    if (parser.isSet(nullEnd) && parser.isSet(json))
+        return Fail(QStringLiteral("--null applies to text rows, not to --json"));
     if (parser.positionalArguments().isEmpty())
         return Fail(QStringLiteral("no folder given (see --help)"));
 
@@ -92,6 +102,10 @@ int main(int argc, char* argv[])
     worker.FScanRoots = roots;
     worker.FExcludes.clear();
     worker.FExcludes = ExclusionPatterns(parser.values(exclude));
+    // Standard output carries only the result, so that it parses whatever is shown meanwhile.
+    const bool liveProgress = parser.isSet(progress) && platform::IsTerminal(stderr);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextLive = Clock::now();
     worker.StartScan();
     bool interrupted = false;
     while (!worker.FScanDone) {
@@ -99,23 +113,35 @@ int main(int argc, char* argv[])
             worker.StopScan();
             interrupted = true;
         }
+        if (liveProgress && Clock::now() >= nextLive) {
+            WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
+                              worker.CurrentPath(), platform::TerminalColumns(stderr));
+            nextLive = Clock::now() + std::chrono::milliseconds(100);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    if (liveProgress)
+        EndLiveProgress(stderr); // before the rows, which may go to the same terminal
     const QStringList& paths = worker.FFoundPaths;
     const QStringList& dates = worker.FFoundDates;
+    const char end = parser.isSet(nullEnd) ? '\0' : '\n';
     if (parser.isSet(raw))
-        WriteRawLines(stdout, paths, dates);
+        WriteRawLines(stdout, paths, dates, end);
     else if (parser.isSet(json))
         WriteRowJson(stdout, paths, dates);
     else
-        WriteRowLines(stdout, paths, dates);
-    if (parser.isSet(progress))
-        std::printf("progress %d %d\n", worker.FProgressPos.load(), worker.FProgressMax.load());
-    std::fflush(stdout);
-    if (interrupted) {
-        std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
-        return KExitInterrupted;
+        WriteRowLines(stdout, paths, dates, end);
+    // A full disk must not pass for a complete (or an empty) result.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
+        return KExitWriteFailed;
     }
-    return 0;
+    if (interrupted)
+        std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
+    // Last, so that a script finds the final counters on the last line.
+    if (parser.isSet(progress))
+        std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
+                     worker.FProgressMax.load());
+    return interrupted ? KExitInterrupted : 0;
 }

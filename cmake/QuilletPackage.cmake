@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: MIT
+# `cpack -G DEB` in a build folder makes a Debian package of what `cmake --install` installs,
+# under /usr. dpkg-shlibdeps (dpkg-dev) works out the libraries it needs; the Qt plugins it
+# loads at run time are named by hand, since no program links them.
+set(CPACK_PACKAGE_NAME quillet)
+set(CPACK_PACKAGE_VENDOR "Quillet developers")
+set(CPACK_PACKAGE_CONTACT "Quillet developers <quillet@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of a Debian description stay under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Quillet finds empty folders on the local drives, or below one folder, lists"
+    "them with their creation dates and deletes the ticked ones after recording a"
+    "restore point from which they can be re-created. It never deletes a file."
+    "quillet-scan lists the same folders from the command line, read-only.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLET_HOMEPAGE_URL}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The platform plugins show the windows; the SVG plugins draw the icons and images.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+include(CPack)

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdio>
+
+namespace platform {
+
+// Whether `file` writes to a terminal, so that a tool may draw a live status line there.
+bool IsTerminal(std::FILE* file);
+// The width of the terminal `file` writes to, in columns; 0 when it is no terminal or does not
+// say.
+int TerminalColumns(std::FILE* file);
+
+} // namespace platform

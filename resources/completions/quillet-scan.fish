@@ -1,0 +1,11 @@
+# SPDX-License-Identifier: MIT
+# fish completion for quillet-scan: its options, and folders for everything else.
+complete -c quillet-scan -f -a '(__fish_complete_directories (commandline -ct))'
+complete -c quillet-scan -l raw -d "Every empty folder in the scan's own order"
+complete -c quillet-scan -l json -d 'The rows as a JSON array'
+complete -c quillet-scan -l null -d 'End each text row with a NUL byte'
+complete -c quillet-scan -l progress -d 'Show the progress on standard error'
+complete -c quillet-scan -l exclude -x -a '(__fish_complete_directories (commandline -ct))' -d 'Leave out folders whose path holds ENTRY'
+complete -c quillet-scan -s h -l help -d 'Show the options'
+complete -c quillet-scan -l help-all -d "Show the options, Qt's own included"
+complete -c quillet-scan -s v -l version -d 'Show the version'

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the build into a scratch root as a package would (prefix /usr, DESTDIR) and checks
+# what lands there: exactly the expected files, the desktop entry and metainfo accepted by their
+# validators, man pages that render without a warning, completions that know every option the
+# scanner offers, and programs that run from the installed tree.
+# Usage: InstallTreeTest.sh BUILD_DIR SOURCE_DIR APP_ID LIBDIR_FROM_BIN DATADIR_FROM_BIN
+set -euo pipefail
+build=$1 source=$2 app_id=$3 libdir_from_bin=$4 datadir_from_bin=$5
+
+root=$(mktemp -d /tmp/quillet-install.XXXXXX)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+cd "$root/usr"
+
+status=0
+fail() {
+    echo "FAIL: $*" >&2
+    status=1
+}
+
+# Where the programs look, relative to their own folder, must be where the files went.
+libdir=$(realpath -m --relative-to=. "bin/$libdir_from_bin")
+datadir=$(realpath -m --relative-to=. "bin/$datadir_from_bin")
+expected=(
+    bin/Quillet
+    bin/quillet-scan
+    "$libdir/libAbout.so"
+    "share/applications/$app_id.desktop"
+    "share/metainfo/$app_id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$app_id.svg"
+    share/man/man1/Quillet.1.gz
+    share/man/man1/quillet-scan.1.gz
+    share/bash-completion/completions/quillet-scan
+    share/zsh/vendor-completions/_quillet-scan
+    share/fish/vendor_completions.d/quillet-scan.fish
+    share/doc/quillet/copyright
+)
+for lng in "$source"/Toolbox_Language/*.lng; do
+    [ -e "$lng" ] && expected+=("$datadir/Toolbox_Language/$(basename "$lng")")
+done
+if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(find . -type f -o -type l | sed 's|^\./||' | sort) \
+    >&2; then
+    fail "the installed files differ from the expected ones (< expected, > installed)"
+fi
+for program in bin/Quillet bin/quillet-scan; do
+    [ -x "$program" ] || fail "$program is not executable"
+done
+[ -x "$libdir/libAbout.so" ] && fail "$libdir/libAbout.so has execute bits"
+
+# Desktop entry, icon and metainfo: valid, and all named after the one application id.
+desktop=share/applications/$app_id.desktop
+metainfo=share/metainfo/$app_id.metainfo.xml
+desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate rejects $desktop"
+appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects $metainfo"
+grep -qx "Icon=$app_id" "$desktop" || fail "$desktop does not name the icon $app_id"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "$metainfo has another id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "$metainfo does not launch $app_id.desktop"
+
+# The installed programs answer without a display and without looking for a running copy.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+version=$("${no_display[@]}" bin/quillet-scan --version) || fail "quillet-scan --version failed"
+version=${version#quillet-scan }
+[ "$("${no_display[@]}" bin/Quillet --version)" = "Quillet $version" ] ||
+    fail "Quillet --version does not print Quillet $version"
+grep -q '^Usage: Quillet' <<<"$("${no_display[@]}" bin/Quillet --help)" || fail "Quillet --help"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo lacks release $version"
+
+# Man pages render cleanly and mention every option of their program.
+for page in share/man/man1/*.1.gz; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
+    grep -q "^\.TH .*\"Quillet $version\"" <<<"$(gzip -dc "$page")" || fail "$page is not of $version"
+done
+options=$(bin/quillet-scan --help | sed -nE 's/^  ((-[^ ]*, )*)(--[a-z][a-z-]*).*/\3/p' | sort)
+[ -n "$options" ] || fail "no options found in quillet-scan --help"
+scan_page=$(MANWIDTH=200 man -l share/man/man1/quillet-scan.1.gz 2>/dev/null)
+for option in $options; do
+    grep -qe "$option" <<<"$scan_page" || fail "the quillet-scan man page lacks $option"
+    # "--raw[...]", or "{-h,--help}'[...]" for an option with two spellings.
+    grep -qE -- "$option(\[|\})" share/zsh/vendor-completions/_quillet-scan ||
+        fail "the zsh completion lacks $option"
+    grep -qe "-l ${option#--}\( \|$\)" share/fish/vendor_completions.d/quillet-scan.fish ||
+        fail "the fish completion lacks $option"
+done
+grep -q -- '--version' <<<"$(MANWIDTH=80 man -l share/man/man1/Quillet.1.gz 2>/dev/null)" ||
+    fail "the Quillet man page lacks --version"
+
+# The bash completion loads and completes: every option for "--", one for a partial option.
+complete_bash() {
+    bash --norc --noprofile -c '
+        source "$1" || exit 1
+        spec=$(complete -p quillet-scan) || exit 1
+        function=${spec#*-F }
+        function=${function%% *}
+        shift
+        COMP_WORDS=(quillet-scan "$@")
+        COMP_CWORD=$#
+        "$function" quillet-scan "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$root/usr/share/bash-completion/completions/quillet-scan" "$@"
+}
+[ "$(complete_bash --js)" = "--json" ] || fail "bash does not complete --js to --json"
+[ "$(complete_bash -- | sort)" = "$options" ] ||
+    fail "bash completes other options than --help lists: $(complete_bash -- | tr '\n' ' ')"
+[ "$(cd "$root" && complete_bash --raw us)" = "usr" ] || fail "bash does not complete folders"
+
+exit $status

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the Debian package from a finished build folder and checks it.
+#   tools/package-test.sh [--install] [BUILD_DIR]      (BUILD_DIR: build by default)
+# Always: the package's computed dependencies and contents, unpacked into a scratch root, with
+# quillet-scan --version run from there. With --install, and always under CI (CI=true): installs
+# it on this machine, runs quillet-scan --version from the installed package and removes it
+# again, checking that nothing of it is left. Nothing is installed into / otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+install=0
+[ "${CI:-}" = true ] && install=1
+build=build
+for arg in "$@"; do
+    case $arg in
+    --install) install=1 ;;
+    -h | --help)
+        sed -n '3,8s/^# \{0,1\}//p' "$0"
+        exit 0
+        ;;
+    *) build=$arg ;;
+    esac
+done
+
+status=0
+fail() {
+    echo "package-test: $*" >&2
+    status=1
+}
+
+out=$(mktemp -d /tmp/quillet-package.XXXXXX)
+trap 'rm -rf "$out"' EXIT
+chmod 755 "$out" # apt reads the package as its own unprivileged user
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log" >&2; exit 1; }
+debs=("$out"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "package-test: no single .deb" >&2; exit 1; }
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+# dpkg-shlibdeps worked out the libraries; the Qt plugins are named by hand.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+for needed in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+    grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
+done
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/lib/quillet/libAbout.so \
+    ./usr/share/applications/org.example.quillet.desktop \
+    ./usr/share/metainfo/org.example.quillet.metainfo.xml \
+    ./usr/share/man/man1/quillet-scan.1.gz ./usr/share/bash-completion/completions/quillet-scan; do
+    grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+dpkg-deb -x "$deb" "$out/root"
+"$out/root/usr/bin/quillet-scan" --version >/dev/null || fail "the unpacked quillet-scan does not run"
+
+if [ "$install" -eq 1 ]; then
+    if dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'ok installed'; then
+        echo "package-test: a quillet package is installed already; leaving it alone" >&2
+        exit 1
+    fi
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q -o DPkg::Lock::Timeout=300 "$deb" >"$out/apt.log" 2>&1 ||
+        { cat "$out/apt.log" >&2; exit 1; }
+    files=$(dpkg-query -L quillet)
+    if version=$(/usr/bin/quillet-scan --version); then
+        echo "installed: $version"
+    else
+        fail "the installed quillet-scan does not run"
+    fi
+    "${sudo[@]}" dpkg -r quillet >"$out/remove.log" 2>&1 || { cat "$out/remove.log" >&2; exit 1; }
+    dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'ok installed' &&
+        fail "quillet is still installed"
+    while IFS= read -r path; do
+        [ -f "$path" ] || [ -L "$path" ] && fail "left behind: $path"
+    done <<<"$files"
+    echo "removed cleanly"
+fi
+exit $status
