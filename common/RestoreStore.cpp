@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -84,4 +85,34 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
             ini.WriteString(section, key, row.FPath);
     }
     return ini.SaveToFile(path);
+}
+
+bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
+                          const QStringList& stayed)
+{
+    const QString path = RestoreFilePath(frame);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    TExtIniFile ini;
+    if (!ini.LoadFromFile(path))
+        return false;
+    const QString section = RestorePointName(localTime);
+    const QSet<QString> drop(stayed.cbegin(), stayed.cend());
+    QStringList keys;
+    ini.ReadSection(section, keys);
+    bool changed = false;
+    qsizetype left = 0;
+    for (const QString& key : keys) {
+        if (drop.contains(ini.ReadString(section, key, QString()))) {
+            ini.DeleteKey(section, key);
+            changed = true;
+        } else {
+            ++left;
+        }
+    }
+    if (left == 0 && !keys.isEmpty()) {
+        ini.EraseSection(section);
+        changed = true;
+    }
+    return !changed || ini.SaveToFile(path);
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TAppFrame;
 class TExtIniFile;
@@ -15,9 +16,9 @@ class TExtIniFile;
 // A ticked row of the result list at the moment of deletion.
 struct TRestoreRow
 {
-    QString FName; // the folder name, as the list's first column shows it
+    QString FName;  // the folder name, as the list's first column shows it
     int FIndex = 0; // the row's position in the list
-    QString FPath; // the full path, without a trailing "/"
+    QString FPath;  // the full path, without a trailing "/"
 };
 
 // The file's path; building it creates the data folders where missing. Empty when the data
@@ -33,6 +34,14 @@ QString RestorePointName(const QDateTime& localTime);
 // from every key of the section that holds another path. Empty when the section already holds
 // the same path.
 QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row);
+
+// Takes the folders `stayed` (full paths without a trailing "/") out of the restore point of the
+// deletion at `localTime`, once the deletion has shown they were not removed, and erases the
+// point when nothing is left in it. True when the file on disk says so afterwards (also when
+// there was nothing to change); false when it could not be read or written, which leaves it as
+// it was.
+bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
+                          const QStringList& stayed);
 
 // Adds one restore point holding `rows` to the file. True when it is on disk: false when the
 // file exists but cannot be read (it is then left alone, not replaced) or cannot be written.
