@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
+#include "common/AppFrame_New.h"
 #include "platform/IniFile.h"
 
 #include "tests/support/ConfigHome.h"
@@ -61,11 +61,10 @@ TEST(RestoreStore, ARestorePointHoldsEveryTickedFolderInRowOrder)
 {
     TConfigHome home;
     const TAppFrame frame;
-    ASSERT_TRUE(RecordRestorePoint(frame,
-                                   {{u"Temp"_s, 0, u"/d/Temp"_s},
-                                    {u"Temp"_s, 5, u"/e/Temp"_s},
-                                    {u"Old"_s, 12, u"/d/Old"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(RecordRestorePoint(
+        frame,
+        {{u"Temp"_s, 0, u"/d/Temp"_s}, {u"Temp"_s, 5, u"/e/Temp"_s}, {u"Old"_s, 12, u"/d/Old"_s}},
+        KAfternoon));
     const auto points = ReadBack(home);
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points[0].first, RestorePointName(KAfternoon));
@@ -79,11 +78,11 @@ TEST(RestoreStore, NoKeyEverReplacesAnotherFoldersPath)
     TConfigHome home;
     const TAppFrame frame;
     // "A1" in row 2 and "A" in row 12 would both give A12; "a12" only differs in case.
-    ASSERT_TRUE(RecordRestorePoint(frame, {{u"A1"_s, 2, u"/x/A1"_s}, {u"A"_s, 12, u"/x/A"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(
+        RecordRestorePoint(frame, {{u"A1"_s, 2, u"/x/A1"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
     // A second deletion in the same second lands in the same section.
-    ASSERT_TRUE(RecordRestorePoint(frame, {{u"a"_s, 12, u"/y/a"_s}, {u"A"_s, 12, u"/x/A"_s}},
-                                   KAfternoon));
+    ASSERT_TRUE(
+        RecordRestorePoint(frame, {{u"a"_s, 12, u"/y/a"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
     const auto points = ReadBack(home);
     ASSERT_EQ(points.size(), 1);
     EXPECT_EQ(points[0].second, (QStringList{u"/x/A1"_s, u"/x/A"_s, u"/y/a"_s}));
@@ -142,6 +141,45 @@ TEST(RestoreStore, AFullDiskReportsThatNothingWasRecorded)
         many.append({u"Folder"_s, i, u"/a/rather/long/path/to/Folder"_s + QString::number(i)});
     EXPECT_FALSE(RecordRestorePoint(frame, many, KAfternoon.addSecs(5)));
     EXPECT_EQ(FileBytes(RestoreFile(home)), before);
+}
+
+// After the removal the point keeps only the folders that went; with none left it is erased,
+// and the other points are left as they were.
+TEST(RestoreStore, DroppingTheFoldersThatStayedKeepsOnlyWhatWent)
+{
+    const struct
+    {
+        const char* FName;
+        QStringList FStayed;
+        QList<QStringList> FAfter; // the points read back: the older one, then this one
+    } cases[] = {
+        {"NoneStayed", {}, {{u"/old"_s}, {u"/p"_s, u"/p/01"_s, u"/p/02"_s}}},
+        {"SomeStayed", {u"/p"_s, u"/p/02"_s}, {{u"/old"_s}, {u"/p/01"_s}}},
+        {"AllStayed", {u"/p"_s, u"/p/01"_s, u"/p/02"_s}, {{u"/old"_s}}},
+        {"OthersPathsAreNotThisPointsToDrop",
+         {u"/old"_s},
+         {{u"/old"_s}, {u"/p"_s, u"/p/01"_s, u"/p/02"_s}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TConfigHome home;
+        const TAppFrame frame;
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"old"_s, 0, u"/old"_s}}, KAfternoon));
+        const QDateTime later = KAfternoon.addSecs(60);
+        ASSERT_TRUE(RecordRestorePoint(
+            frame, {{u"p"_s, 0, u"/p"_s}, {u"01"_s, 0, u"/p/01"_s}, {u"02"_s, 0, u"/p/02"_s}},
+            later));
+        EXPECT_TRUE(DropFromRestorePoint(frame, later, c.FStayed));
+        EXPECT_EQ(RestorePointPaths(RestoreFile(home)), c.FAfter);
+    }
+}
+
+TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
+{
+    TConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
+    EXPECT_FALSE(DropFromRestorePoint(TAppFrame(), KAfternoon, {u"/a"_s}));
+    EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 
 TEST(RestoreStore, BuildingThePathMakesTheDataFolders)

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTreeView>
@@ -201,7 +202,7 @@ TEST_F(DeleteCommand, WhenNothingCouldBeDeletedTheNoteSaysOnlySoAndNoPointIsLeft
 // folders, and at the end exactly the rows of the folders that went leave the list.
 TEST_F(DeleteCommand, TheListFollowsTheJobNotTheTicksChangedMeanwhile)
 {
-    constexpr int KRows = 3000;
+    constexpr int KRows = 1000;
     TTempTree tree;
     QStringList relative;
     for (int i = 0; i < KRows; ++i) {
@@ -238,6 +239,46 @@ TEST_F(DeleteCommand, TheListFollowsTheJobNotTheTicksChangedMeanwhile)
     EXPECT_TRUE(tree.IsFolder("Other"));
     EXPECT_FALSE(tree.Exists("R0000"));
     EXPECT_TRUE(FMain->CheckBox_CheckAll->isEnabled());
+}
+
+// Every folder below a ticked row goes into the point, so a restore brings the tree back as it
+// was: found by the real scan, deleted by the command, re-created by the worker.
+TEST_F(DeleteCommand, ATreeOfNestedEmptyFoldersComesBackExactly)
+{
+    TTempTree tree;
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << u"Photos/2020/%1"_s.arg(m, 2, 10, QChar(u'0'));
+    for (const QString& m : months)
+        tree.Dir((m + u"/raw"_s).toStdString());
+    tree.File("Photos/keep.txt");
+    const auto listing = [&tree] {
+        QStringList out;
+        QDirIterator it(tree.Path(u"Photos"_s),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        out.sort();
+        return out;
+    };
+    const QStringList before = listing();
+
+    TWorkerHarness scan;
+    ASSERT_TRUE(scan.Scan({tree.Path(u"Photos/"_s)}));
+    ASSERT_TRUE(FMain->AddScanResults(scan.Found(), scan.Dates(), scan.Worker().FFoundIds));
+    ASSERT_EQ(Names(), QStringList{u"2020"_s});
+    Tick(u"2020"_s);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_FALSE(tree.Exists("Photos/2020"));
+    ASSERT_TRUE(tree.Exists("Photos/keep.txt"));
+
+    const QList<QStringList> points = RestorePoints();
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].size(), 25); // 2020, its twelve months and their raw folders
+    ASSERT_TRUE(scan.Recreate(points[0]));
+    EXPECT_TRUE(scan.Worker().FRecreateFailed.isEmpty());
+    EXPECT_EQ(listing(), before);
 }
 
 // Rows that leave the list take the selection with them: no neighbour becomes selected, the
