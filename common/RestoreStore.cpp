@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // A time format without its time-zone fields ("t"), quoted literals kept.
@@ -90,6 +92,8 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
 bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
                           const QStringList& stayed)
 {
+    if (stayed.isEmpty())
+        return true; // every folder went: the point already says so
     const QString path = RestoreFilePath(frame);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
@@ -98,21 +102,18 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
         return false;
     const QString section = RestorePointName(localTime);
     const QSet<QString> drop(stayed.cbegin(), stayed.cend());
-    QStringList keys;
-    ini.ReadSection(section, keys);
-    bool changed = false;
-    qsizetype left = 0;
-    for (const QString& key : keys) {
-        if (drop.contains(ini.ReadString(section, key, QString()))) {
-            ini.DeleteKey(section, key);
-            changed = true;
-        } else {
-            ++left;
-        }
-    }
-    if (left == 0 && !keys.isEmpty()) {
+    const auto dropped = [&drop](const QString& line) {
+        const qsizetype eq = line.indexOf(u'=');
+        return eq >= 0 && drop.contains(line.sliced(eq + 1));
+    };
+    QStringList lines;
+    ini.ReadSectionValues(section, lines);
+    const qsizetype gone = std::count_if(lines.cbegin(), lines.cend(), dropped);
+    if (gone == 0)
+        return true;
+    if (gone == lines.size())
         ini.EraseSection(section);
-        changed = true;
-    }
-    return !changed || ini.SaveToFile(path);
+    else
+        ini.DeleteLinesWhere(section, dropped);
+    return ini.SaveToFile(path);
 }
