@@ -143,13 +143,12 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     for (const QString& path : w->FDeleteFailed)
         remaining.insert(path);
     DropFromRestorePoint(*AppFrame, pointTime, w->FDeleteFailed); // extra entries harm nothing
-    qsizetype removed = 0;
+    const int rowsBefore = FListModel->rowCount();
     RemoveListRows([&](const TResultListModel::TRow& row) {
-        const bool gone = ticked.contains(row.FPath) && !remaining.contains(row.FPath);
-        removed += gone ? 1 : 0;
-        return gone;
+        return ticked.contains(row.FPath) && !remaining.contains(row.FPath);
     });
     UpdateListCaption();
+    const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = ticked.size() - removed;
     QString note;
     if (failedRows == 0)

@@ -302,6 +302,10 @@ TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
             FMain->dxBarButton_File_DeleteSelectedFolderClick();
 
         EXPECT_EQ(Names(), (QStringList{u"A"_s, u"C"_s}));
+        if (!exclude) {
+            ASSERT_EQ(FBoxes.size(), 2u);
+            EXPECT_EQ(FBoxes[1].FText, D_DeleteFinish);
+        }
         EXPECT_FALSE(FMain->ListView_Main->selectionModel()->hasSelection());
         EXPECT_FALSE(FMain->ListView_Main->currentIndex().isValid());
         EXPECT_TRUE(FMain->dxStatusBar_Main->PanelText(0).isEmpty());
