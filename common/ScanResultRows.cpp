@@ -15,11 +15,10 @@ QString WithoutTrailingSlash(const QString& path)
     return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
 }
 
-// The index in `found` of the outermost proper ancestor of `path` (which ends in "/") among the
+// The index in `found` of the nearest proper ancestor of `path` (which ends in "/") among the
 // found folders; -1 when there is none.
-qsizetype OutermostFoundAncestor(const QString& path, const QHash<QString, qsizetype>& found)
+qsizetype NearestFoundAncestor(const QString& path, const QHash<QString, qsizetype>& found)
 {
-    qsizetype outermost = -1;
     qsizetype end = path.size() - 1; // the trailing "/"
     while (end > 0) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
@@ -27,10 +26,10 @@ qsizetype OutermostFoundAncestor(const QString& path, const QHash<QString, qsize
             break;
         const auto hit = found.constFind(path.left(slash + 1));
         if (hit != found.constEnd())
-            outermost = hit.value();
+            return hit.value();
         end = slash;
     }
-    return outermost;
+    return -1;
 }
 
 } // namespace
@@ -59,12 +58,37 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
         found.insert(slashed.back(), i);
     }
 
+    // The outermost found ancestor of each found folder (itself for a top folder), through its
+    // nearest one: one lookup per level up to the nearest, as for the rows alone.
+    constexpr qsizetype KUnknown = -2;
+    std::vector<qsizetype> topOf(static_cast<std::size_t>(foundPaths.size()), KUnknown);
+    std::vector<qsizetype> chain;
+    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+        qsizetype j = i;
+        qsizetype top = KUnknown;
+        chain.clear();
+        while (top == KUnknown) {
+            if (topOf[static_cast<std::size_t>(j)] != KUnknown) {
+                top = topOf[static_cast<std::size_t>(j)];
+                break;
+            }
+            chain.push_back(j);
+            const qsizetype up = NearestFoundAncestor(slashed[j], found);
+            if (up < 0)
+                top = j;
+            else
+                j = up;
+        }
+        for (qsizetype k : chain)
+            topOf[static_cast<std::size_t>(k)] = top;
+    }
+
     std::vector<TScanResultRow> rows;
-    QHash<qsizetype, std::size_t> rowOfFound; // a top folder's index in foundPaths -> its row
+    std::vector<std::size_t> rowOfFound(topOf.size());  // a top folder's index -> its row
     std::vector<std::pair<qsizetype, qsizetype>> inner; // (found folder, its top folder)
     for (qsizetype i = 0; i < foundPaths.size(); ++i) {
-        const qsizetype top = OutermostFoundAncestor(slashed[i], found);
-        if (top >= 0) {
+        const qsizetype top = topOf[static_cast<std::size_t>(i)];
+        if (top != i) {
             inner.emplace_back(i, top);
             continue;
         }
@@ -73,14 +97,12 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
         row.FName = FolderNameOf(row.FPath);
         row.FDate = i < foundDates.size() ? foundDates[i] : QString();
         row.FId = idOf(i);
-        rowOfFound.insert(i, rows.size());
+        rowOfFound[static_cast<std::size_t>(i)] = rows.size();
         rows.push_back(std::move(row));
     }
-    for (const auto& [i, top] : inner) {
-        const auto row = rowOfFound.constFind(top);
-        if (row != rowOfFound.constEnd()) // a repeated top folder has no row of its own
-            rows[row.value()].FBelow.push_back({WithoutTrailingSlash(foundPaths[i]), idOf(i)});
-    }
+    for (const auto& [i, top] : inner)
+        rows[rowOfFound[static_cast<std::size_t>(top)]].FBelow.push_back(
+            {WithoutTrailingSlash(foundPaths[i]), idOf(i)});
 
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
