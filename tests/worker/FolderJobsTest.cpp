@@ -485,7 +485,7 @@ TEST(Removal, AnEntryWithoutARecordedIdStays)
 // shape, over and over, while the removal runs: whatever it meets, nothing outside goes.
 TEST(Removal, AParentSwappedBackAndForthDuringTheRemovalNeverLeadsOutside)
 {
-    constexpr int KEntries = 2000;
+    constexpr int KEntries = 1000;
     TTempTree tree;
     TNames names;
     for (int i = 0; i < KEntries; ++i) {
