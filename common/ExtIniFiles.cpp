@@ -187,6 +187,16 @@ void TExtIniFile::DeleteKey(const QString& section, const QString& key)
     found->RebuildIndex();
 }
 
+void TExtIniFile::DeleteLinesWhere(const QString& section,
+                                   const std::function<bool(const QString& line)>& remove)
+{
+    TSection* found = FindSection(section);
+    if (found == nullptr)
+        return;
+    found->FLines.removeIf(remove);
+    found->RebuildIndex();
+}
+
 bool TExtIniFile::ValueExists(const QString& section, const QString& key) const
 {
     const TSection* found = FindSection(section);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // An INI document held wholly in memory: loaded and saved whole, tied to no file. Section and
@@ -33,6 +34,10 @@ public:
     void ReadSectionValues(const QString& section, QStringList& list) const;
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
+    // Removes every line of the first section of that name for which `remove` holds (given the
+    // line as saved, "name=value" or bare), in one pass however many there are.
+    void DeleteLinesWhere(const QString& section,
+                          const std::function<bool(const QString& line)>& remove);
     void UpdateFile() {}
     bool ValueExists(const QString& section, const QString& key) const;
 

@@ -15,6 +15,8 @@ QString D_RestoreFinish;
 QString D_ClearAllSure;
 QString D_DeleteSure;
 QString D_DeleteFailed;
+QString D_DeleteNone;
+QString D_ProgressOf;
 QString D_RestorePointFailed;
 QString D_RestoreFailed;
 
@@ -44,6 +46,9 @@ const TMessage Messages[] = {
     {&D_DeleteFailed, "D_DeleteFailed",
      "Some folders could not be deleted because they are no longer empty or cannot be "
      "changed."},
+    {&D_DeleteNone, "D_DeleteNone",
+     "No folder could be deleted because they are no longer empty or cannot be changed."},
+    {&D_ProgressOf, "D_ProgressOf", "of"},
     {&D_RestorePointFailed, "D_RestorePointFailed",
      "The restore point could not be saved, so no folder was deleted."},
     {&D_RestoreFailed, "D_RestoreFailed",

@@ -22,6 +22,8 @@ extern QString D_RestoreFinish;
 extern QString D_ClearAllSure;
 extern QString D_DeleteSure;
 extern QString D_DeleteFailed;
+extern QString D_DeleteNone;
+extern QString D_ProgressOf;
 extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
 

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -138,4 +141,33 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
 QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame)
 {
     return ReadRestorePoints(RestoreFilePath(frame));
+}
+
+bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
+                          const QStringList& stayed)
+{
+    if (stayed.isEmpty())
+        return true; // every folder went: the point already says so
+    const QString path = RestoreFilePath(frame);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    TExtIniFile ini;
+    if (!ini.LoadFromFile(path))
+        return false;
+    const QString section = RestorePointName(localTime);
+    const QSet<QString> drop(stayed.cbegin(), stayed.cend());
+    const auto dropped = [&drop](const QString& line) {
+        const qsizetype eq = line.indexOf(u'=');
+        return eq >= 0 && drop.contains(line.sliced(eq + 1));
+    };
+    QStringList lines;
+    ini.ReadSectionValues(section, lines);
+    const qsizetype gone = std::count_if(lines.cbegin(), lines.cend(), dropped);
+    if (gone == 0)
+        return true;
+    if (gone == lines.size())
+        ini.EraseSection(section);
+    else
+        ini.DeleteLinesWhere(section, dropped);
+    return ini.SaveToFile(path);
 }

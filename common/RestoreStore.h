@@ -35,6 +35,14 @@ QString RestorePointName(const QDateTime& localTime);
 // the same path.
 QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row);
 
+// Takes the folders `stayed` (full paths without a trailing "/") out of the restore point of the
+// deletion at `localTime`, once the deletion has shown they were not removed, and erases the
+// point when nothing is left in it. True when the file on disk says so afterwards (also when
+// there was nothing to change); false when it could not be read or written, which leaves it as
+// it was.
+bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
+                          const QStringList& stayed);
+
 // Adds one restore point holding `rows` to the file. True when it is on disk: false when the
 // file exists but cannot be read (it is then left alone, not replaced) or cannot be written,
 // or a path would not read back exactly (IsIniValueHeldExactly); nothing is written then.

@@ -2,10 +2,11 @@
 #include "common/ScanResultRows.h"
 
 #include <QCollator>
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -14,19 +15,21 @@ QString WithoutTrailingSlash(const QString& path)
     return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
 }
 
-// Whether a proper ancestor of `path` (which ends in "/") is among the found folders.
-bool HasFoundAncestor(const QString& path, const QSet<QString>& found)
+// The index in `found` of the nearest proper ancestor of `path` (which ends in "/") among the
+// found folders; -1 when there is none.
+qsizetype NearestFoundAncestor(const QString& path, const QHash<QString, qsizetype>& found)
 {
     qsizetype end = path.size() - 1; // the trailing "/"
     while (end > 0) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
         if (slash < 0)
-            return false;
-        if (found.contains(path.left(slash + 1)))
-            return true;
+            break;
+        const auto hit = found.constFind(path.left(slash + 1));
+        if (hit != found.constEnd())
+            return hit.value();
         end = slash;
     }
-    return false;
+    return -1;
 }
 
 } // namespace
@@ -38,24 +41,68 @@ QString FolderNameOf(const QString& path)
 }
 
 std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
-                                                const QStringList& foundDates)
+                                                const QStringList& foundDates,
+                                                const std::vector<platform::TFolderId>& foundIds)
 {
-    QSet<QString> found;
+    const auto idOf = [&foundIds](qsizetype i) {
+        return i < static_cast<qsizetype>(foundIds.size()) ? foundIds[static_cast<std::size_t>(i)]
+                                                           : platform::TFolderId{};
+    };
+    QStringList slashed;
+    slashed.reserve(foundPaths.size());
+    QHash<QString, qsizetype> found;
     found.reserve(foundPaths.size());
-    for (const QString& p : foundPaths)
-        found.insert(p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'));
-
-    std::vector<TScanResultRow> rows;
     for (qsizetype i = 0; i < foundPaths.size(); ++i) {
         const QString& p = foundPaths[i];
-        if (HasFoundAncestor(p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'), found))
+        slashed.append(p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'));
+        found.insert(slashed.back(), i);
+    }
+
+    // The outermost found ancestor of each found folder (itself for a top folder), through its
+    // nearest one: one lookup per level up to the nearest, as for the rows alone.
+    constexpr qsizetype KUnknown = -2;
+    std::vector<qsizetype> topOf(static_cast<std::size_t>(foundPaths.size()), KUnknown);
+    std::vector<qsizetype> chain;
+    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+        qsizetype j = i;
+        qsizetype top = KUnknown;
+        chain.clear();
+        while (top == KUnknown) {
+            if (topOf[static_cast<std::size_t>(j)] != KUnknown) {
+                top = topOf[static_cast<std::size_t>(j)];
+                break;
+            }
+            chain.push_back(j);
+            const qsizetype up = NearestFoundAncestor(slashed[j], found);
+            if (up < 0)
+                top = j;
+            else
+                j = up;
+        }
+        for (qsizetype k : chain)
+            topOf[static_cast<std::size_t>(k)] = top;
+    }
+
+    std::vector<TScanResultRow> rows;
+    std::vector<std::size_t> rowOfFound(topOf.size());  // a top folder's index -> its row
+    std::vector<std::pair<qsizetype, qsizetype>> inner; // (found folder, its top folder)
+    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+        const qsizetype top = topOf[static_cast<std::size_t>(i)];
+        if (top != i) {
+            inner.emplace_back(i, top);
             continue;
+        }
         TScanResultRow row;
-        row.FPath = WithoutTrailingSlash(p);
+        row.FPath = WithoutTrailingSlash(foundPaths[i]);
         row.FName = FolderNameOf(row.FPath);
         row.FDate = i < foundDates.size() ? foundDates[i] : QString();
+        row.FId = idOf(i);
+        rowOfFound[static_cast<std::size_t>(i)] = rows.size();
         rows.push_back(std::move(row));
     }
+    for (const auto& [i, top] : inner)
+        rows[rowOfFound[static_cast<std::size_t>(top)]].FBelow.push_back(
+            {WithoutTrailingSlash(foundPaths[i]), idOf(i)});
 
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -1,25 +1,39 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/fs/FolderInfo.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
+// A found folder with the identity the scan recorded for it.
+struct TFoundFolder
+{
+    QString FPath; // without the trailing "/"
+    platform::TFolderId FId;
+};
+
 // One row of the result list: a top folder of an empty tree.
 struct TScanResultRow
 {
-    QString FName; // the last component of FPath
-    QString FPath; // without the trailing "/"
-    QString FDate; // as the scan delivered it: "mm/dd/yyyy" or empty
+    QString FName;                    // the last component of FPath
+    QString FPath;                    // without the trailing "/"
+    QString FDate;                    // as the scan delivered it: "mm/dd/yyyy" or empty
+    platform::TFolderId FId;          // zero when the scan gave none
+    std::vector<TFoundFolder> FBelow; // the found folders inside this one, in the scan's order
 };
 
 // Turns the scan's parallel output lists into the rows the result list shows: one row per
 // empty tree (a found folder inside another found folder gives no row of its own), sorted by
 // path without regard to case in the user's locale. Paths are compared for nesting exactly, as
-// Linux names are case-sensitive. Costs O(n log n) plus one hash lookup per level of each path.
-std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
-                                                const QStringList& foundDates);
+// Linux names are case-sensitive. A found folder inside another goes to the row of its
+// outermost found ancestor. `foundIds` is parallel to `foundPaths` and may be shorter (missing
+// ids are zero). Costs O(n log n) plus one hash lookup per level of each path.
+std::vector<TScanResultRow>
+BuildScanResultRows(const QStringList& foundPaths, const QStringList& foundDates,
+                    const std::vector<platform::TFolderId>& foundIds = {});
 
 // The folder name shown for a path without its trailing "/".
 QString FolderNameOf(const QString& path);

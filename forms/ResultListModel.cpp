@@ -45,7 +45,8 @@ QVariant TResultListModel::data(const QModelIndex& index, int role) const
 
 bool TResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= rowCount())
+    if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= rowCount() ||
+        FTicksLocked)
         return false;
     SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
     return true;
@@ -54,7 +55,7 @@ bool TResultListModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags TResultListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0)
+    if (index.column() == 0 && !FTicksLocked)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/ScanResultRows.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
@@ -22,6 +24,8 @@ public:
         QString FPath;
         QString FDate;
         bool FChecked = false;
+        platform::TFolderId FId;          // as the scan recorded it; zero when unknown
+        std::vector<TFoundFolder> FBelow; // the empty folders the scan found inside this one
     };
 
     explicit TResultListModel(QObject* parent = nullptr);
@@ -44,6 +48,8 @@ public:
     // the selection of the rows that stay is kept.
     void RemoveRowsWhere(const std::function<bool(const TRow&)>& remove);
     void SetRowIcon(const QIcon& icon) { FRowIcon = icon; }
+    // While locked, the ticks cannot be changed through the model's item interface (the view).
+    void SetTicksLocked(bool locked) { FTicksLocked = locked; }
     // Reorders the rows by `less` (stable); selections and other persistent indexes follow
     // their rows.
     void Sort(const std::function<bool(const TRow&, const TRow&)>& less);
@@ -56,4 +62,5 @@ private:
     std::vector<TRow> FRows;
     QString FTitles[3];
     QIcon FRowIcon;
+    bool FTicksLocked = false;
 };

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -434,16 +435,17 @@ void TQuillet_FormMain::UpdateListCaption()
 
 bool TQuillet_FormMain::AddScanResults(
     const QStringList& foundPaths, const QStringList& foundDates,
+    const std::vector<platform::TFolderId>& foundIds,
     const std::function<bool(int, int, const QString&)>& progress)
 {
-    const std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates, foundIds);
     std::vector<TResultListModel::TRow> added;
     added.reserve(rows.size());
     const int total = static_cast<int>(rows.size());
     bool stopped = false;
     for (int i = 0; i < total && !stopped; ++i) {
-        const TScanResultRow& r = rows[static_cast<std::size_t>(i)];
-        added.push_back({r.FName, r.FPath, r.FDate, false});
+        TScanResultRow& r = rows[static_cast<std::size_t>(i)];
+        added.push_back({r.FName, r.FPath, r.FDate, false, r.FId, std::move(r.FBelow)});
         stopped = progress && !progress(i + 1, total, r.FPath);
     }
     ListView_Main->setUpdatesEnabled(false);
@@ -535,6 +537,24 @@ void TQuillet_FormMain::CheckBox_CheckAllClick()
     for (const char* name : KTickCommands)
         Command(QLatin1String(name))->setEnabled(checked);
     FBulkChecking = false;
+}
+
+void TQuillet_FormMain::RemoveListRows(
+    const std::function<bool(const TResultListModel::TRow&)>& remove)
+{
+    QItemSelectionModel* selection = ListView_Main->selectionModel();
+    const auto& rows = FListModel->Rows();
+    const auto goes = [&](const QModelIndex& index) {
+        return index.isValid() && remove(rows[static_cast<std::size_t>(index.row())]);
+    };
+    bool chosenGoes = goes(selection->currentIndex());
+    for (const QModelIndex& index : selection->selectedRows())
+        chosenGoes = chosenGoes || goes(index);
+    // The view would otherwise make a neighbour of a removed current row current and selected.
+    if (chosenGoes)
+        selection->clear();
+    FListModel->RemoveRowsWhere(remove);
+    ListView_MainSelectItem();
 }
 
 void TQuillet_FormMain::ListView_MainSelectItem()

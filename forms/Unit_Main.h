@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -74,8 +75,16 @@ public:
     // (its top folder), appended unticked. `progress` runs after each row with (rows done,
     // rows in all, the row's path) and returns false when the user stopped; all rows are then
     // removed again. Returns whether it ran to the end.
+    // `foundIds` (parallel to `foundPaths`) go with the rows to the removal, which takes only
+    // folders that still have them; rows added without ids are never removed.
     bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
+                        const std::vector<platform::TFolderId>& foundIds,
                         const std::function<bool(int, int, const QString&)>& progress = {});
+    bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
+                        const std::function<bool(int, int, const QString&)>& progress = {})
+    {
+        return AddScanResults(foundPaths, foundDates, {}, progress);
+    }
     // Centres the scan wizard over this window, shows it modally, then titles the list.
     void RunScanWizard();
     // The list title with the row count.
@@ -98,6 +107,11 @@ private:
     // Locks the list and the commands that could start work while a removal runs, or unlocks
     // them and brings the tick and open commands in step with the list.
     void SetDeleteLock(bool locked);
+    // Takes the rows for which `remove` holds out of the list. A selected or current row among
+    // them takes the selection with it: no neighbour becomes selected in its place.
+    // The status bar's panel during a removal: "done of total" folders.
+    void ShowDeleteProgress(int done, int total);
+    void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
     void FormCreate();
     void FormShow();

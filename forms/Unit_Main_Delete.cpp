@@ -6,12 +6,16 @@
 #include "common/AppFrame_New.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
+#include "common/ScanResultRows.h"
+#include "controls/StatusBarPanels.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
@@ -55,6 +59,8 @@ const char* const KUnlockedCommands[] = {"dxBarButton_Edit_SelectAll",
 
 void TQuillet_FormMain::SetDeleteLock(bool locked)
 {
+    FListModel->SetTicksLocked(locked);
+    CheckBox_CheckAll->setEnabled(!locked);
     if (locked) {
         ListView_Main->setEnabled(false);
         for (const char* name : KLockedCommands)
@@ -84,43 +90,82 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
         return;
     SetDeleteLock(true);
 
+    // Each ticked row goes with the empty folders the scan found inside it: the removal checks
+    // each against its recorded id, and the restore point lists them all.
     w->FDeleteList.clear();
+    w->FDeleteIds.clear();
+    QSet<QString> ticked;
     QList<TRestoreRow> restorePoint;
     const auto& rows = FListModel->Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].FChecked)
+        const TResultListModel::TRow& row = rows[i];
+        if (!row.FChecked)
             continue;
-        w->FDeleteList.append(rows[i].FPath);
-        restorePoint.append({rows[i].FName, static_cast<int>(i), rows[i].FPath});
+        ticked.insert(row.FPath);
+        w->FDeleteList.append(row.FPath);
+        w->FDeleteIds.push_back(row.FId);
+        restorePoint.append({row.FName, static_cast<int>(i), row.FPath});
+        for (const TFoundFolder& below : row.FBelow) {
+            w->FDeleteList.append(below.FPath);
+            w->FDeleteIds.push_back(below.FId);
+            restorePoint.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath});
+        }
     }
     // Nothing is removed unless its restore point is on disk.
-    if (!RecordRestorePoint(*AppFrame, restorePoint)) {
+    const QDateTime pointTime = QDateTime::currentDateTime();
+    if (!RecordRestorePoint(*AppFrame, restorePoint, pointTime)) {
         w->FDeleteList.clear();
+        w->FDeleteIds.clear();
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
         SetDeleteLock(false);
         return;
     }
 
     w->StartDelete();
-    // The window answers meanwhile; a check every few milliseconds spins no core.
-    while (!alive.isNull() && !w->FDeleteDone)
+    // The window answers meanwhile; a check every few milliseconds spins no core. The status
+    // bar counts the folders a few times a second.
+    ShowDeleteProgress(0, static_cast<int>(w->FDeleteList.size()));
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    while (!alive.isNull() && !w->FDeleteDone) {
+        if (sinceShown.elapsed() >= 200) {
+            ShowDeleteProgress(w->FProgressPos, w->FProgressMax);
+            sinceShown.restart();
+        }
         WaitResponsive(3);
+    }
     if (FClosed || alive.isNull())
         return; // the window closed during the removal: nothing left to update
 
-    // Only the rows of folders that are gone leave the list; the others stay ticked.
+    // The rows that leave are those handed to the removal whose folders are gone, whatever
+    // their ticks show now; the point keeps only the folders that really went.
     QSet<QString> remaining;
     for (const QString& path : w->FDeleteFailed)
         remaining.insert(path);
-    FListModel->RemoveRowsWhere([&remaining](const TResultListModel::TRow& row) {
-        return row.FChecked && !remaining.contains(row.FPath);
+    DropFromRestorePoint(*AppFrame, pointTime, w->FDeleteFailed); // extra entries harm nothing
+    const int rowsBefore = FListModel->rowCount();
+    RemoveListRows([&](const TResultListModel::TRow& row) {
+        return ticked.contains(row.FPath) && !remaining.contains(row.FPath);
     });
     UpdateListCaption();
-    QString note = D_DeleteFinish;
-    if (!remaining.isEmpty())
-        note +=
-            QStringLiteral("\n\n") + D_DeleteFailed + QStringLiteral(" (%1)").arg(remaining.size());
+    const qsizetype removed = rowsBefore - FListModel->rowCount();
+    const qsizetype failedRows = ticked.size() - removed;
+    QString note;
+    if (failedRows == 0)
+        note = D_DeleteFinish;
+    else if (removed == 0)
+        note = D_DeleteNone + QStringLiteral(" (%1)").arg(failedRows);
+    else
+        note = D_DeleteFinish + QStringLiteral("\n\n") + D_DeleteFailed +
+               QStringLiteral(" (%1)").arg(failedRows);
     Inform(this, windowTitle(), note,
-           remaining.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+           failedRows == 0 ? QMessageBox::Information : QMessageBox::Warning);
     SetDeleteLock(false);
+}
+
+void TQuillet_FormMain::ShowDeleteProgress(int done, int total)
+{
+    dxStatusBar_Main->SetPanelText(
+        0, QStringLiteral("  %1 %2 %3")
+               .arg(QString::number(done), D_ProgressOf, QString::number(total)));
 }

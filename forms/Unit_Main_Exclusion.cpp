@@ -29,8 +29,7 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
         if (row->FChecked)
             FExclusionList.append(row->FPath);
     }
-    FListModel->RemoveRowsWhere([](const TResultListModel::TRow& row) { return row.FChecked; });
-    ListView_MainSelectItem(); // a removed row may have been the selected one
+    RemoveListRows([](const TResultListModel::TRow& row) { return row.FChecked; });
     SaveExclusionList(*AppFrame, FExclusionList);
     UpdateListCaption();
     ListView_MainItemChecked();

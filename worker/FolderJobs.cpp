@@ -8,6 +8,7 @@
 #include "platform/fs/FolderOps.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <climits>
 #include <string>
@@ -25,10 +26,48 @@ bool IsFolder(const QString& path)
     return platform::FolderExists(QFile::encodeName(path).toStdString());
 }
 
+QString WithoutTrailingSlash(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    return path.left(end);
+}
+
+// For each entry of `list`, the index of the outermost entry whose folder holds it (itself
+// when none does): an entry inside another one's tree is removed with that tree. `plain`
+// receives the entries without their trailing "/".
+std::vector<qsizetype> TopEntries(const QStringList& list, QStringList& plain)
+{
+    QHash<QString, qsizetype> index;
+    plain.clear();
+    plain.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        plain.append(WithoutTrailingSlash(list[i]));
+        index.insert(plain.back(), i); // the last of equal entries, which never matters
+    }
+    std::vector<qsizetype> top(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& path = plain[i];
+        top[static_cast<std::size_t>(i)] = i;
+        for (qsizetype slash = path.indexOf(u'/', 1); slash > 0;
+             slash = path.indexOf(u'/', slash + 1)) {
+            const auto hit = index.constFind(path.left(slash));
+            if (hit != index.constEnd()) {
+                top[static_cast<std::size_t>(i)] = hit.value();
+                break;
+            }
+        }
+    }
+    return top;
+}
+
 struct TRemovalLevel
 {
     platform::TDirStream FSearch;
-    std::string FName; // the name inside the level below
+    std::string FName;     // the name inside the level below
+    std::string FRelative; // the path below the top entry's folder; empty for that folder
+    qsizetype FEntry = -1; // the entry of the list this folder is, if any
     std::uint64_t FDevice = 0;
     bool FKeep = false; // something in it stays, so it must stay too
 };
@@ -39,45 +78,73 @@ void TQuilletThread::DoDelete()
 {
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
-    for (const QString& entry : FDeleteList) {
+    QStringList plain;
+    const std::vector<qsizetype> top = TopEntries(FDeleteList, plain);
+    std::unordered_map<qsizetype, std::unordered_map<std::string, qsizetype>> inside;
+    for (qsizetype j = 0; j < FDeleteList.size(); ++j) {
+        const qsizetype i = top[static_cast<std::size_t>(j)];
+        if (i != j)
+            inside[i].emplace(QFile::encodeName(plain[j].mid(plain[i].size() + 1)).toStdString(),
+                              j);
+    }
+    const std::unordered_map<std::string, qsizetype> none;
+    std::vector<bool> removed(static_cast<std::size_t>(FDeleteList.size()), false);
+    platform::TParentOpener parents;
+    for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
         if (ShouldStop())
             break;
-        try {
-            if (IsFolder(entry))
-                RemoveFolderTree(entry);
-        } catch (...) {
-            // A failed entry stays where it is; the next one goes on.
+        // An entry inside another one's tree went (or stayed) with that tree.
+        if (top[static_cast<std::size_t>(i)] == i) {
+            try {
+                const auto below = inside.find(i);
+                RemoveFolderTree(parents, i, below == inside.end() ? none : below->second, removed);
+            } catch (...) {
+                // A failed entry stays where it is; the next one goes on.
+            }
         }
         FProgressPos = FProgressPos + 1;
     }
+    // What is still at an entry's path, folder or not, was not removed by this job.
     QStringList failed;
-    for (const QString& entry : FDeleteList)
-        if (IsFolder(entry))
-            failed.append(entry);
+    for (qsizetype i = 0; i < FDeleteList.size(); ++i)
+        if (!removed[static_cast<std::size_t>(i)] &&
+            platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
+            failed.append(FDeleteList[i]);
     FDeleteFailed = failed;
     FDeleteDone = true;
 }
 
 // Walks the tree depth first with one open listing per level and removes each folder relative
-// to its already-open parent, bottom-up. Links and other filesystems are never entered, so the
-// walk cannot leave the tree it was given.
-void TQuilletThread::RemoveFolderTree(const QString& path)
+// to its already-open parent, bottom-up. The top folder is reached from "/" without following a
+// link and must be the folder the scan recorded, as must every listed folder inside it; links
+// and other filesystems are never entered, so the walk cannot leave the tree it was given.
+void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetype topEntry,
+                                      const std::unordered_map<std::string, qsizetype>& below,
+                                      std::vector<bool>& removed)
 {
-    platform::TFileDescriptor top;
+    const auto expected = [this](qsizetype entry, const platform::TFolderId& id) {
+        return entry < static_cast<qsizetype>(FDeleteIds.size()) &&
+               FDeleteIds[static_cast<std::size_t>(entry)] == id && id != platform::TFolderId{};
+    };
     std::string topName;
-    if (!platform::OpenParentFolder(QFile::encodeName(path).toStdString(), top, topName))
-        return;
-    const platform::TFolderInfo topInfo = platform::StatAt(top.Get(), topName.c_str());
-    if (topInfo.FStatus != platform::TInfoStatus::Ok || !topInfo.FIsFolder || topInfo.FMountRoot)
+    const int top =
+        parents.OpenParent(QFile::encodeName(FDeleteList[topEntry]).toStdString(), topName);
+    if (top < 0)
         return;
 
     std::vector<TRemovalLevel> stack;
     {
         TRemovalLevel& first = stack.emplace_back();
-        if (first.FSearch.OpenAt(top.Get(), topName.c_str()) != platform::TOpenStatus::Opened)
-            return; // what cannot be listed might hold anything
+        if (first.FSearch.OpenAt(top, topName.c_str()) != platform::TOpenStatus::Opened)
+            return; // gone, a link, or not listable: what cannot be listed might hold anything
+        platform::TFolderId id;
+        bool mountRoot = true;
+        if (!platform::IdentityOf(first.FSearch.Fd(), id, mountRoot) || mountRoot ||
+            !expected(topEntry, id))
+            return; // another folder is at this path now
         first.FName = topName;
-        first.FDevice = topInfo.FDevice;
+        first.FEntry = topEntry;
+        first.FDevice = id.FDevice;
     }
 
     while (!stack.empty()) {
@@ -88,25 +155,33 @@ void TQuilletThread::RemoveFolderTree(const QString& path)
                 level.FKeep = true;
                 continue;
             }
-            const char* name = entry.FName.data();
-            const platform::TFolderInfo info = platform::StatAt(level.FSearch.Fd(), name);
-            if (info.FStatus == platform::TInfoStatus::Vanished)
-                continue;
-            if (info.FStatus != platform::TInfoStatus::Ok || !info.FIsFolder || info.FMountRoot ||
-                info.FDevice != level.FDevice) {
-                level.FKeep = true;
-                continue;
-            }
             TRemovalLevel child;
-            const platform::TOpenStatus status = child.FSearch.OpenAt(level.FSearch.Fd(), name);
+            const std::string name(entry.FName);
+            const platform::TOpenStatus status =
+                child.FSearch.OpenAt(level.FSearch.Fd(), name.c_str());
             if (status == platform::TOpenStatus::Vanished)
                 continue;
-            if (status != platform::TOpenStatus::Opened) {
-                level.FKeep = true;
+            platform::TFolderId id;
+            bool mountRoot = true;
+            if (status != platform::TOpenStatus::Opened ||
+                !platform::IdentityOf(child.FSearch.Fd(), id, mountRoot) || mountRoot ||
+                id.FDevice != level.FDevice) {
+                level.FKeep = true; // not listable, or another filesystem
                 continue;
             }
-            child.FName = entry.FName;
-            child.FDevice = info.FDevice;
+            child.FRelative = level.FRelative.empty() ? name : level.FRelative + '/' + name;
+            if (!below.empty()) {
+                const auto listed = below.find(child.FRelative);
+                if (listed != below.end()) {
+                    if (!expected(listed->second, id)) {
+                        level.FKeep = true; // not the folder the scan found here
+                        continue;
+                    }
+                    child.FEntry = listed->second;
+                }
+            }
+            child.FName = name;
+            child.FDevice = level.FDevice;
             stack.push_back(std::move(child)); // invalidates level
             continue;
         }
@@ -114,10 +189,13 @@ void TQuilletThread::RemoveFolderTree(const QString& path)
         const bool listedWhole = !level.FSearch.Failed();
         bool keep = level.FKeep || !listedWhole;
         const std::string name = std::move(level.FName);
+        const qsizetype listed = level.FEntry;
         stack.pop_back();
-        const int parentFd = stack.empty() ? top.Get() : stack.back().FSearch.Fd();
+        const int parentFd = stack.empty() ? top : stack.back().FSearch.Fd();
         if (!keep && !platform::RemoveEmptyFolderAt(parentFd, name.c_str()))
             keep = true;
+        if (!keep && listed >= 0)
+            removed[static_cast<std::size_t>(listed)] = true;
         if (keep && !stack.empty())
             stack.back().FKeep = true;
     }
@@ -127,13 +205,18 @@ void TQuilletThread::DoRecreate()
 {
     FProgressPos = 0;
     FProgressMax = CountOf(FRecreateList);
-    for (const QString& entry : FRecreateList) {
+    QStringList plain;
+    const std::vector<qsizetype> top = TopEntries(FRecreateList, plain);
+    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
+        const QString& entry = FRecreateList[i];
         if (ShouldStop())
             break;
         try {
             if (!IsFolder(entry)) {
                 platform::CreateFolderWithParents(QFile::encodeName(entry).toStdString());
-                PauseUnlessTerminated(100);
+                // One pause per folder the user ticked, not one for each folder below it.
+                if (top[static_cast<std::size_t>(i)] == i)
+                    PauseUnlessTerminated(100);
             }
         } catch (...) {
             // As with the removal: the entry stays as it is and the job goes on.

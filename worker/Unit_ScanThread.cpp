@@ -39,6 +39,7 @@ void TQuilletThread::Initialize()
                               &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         list->clear();
     FFoundIds.clear();
+    FDeleteIds.clear();
 }
 
 // The counters are reset before the done flag is cleared: the worker may pick the job up at
@@ -134,5 +135,6 @@ void TQuilletThread::Execute()
     for (QStringList* list :
          {&FScanRoots, &FExcludes, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
+    FDeleteIds = {};
     FExecuteEnded = true;
 }

@@ -5,11 +5,14 @@
 #include <QThread>
 
 #include "platform/fs/FolderInfo.h"
+#include "platform/fs/FolderOps.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // The folder worker: one background thread that runs the scan, removal and re-creation jobs.
@@ -39,9 +42,12 @@ public:
     // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
     // can tell whether the folder at a path is still the one the scan found.
     std::vector<platform::TFolderId> FFoundIds;
-    QStringList FScanRoots;  // scan input, each ending in "/"
-    QStringList FExcludes;   // scan input: upper-case patterns, matched as substrings
+    QStringList FScanRoots; // scan input, each ending in "/"
+    QStringList FExcludes;  // scan input: upper-case patterns, matched as substrings
     QStringList FDeleteList;
+    // Parallel to FDeleteList: the device and inode the scan recorded for each entry. An entry is
+    // removed only while the folder at its path is still that folder; one without an id stays.
+    std::vector<platform::TFolderId> FDeleteIds;
     QStringList FRecreateList;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
@@ -85,7 +91,12 @@ protected:
 private:
     void DoScan();
     void DoDelete();
-    void RemoveFolderTree(const QString& path);
+    // Removes the tree of the top entry `top` of FDeleteList; `below` maps the paths (relative
+    // to it) of the list's entries inside that tree to their indexes. Marks in `removed` the
+    // entries whose folder it removed.
+    void RemoveFolderTree(platform::TParentOpener& parents, qsizetype top,
+                          const std::unordered_map<std::string, qsizetype>& below,
+                          std::vector<bool>& removed);
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);

@@ -3,15 +3,99 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
 namespace platform {
+
+namespace {
+
+// `path` without its trailing "/"s, so that lstat() looks at the last component itself rather
+// than at what a link there leads to; "/" stays "/".
+std::string WithoutTrailingSlashes(const std::string& path)
+{
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+bool LookUp(const std::string& path, struct stat& st)
+{
+    return !path.empty() && ::lstat(WithoutTrailingSlashes(path).c_str(), &st) == 0;
+}
+
+} // namespace
 
 bool FolderExists(const std::string& path)
 {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return LookUp(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat st;
+    return LookUp(path, st);
+}
+
+bool IdentityOf(int fd, TFolderId& id, bool& mountRoot)
+{
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO, &sx) != 0)
+        return false;
+    id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return true;
+}
+
+int TParentOpener::OpenParent(const std::string& path, std::string& name)
+{
+    if (!path.starts_with('/'))
+        return -1;
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t slash = path.find('/', pos);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string_view part(path.data() + pos, end - pos);
+        if (part == "." || part == "..")
+            return -1;
+        if (!part.empty())
+            parts.push_back(part);
+        pos = end + 1;
+    }
+    if (parts.empty())
+        return -1;
+    name.assign(parts.back());
+    parts.pop_back();
+
+    if (!FRoot) {
+        FRoot.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!FRoot)
+            return -1;
+    }
+    std::size_t shared = 0;
+    while (shared < FChain.size() && shared < parts.size() && FChain[shared].first == parts[shared])
+        ++shared;
+    FChain.resize(shared);
+    for (std::size_t i = shared; i < parts.size(); ++i) {
+        const int at = FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
+        std::string part(parts[i]);
+        TFileDescriptor fd(
+            ::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd)
+            return -1;
+        FChain.emplace_back(std::move(part), std::move(fd));
+    }
+    return FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
 }
 
 bool CreateFolderWithParents(const std::string& path)

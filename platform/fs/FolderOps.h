@@ -2,12 +2,16 @@
 #pragma once
 
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FolderInfo.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
-// Whether `path` names a folder; links are followed. A trailing "/" does not matter.
+// Whether `path` names a real folder: a link to a folder is not one (the last component is not
+// followed). A trailing "/" does not matter.
 bool FolderExists(const std::string& path);
 
 // Creates the folder at `path` and every missing folder above it (mkdir -p). True when a folder
@@ -22,5 +26,31 @@ bool OpenParentFolder(const std::string& path, TFileDescriptor& parent, std::str
 // Removes the empty folder `name` inside the open folder `parentFd`; the kernel refuses a
 // folder that is not empty. True if it was removed.
 bool RemoveEmptyFolderAt(int parentFd, const char* name);
+
+// Whether anything (a folder, a file, a link, dangling or not) is at `path`; the last component
+// is not followed. A trailing "/" does not matter.
+bool EntryExists(const std::string& path);
+
+// The identity of the open folder `fd` and whether it is the root of a mounted filesystem.
+// False when it cannot be asked.
+bool IdentityOf(int fd, TFolderId& id, bool& mountRoot);
+
+// Opens the parents of absolute paths one component at a time from "/", never following a link
+// and never going up (".."), so a component swapped for a link cannot lead elsewhere. The
+// folders opened for one path are kept and reused for the next path that shares them: paths in
+// sorted order open each parent folder once. One thread at a time.
+class TParentOpener
+{
+public:
+    // The descriptor of the folder holding the last component of `path` (valid until the next
+    // call), and that component, without any trailing "/", in `name`; -1 when the path is not
+    // absolute, has no last component, holds "." or "..", or a folder on the way cannot be
+    // opened as a real folder.
+    int OpenParent(const std::string& path, std::string& name);
+
+private:
+    TFileDescriptor FRoot;
+    std::vector<std::pair<std::string, TFileDescriptor>> FChain; // below "/", outermost first
+};
 
 } // namespace platform

@@ -194,6 +194,44 @@ TEST(RestoreStore, AMissingOrUnreadableFileHoldsNoPoint)
     EXPECT_TRUE(ReadRestorePoints(QString()).isEmpty());
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
     EXPECT_TRUE(ReadRestorePoints(TAppFrame()).isEmpty());
+
+// After the removal the point keeps only the folders that went; with none left it is erased,
+// and the other points are left as they were.
+TEST(RestoreStore, DroppingTheFoldersThatStayedKeepsOnlyWhatWent)
+{
+    const struct
+    {
+        const char* FName;
+        QStringList FStayed;
+        QList<QStringList> FAfter; // the points read back: the older one, then this one
+    } cases[] = {
+        {"NoneStayed", {}, {{u"/old"_s}, {u"/p"_s, u"/p/01"_s, u"/p/02"_s}}},
+        {"SomeStayed", {u"/p"_s, u"/p/02"_s}, {{u"/old"_s}, {u"/p/01"_s}}},
+        {"AllStayed", {u"/p"_s, u"/p/01"_s, u"/p/02"_s}, {{u"/old"_s}}},
+        {"OthersPathsAreNotThisPointsToDrop",
+         {u"/old"_s},
+         {{u"/old"_s}, {u"/p"_s, u"/p/01"_s, u"/p/02"_s}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TConfigHome home;
+        const TAppFrame frame;
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"old"_s, 0, u"/old"_s}}, KAfternoon));
+        const QDateTime later = KAfternoon.addSecs(60);
+        ASSERT_TRUE(RecordRestorePoint(
+            frame, {{u"p"_s, 0, u"/p"_s}, {u"01"_s, 0, u"/p/01"_s}, {u"02"_s, 0, u"/p/02"_s}},
+            later));
+        EXPECT_TRUE(DropFromRestorePoint(frame, later, c.FStayed));
+        EXPECT_EQ(RestorePointPaths(RestoreFile(home)), c.FAfter);
+    }
+}
+
+TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
+{
+    TConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
+    EXPECT_FALSE(DropFromRestorePoint(TAppFrame(), KAfternoon, {u"/a"_s}));
+    EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 
 TEST(RestoreStore, BuildingThePathMakesTheDataFolders)

@@ -139,7 +139,7 @@ TEST(VolumeRoot, AMountedTmpfsIsOne)
 
 // --- FolderOps ---
 
-TEST_F(FolderTree, FolderExistsFollowsLinksAndIgnoresATrailingSlash)
+TEST_F(FolderTree, FolderExistsTakesNoLinkForAFolderAndIgnoresATrailingSlash)
 {
     const struct
     {
@@ -147,7 +147,7 @@ TEST_F(FolderTree, FolderExistsFollowsLinksAndIgnoresATrailingSlash)
         bool FExists;
     } cases[] = {
         {"folder", true},    {"folder/", true},     {"folder//", true}, {"folder/inner", true},
-        {"toFolder", true},  {"toFolder/", true},   {"file", false},    {"file/", false},
+        {"toFolder", false}, {"toFolder/", false},  {"file", false},    {"file/", false},
         {"toFile", false},   {"dangling", false},   {"pipe", false},    {"missing", false},
         {"missing/", false}, {"file/inner", false},
     };

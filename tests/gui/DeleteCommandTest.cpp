@@ -2,16 +2,21 @@
 // The delete command on the real main window with real folders and a real Restore.ini.
 #include "common/AppFrame_New.h"
 #include "common/Messages.h"
+#include "controls/StatusBarPanels.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
+#include "worker/Unit_ScanThread.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -51,7 +56,8 @@ protected:
         QStringList paths;
         for (const QString& r : relative)
             paths.append(tree.Path(r) + u'/');
-        ASSERT_TRUE(FMain->AddScanResults(paths, QStringList(paths.size(), u"12/20/2026"_s)));
+        ASSERT_TRUE(
+            FMain->AddScanResults(paths, QStringList(paths.size(), u"12/20/2026"_s), IdsOf(paths)));
     }
     void Tick(const QString& name)
     {
@@ -99,7 +105,8 @@ TEST_F(DeleteCommand, TickedFoldersGoWithTheirEmptySubFoldersAfterARestorePoint)
     EXPECT_FALSE(tree.Exists("A"));
     EXPECT_FALSE(tree.Exists("C"));
     EXPECT_TRUE(tree.IsFolder("B"));
-    const QList<QStringList> expected{{tree.Path(u"A"_s), tree.Path(u"C"_s)}};
+    // The point holds the empty folder found inside A as well, so a restore brings it back.
+    const QList<QStringList> expected{{tree.Path(u"A"_s), tree.Path(u"A/S"_s), tree.Path(u"C"_s)}};
     EXPECT_EQ(RestorePoints(), expected);
     EXPECT_EQ(Names(), QStringList{u"B"_s});
     EXPECT_EQ(FMain->FListModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -121,7 +128,7 @@ TEST_F(DeleteCommand, TickedFoldersGoWithTheirEmptySubFoldersAfterARestorePoint)
     int paths = 0;
     for (const QStringList& point : RestorePoints())
         paths += static_cast<int>(point.size());
-    EXPECT_EQ(paths, 3);
+    EXPECT_EQ(paths, 4);
 }
 
 TEST_F(DeleteCommand, CancelChangesNothing)
@@ -166,8 +173,145 @@ TEST_F(DeleteCommand, AFolderThatGainedAFileStaysWithItsRow)
     EXPECT_EQ(Names(), QStringList{u"A"_s});
     EXPECT_TRUE(FMain->FListModel->Rows()[0].FChecked);
     ASSERT_EQ(FBoxes.size(), 2u);
-    EXPECT_TRUE(FBoxes[1].FText.contains(D_DeleteFailed));
+    EXPECT_TRUE(FBoxes[1].FText.startsWith(D_DeleteFinish));
+    EXPECT_TRUE(FBoxes[1].FText.contains(D_DeleteFailed + u" (1)"_s));
     EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Warning);
+    // The point was written before the removal and now names only what went.
+    EXPECT_EQ(RestorePoints(), QList<QStringList>{{tree.Path(u"B"_s)}});
+}
+
+TEST_F(DeleteCommand, WhenNothingCouldBeDeletedTheNoteSaysOnlySoAndNoPointIsLeft)
+{
+    TTempTree tree;
+    tree.Dir("A/S");
+    tree.Dir("B");
+    List(tree, {u"A/S"_s, u"A"_s, u"B"_s});
+    tree.File("A/S/new.txt");
+    tree.File("B/new.txt");
+    Tick(u"A"_s);
+    Tick(u"B"_s);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_EQ(FBoxes[1].FText, D_DeleteNone + u" (2)"_s);
+    EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Warning);
+    EXPECT_EQ(Names(), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_TRUE(RestorePoints().isEmpty());
+}
+
+// During the removal the ticks and the check-all box are locked, the status bar counts the
+// folders, and at the end exactly the rows of the folders that went leave the list.
+TEST_F(DeleteCommand, TheListFollowsTheJobNotTheTicksChangedMeanwhile)
+{
+    constexpr int KRows = 1000;
+    TTempTree tree;
+    QStringList relative;
+    for (int i = 0; i < KRows; ++i) {
+        const QString name = u"R%1"_s.arg(i, 4, 10, QChar(u'0'));
+        tree.Dir((name + u"/a/b"_s).toStdString());
+        relative << name + u"/a/b"_s << name + u"/a"_s << name;
+    }
+    tree.Dir("Other");
+    tree.Dir("Full");
+    relative << u"Other"_s << u"Full"_s;
+    List(tree, relative);
+    tree.File("Full/late.txt");
+    FMain->CheckBox_CheckAll->setChecked(true);
+    FMain->FListModel->SetChecked(1, false); // Other; Full comes first, the R rows after
+
+    bool ranDuringJob = false;
+    bool boxEnabled = true;
+    QString panel;
+    QTimer::singleShot(0, FMain, [&] {
+        ranDuringJob = !WorkerThread->FDeleteDone;
+        boxEnabled = FMain->CheckBox_CheckAll->isEnabled();
+        panel = FMain->dxStatusBar_Main->PanelText(0);
+        FMain->CheckBox_CheckAll->click(); // would tick Other
+        // Would keep the row of a folder that goes.
+        FMain->FListModel->setData(FMain->FListModel->index(2, 0), Qt::Unchecked,
+                                   Qt::CheckStateRole);
+    });
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+
+    ASSERT_TRUE(ranDuringJob) << "the removal ended before the window could act";
+    EXPECT_FALSE(boxEnabled);
+    EXPECT_EQ(panel, u"  0 %1 %2"_s.arg(D_ProgressOf).arg(KRows * 3 + 1));
+    EXPECT_EQ(Names(), (QStringList{u"Full"_s, u"Other"_s}));
+    EXPECT_TRUE(tree.IsFolder("Other"));
+    EXPECT_FALSE(tree.Exists("R0000"));
+    EXPECT_TRUE(FMain->CheckBox_CheckAll->isEnabled());
+}
+
+// Every folder below a ticked row goes into the point, so a restore brings the tree back as it
+// was: found by the real scan, deleted by the command, re-created by the worker.
+TEST_F(DeleteCommand, ATreeOfNestedEmptyFoldersComesBackExactly)
+{
+    TTempTree tree;
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << u"Photos/2020/%1"_s.arg(m, 2, 10, QChar(u'0'));
+    for (const QString& m : months)
+        tree.Dir((m + u"/raw"_s).toStdString());
+    tree.File("Photos/keep.txt");
+    const auto listing = [&tree] {
+        QStringList out;
+        QDirIterator it(tree.Path(u"Photos"_s),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        out.sort();
+        return out;
+    };
+    const QStringList before = listing();
+
+    TWorkerHarness scan;
+    ASSERT_TRUE(scan.Scan({tree.Path(u"Photos/"_s)}));
+    ASSERT_TRUE(FMain->AddScanResults(scan.Found(), scan.Dates(), scan.Worker().FFoundIds));
+    ASSERT_EQ(Names(), QStringList{u"2020"_s});
+    Tick(u"2020"_s);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_FALSE(tree.Exists("Photos/2020"));
+    ASSERT_TRUE(tree.Exists("Photos/keep.txt"));
+
+    const QList<QStringList> points = RestorePoints();
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].size(), 25); // 2020, its twelve months and their raw folders
+    ASSERT_TRUE(scan.Recreate(points[0]));
+    EXPECT_TRUE(scan.Worker().FRecreateFailed.isEmpty());
+    EXPECT_EQ(listing(), before);
+}
+
+// Rows that leave the list take the selection with them: no neighbour becomes selected, the
+// status bar is empty and the open commands are off.
+TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
+{
+    for (const bool exclude : {false, true}) {
+        SCOPED_TRACE(exclude ? "exclude" : "delete");
+        FMain->FListModel->Clear();
+        FBoxes.clear();
+        TTempTree tree;
+        for (const char* name : {"A", "B", "C"})
+            tree.Dir(name);
+        List(tree, {u"A"_s, u"B"_s, u"C"_s});
+        Tick(u"B"_s);
+        FMain->ListView_Main->setCurrentIndex(FMain->FListModel->index(1, 0)); // a click on B
+        ASSERT_FALSE(FMain->dxStatusBar_Main->PanelText(0).isEmpty());
+        if (exclude)
+            FMain->dxBarButton_Edit_ExclusionCheckedFolderClick();
+        else
+            FMain->dxBarButton_File_DeleteSelectedFolderClick();
+
+        EXPECT_EQ(Names(), (QStringList{u"A"_s, u"C"_s}));
+        if (!exclude) {
+            ASSERT_EQ(FBoxes.size(), 2u);
+            EXPECT_EQ(FBoxes[1].FText, D_DeleteFinish);
+        }
+        EXPECT_FALSE(FMain->ListView_Main->selectionModel()->hasSelection());
+        EXPECT_FALSE(FMain->ListView_Main->currentIndex().isValid());
+        EXPECT_TRUE(FMain->dxStatusBar_Main->PanelText(0).isEmpty());
+        EXPECT_FALSE(FMain->Command(u"dxBarButton_File_OpenFolder"_s)->isEnabled());
+        EXPECT_FALSE(FMain->Command(u"dxBarButton_Tool_OpenFolder"_s)->isEnabled());
+    }
 }
 
 TEST_F(DeleteCommand, WithoutARestorePointNothingIsDeleted)

@@ -1,7 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/WorkerHarness.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
 #include <thread>
+
+platform::TFolderId IdOf(const QString& path)
+{
+    QByteArray bytes = QFile::encodeName(path);
+    while (bytes.size() > 1 && bytes.endsWith('/'))
+        bytes.chop(1);
+    struct stat st;
+    if (::lstat(bytes.constData(), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::vector<platform::TFolderId> IdsOf(const QStringList& paths)
+{
+    std::vector<platform::TFolderId> ids;
+    for (const QString& path : paths)
+        ids.push_back(IdOf(path));
+    return ids;
+}
 
 bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
 {
@@ -32,7 +54,13 @@ bool TWorkerHarness::Scan(const QStringList& roots, const QStringList& excludes)
 
 bool TWorkerHarness::Delete(const QStringList& paths)
 {
+    return Delete(paths, IdsOf(paths));
+}
+
+bool TWorkerHarness::Delete(const QStringList& paths, const std::vector<platform::TFolderId>& ids)
+{
     FWorker->FDeleteList = paths;
+    FWorker->FDeleteIds = ids;
     FWorker->StartDelete();
     return WaitFor(FWorker->FDeleteDone);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 // A started worker, driven through its job interface the way the windows drive it.
 class TWorkerHarness
@@ -20,7 +21,10 @@ public:
     // Each fills the job's input, starts it and waits for its done flag; false on a time-out.
     bool Scan(const QStringList& roots,
               const QStringList& excludes = {QStringLiteral("/WINDOWS/")});
+    // The removal checks each entry against `ids`; without them, the ids of what is at each path
+    // now stand in for what a scan would have recorded.
     bool Delete(const QStringList& paths);
+    bool Delete(const QStringList& paths, const std::vector<platform::TFolderId>& ids);
     bool Recreate(const QStringList& paths);
 
     QStringList Found() const { return FWorker->FFoundPaths; }
@@ -29,6 +33,11 @@ public:
 private:
     std::unique_ptr<TQuilletThread> FWorker;
 };
+
+// The device and inode of what is at `path` (the last component not followed); zero when
+// nothing is.
+platform::TFolderId IdOf(const QString& path);
+std::vector<platform::TFolderId> IdsOf(const QStringList& paths);
 
 // Polls `flag` until it is true, as a window would; false if `limit` passes first.
 bool WaitFor(const std::atomic<bool>& flag,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The removal and re-creation jobs, run by the real worker on real temporary trees.
+#include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerHarness.h"
 
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -308,7 +311,7 @@ TEST_P(RemovalAfterScan, AFileAddedSinceTheScanKeepsItsFoldersAndSiblingsStillGo
     ASSERT_TRUE(found.contains(tree.Path(u"A/B/C/D/"_s)));
 
     tree.File("A/B/C/D/late.txt", "new");
-    ASSERT_TRUE(h.Delete(wholeList ? found : QStringList{tree.Path(u"A/"_s)}));
+    ASSERT_TRUE(wholeList ? h.Delete(found, h.Worker().FFoundIds) : h.Delete({tree.Path(u"A/"_s)}));
 
     EXPECT_TRUE(tree.Exists("A/B/C/D/late.txt"));
     for (const char* kept : {"A/B/C/D", "A/B/C", "A/B", "A"})
@@ -381,6 +384,197 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param) == TMountKind::Tmpfs ? "Tmpfs" : "Bind") +
                (std::get<1>(info.param) ? "_EntryIsTheMount" : "_MountInsideTheEntry");
     });
+
+// ---------------------------------------------------------------------------------------------
+// Identity: the removal acts only on the folders the scan found, wherever their paths now lead.
+
+struct TIdentityCase
+{
+    const char* FName;
+    TNames FScanned; // built before the scan; the entries are all of them
+    std::function<void(TTempTree&)> FAfterScan;
+    TNames FKept;   // must still be folders afterwards
+    TNames FFailed; // entries reported as not deleted, in list order
+};
+
+void PrintTo(const TIdentityCase& c, std::ostream* os)
+{
+    *os << c.FName;
+}
+
+class RemovalIdentity : public testing::TestWithParam<TIdentityCase>
+{
+};
+
+TEST_P(RemovalIdentity, OnlyTheScannedFoldersAreRemoved)
+{
+    const TIdentityCase& c = GetParam();
+    TTempTree tree;
+    for (const std::string& dir : c.FScanned)
+        tree.Dir(dir);
+    tree.Dir("Outside/A/B");
+    const QStringList entries = Absolute(tree, c.FScanned, false);
+    const std::vector<platform::TFolderId> ids = IdsOf(entries);
+    c.FAfterScan(tree);
+
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete(entries, ids));
+    for (const std::string& kept : c.FKept)
+        EXPECT_TRUE(tree.IsFolder(kept)) << kept;
+    EXPECT_TRUE(tree.IsFolder("Outside/A/B"));
+    EXPECT_EQ(h.Worker().FDeleteFailed, Absolute(tree, c.FFailed, false));
+}
+
+void Rename(TTempTree& t, const char* from, const char* to)
+{
+    ASSERT_EQ(::rename(t.Bytes(from).c_str(), t.Bytes(to).c_str()), 0) << std::strerror(errno);
+}
+
+const TIdentityCase KIdentityCases[] = {
+    {"AParentSwappedForALink",
+     {"P/A/B"},
+     [](TTempTree& t) {
+         Rename(t, "P", "Moved");
+         t.Link("P", t.Bytes("Outside"));
+     },
+     {"Moved/A/B"},
+     {"P/A/B"}}, // its path now leads outside, where a folder is
+    {"AnEntrySwappedForALink",
+     {"P/A"},
+     [](TTempTree& t) {
+         Rename(t, "P/A", "Moved");
+         t.Link("P/A", t.Bytes("Outside/A"));
+     },
+     {"P", "Moved"},
+     {"P/A"}},
+    {"AnEntryReplacedByAnotherFolder",
+     {"P/A"},
+     [](TTempTree& t) {
+         Rename(t, "P/A", "Moved");
+         t.Dir("P/A");
+     },
+     {"P", "P/A", "Moved"},
+     {"P/A"}},
+    {"AFolderBelowAnEntryReplacedByAnotherFolder",
+     {"T", "T/N", "T/M"},
+     [](TTempTree& t) {
+         Rename(t, "T/N", "Moved");
+         t.Dir("T/N");
+     },
+     {"T", "T/N", "Moved"},
+     {"T", "T/N"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Swaps, RemovalIdentity, testing::ValuesIn(KIdentityCases),
+                         [](const auto& info) { return std::string(info.param.FName); });
+
+TEST(Removal, AnEntryWithoutARecordedIdStays)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.Dir("B");
+    const QStringList entries = {tree.Path(u"A"_s), tree.Path(u"B"_s)};
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete(entries, {IdOf(entries[0])}));
+    EXPECT_FALSE(tree.Exists("A"));
+    EXPECT_TRUE(tree.IsFolder("B"));
+    EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{entries[1]});
+}
+
+// A second thread swaps the parent of every entry for a link to an outside tree of the same
+// shape, over and over, while the removal runs: whatever it meets, nothing outside goes.
+TEST(Removal, AParentSwappedBackAndForthDuringTheRemovalNeverLeadsOutside)
+{
+    constexpr int KEntries = 1000;
+    TTempTree tree;
+    TNames names;
+    for (int i = 0; i < KEntries; ++i) {
+        names.push_back("P/E" + std::to_string(i));
+        tree.Dir(names.back() + "/x");
+        tree.Dir("Outside/E" + std::to_string(i) + "/x");
+    }
+    const QStringList entries = Absolute(tree, names, false);
+    const std::vector<platform::TFolderId> ids = IdsOf(entries);
+    tree.Link("L", tree.Bytes("Outside"));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string p = tree.Bytes("P");
+        const std::string l = tree.Bytes("L");
+        while (!stop) {
+            if (::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, l.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    TWorkerHarness h;
+    const bool done = h.Delete(entries, ids);
+    stop = true;
+    swapper.join();
+    ASSERT_TRUE(done);
+    EXPECT_GT(swaps.load(), 0);
+
+    // Put the real folder back under its own name, whichever way the last swap left it.
+    struct stat st;
+    if (::lstat(tree.Bytes("P").c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, tree.Bytes("P").c_str(), AT_FDCWD, tree.Bytes("L").c_str(),
+                              RENAME_EXCHANGE),
+                  0);
+    }
+    for (int i = 0; i < KEntries; ++i)
+        ASSERT_TRUE(tree.IsFolder("Outside/E" + std::to_string(i) + "/x")) << i;
+    QStringList stayed;
+    for (int i = 0; i < KEntries; ++i)
+        if (tree.Exists(names[static_cast<std::size_t>(i)]))
+            stayed.append(entries[i]);
+    // Every entry the job reports as removed is gone from the real tree.
+    for (const QString& entry : stayed)
+        EXPECT_TRUE(h.Worker().FDeleteFailed.contains(entry)) << entry.toStdString();
+}
+
+// A filesystem mounted over a parent after the scan hides the scanned folders; the removal
+// must not take the ones that look alike on the mounted filesystem, nor go round the mount.
+TEST(Removal, AFilesystemMountedOverAParentIsNotEntered)
+{
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "mounting a filesystem needs root";
+    TTempTree tree;
+    tree.Dir("P/A/B");
+    const QStringList entries = Absolute(tree, {"P/A", "P/A/B"}, false);
+    const std::vector<platform::TFolderId> ids = IdsOf(entries);
+    {
+        TMountGuard mount(tree.Bytes("P"));
+        if (!mount.Mounted())
+            GTEST_SKIP() << "cannot mount here: " << mount.Why();
+        tree.Dir("P/A/B");
+        TWorkerHarness h;
+        ASSERT_TRUE(h.Delete(entries, ids));
+        EXPECT_TRUE(tree.IsFolder("P/A/B")) << "a folder on the mounted filesystem went";
+        EXPECT_EQ(h.Worker().FDeleteFailed, entries);
+    }
+    EXPECT_TRUE(tree.IsFolder("P/A/B")) << "a scanned folder under the mount went";
+}
+
+// The window hands the removal each ticked folder followed by the empty folders found below it.
+TEST(Removal, AnEntryWithItsFoldersBelowReportsEachOneThatStays)
+{
+    TTempTree tree;
+    TNames names = {"Photos/2020"};
+    for (int m = 1; m <= 12; ++m)
+        names.push_back("Photos/2020/" + std::string(m < 10 ? "0" : "") + std::to_string(m));
+    for (const std::string& n : names)
+        tree.Dir(n);
+    const QStringList entries = Absolute(tree, names, true);
+    const std::vector<platform::TFolderId> ids = IdsOf(entries);
+    tree.File("Photos/2020/07/late.jpg");
+
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Delete(entries, ids));
+    EXPECT_TRUE(tree.IsFolder("Photos/2020/07"));
+    EXPECT_FALSE(tree.Exists("Photos/2020/06"));
+    EXPECT_EQ(h.Worker().FDeleteFailed, Absolute(tree, {"Photos/2020", "Photos/2020/07"}, true));
+    EXPECT_EQ(h.Worker().FProgressPos.load(), 13);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Deep trees, built and checked one level at a time so they may reach past PATH_MAX.
@@ -510,6 +704,7 @@ TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
     TWorkerHarness h;
     TQuilletThread& worker = h.Worker();
     worker.FDeleteList = Absolute(tree, entries, true);
+    worker.FDeleteIds = IdsOf(worker.FDeleteList);
     worker.StartDelete();
     while (worker.FProgressPos < 1 && !worker.FDeleteDone)
         std::this_thread::yield();
@@ -595,6 +790,14 @@ const TRecreateCase KRecreateCases[] = {
      {"F", "G"},
      {"G"},
      {"F"}},
+    {"ALinkToAFolderAtTheEntryIsReported",
+     [](TTempTree& t) {
+         t.Dir("Real");
+         t.Link("L", t.Bytes("Real"));
+     },
+     {"L", "G"},
+     {"Real", "G"},
+     {"L"}},
     {"ADanglingLinkAtTheEntryIsReported",
      [](TTempTree& t) { t.Link("L", t.Bytes("nowhere")); },
      {"L", "G"},
@@ -626,6 +829,28 @@ TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     for (const char* folder : {"M1", "M2/N", "M3"})
         EXPECT_TRUE(tree.IsFolder(folder)) << folder;
+}
+
+// The folders below a ticked folder come back with it: only the ticked one is followed by a
+// pause (forty pauses would take four seconds).
+TEST(Recreation, FoldersBelowAnEntryGetNoPauseOfTheirOwn)
+{
+    TTempTree tree;
+    TNames entries;
+    for (const char* top : {"A", "B"}) {
+        entries.push_back(top);
+        for (int i = 0; i < 20; ++i)
+            entries.push_back(std::string(top) + "/sub" + std::to_string(i));
+    }
+    TWorkerHarness h;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(h.Recreate(Absolute(tree, entries, true)));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(200));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    for (const std::string& entry : entries)
+        EXPECT_TRUE(tree.IsFolder(entry)) << entry;
+    EXPECT_TRUE(h.Worker().FRecreateFailed.isEmpty());
 }
 
 TEST(Recreation, StopTakesEffectBetweenEntries)

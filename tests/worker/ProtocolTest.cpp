@@ -105,6 +105,7 @@ TEST(WorkerProtocol, AScanAndARemovalOfOneTurnRunInThatOrder)
     w.Initialize();
     w.FScanRoots = {tree.RootSlash()};
     w.FDeleteList = {tree.Path(u"A"_s)};
+    w.FDeleteIds = IdsOf(w.FDeleteList);
     w.StartDelete();
     w.StartScan();
     w.start();

@@ -22,13 +22,35 @@ TEST(ScanResultRows, NestedEmptyTreesCollapseToTheirTopFolder)
                             u"/d/x/a/b/"_s,    u"/d/x/a/"_s,  u"/d/x/"_s};
     const QStringList dates{u"01/01/2001"_s, u"02/02/2002"_s, u"03/03/2003"_s,
                             u"04/04/2004"_s, u"05/05/2005"_s, u"06/06/2006"_s};
-    const auto rows = BuildScanResultRows(found, dates);
+    std::vector<platform::TFolderId> ids;
+    for (std::uint64_t i = 0; i < 6; ++i)
+        ids.push_back({7, 100 + i});
+    const auto rows = BuildScanResultRows(found, dates, ids);
     EXPECT_EQ(Paths(rows), (QStringList{u"/d/Temp"_s, u"/d/Temp2"_s, u"/d/x"_s}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].FName, u"Temp"_s);
     EXPECT_EQ(rows[0].FDate, u"02/02/2002"_s); // each row keeps its own date after sorting
     EXPECT_EQ(rows[1].FDate, u"03/03/2003"_s);
     EXPECT_EQ(rows[2].FDate, u"06/06/2006"_s);
+
+    // Each row keeps its own id and the found folders inside it, with theirs, for the removal
+    // and the restore point.
+    const struct
+    {
+        std::uint64_t FInode;
+        std::vector<std::pair<QString, std::uint64_t>> FBelow;
+    } want[] = {{101, {{u"/d/Temp/Sub"_s, 100}}},
+                {102, {}},
+                {105, {{u"/d/x/a/b"_s, 103}, {u"/d/x/a"_s, 104}}}};
+    for (std::size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(rows[r].FId, (platform::TFolderId{7, want[r].FInode})) << r;
+        std::vector<std::pair<QString, std::uint64_t>> below;
+        for (const TFoundFolder& f : rows[r].FBelow) {
+            EXPECT_EQ(f.FId.FDevice, 7u);
+            below.emplace_back(f.FPath, f.FId.FInode);
+        }
+        EXPECT_EQ(below, want[r].FBelow) << r;
+    }
 }
 
 TEST(ScanResultRows, NestingIsExactButSortingIgnoresCase)
@@ -43,6 +65,15 @@ TEST(ScanResultRows, APrefixThatIsNotAParentDoesNotHideAFolder)
 {
     const QStringList found{u"/d/Temp/"_s, u"/d/TempOld/"_s, u"/d/Temp Old/"_s};
     EXPECT_EQ(BuildScanResultRows(found, QStringList(3, QString())).size(), 3u);
+}
+
+TEST(ScanResultRows, WithoutIdsEveryIdIsZero)
+{
+    const auto rows = BuildScanResultRows({u"/d/a/b/"_s, u"/d/a/"_s}, {QString(), QString()});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FId, platform::TFolderId{});
+    ASSERT_EQ(rows[0].FBelow.size(), 1u);
+    EXPECT_EQ(rows[0].FBelow[0].FId, platform::TFolderId{});
 }
 
 TEST(ScanResultRows, NoResultsGiveNoRows)

@@ -5,6 +5,7 @@
 #include "platform/InterruptFlag.h"
 #include "platform/Terminal.h"
 #include "platform/fs/DirStream.h"
+#include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "tools/quillet-scan/ScanOutput.h"
 #include "worker/Unit_ScanThread.h"
@@ -82,7 +83,7 @@ int main(int argc, char* argv[])
     for (const QString& arg : parser.positionalArguments()) {
         QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
         const std::string bytes = QFile::encodeName(root).toStdString();
-        if (!platform::FolderExists(bytes))
+        if (!platform::StatPath(bytes.c_str()).FIsFolder) // a link to a folder is a fine root
             return Fail(QStringLiteral("not an existing folder: %1").arg(arg));
         // The scan counts a folder it cannot list as content and says nothing: a root like
         // that would print an empty list that looks like a clean result.
