@@ -194,6 +194,7 @@ TEST(RestoreStore, AMissingOrUnreadableFileHoldsNoPoint)
     EXPECT_TRUE(ReadRestorePoints(QString()).isEmpty());
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
     EXPECT_TRUE(ReadRestorePoints(TAppFrame()).isEmpty());
+}
 
 // After the removal the point keeps only the folders that went; with none left it is erased,
 // and the other points are left as they were.
