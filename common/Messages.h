@@ -21,6 +21,8 @@ extern QString D_DeleteSure;
 extern QString D_DeleteFailed;
 extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
+extern QString D_ScanFolderNotHeld;
+extern QString D_ScanFolderSystem;
 
 // Sets every message from the language's loaded file; a key the file lacks gives the English
 // text.

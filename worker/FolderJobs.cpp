@@ -7,6 +7,7 @@
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <climits>
@@ -28,6 +29,7 @@ bool IsFolder(const QString& path)
 struct TRemovalLevel
 {
     platform::TDirStream FSearch;
+    QString FPath;     // ends in "/"
     std::string FName; // the name inside the level below
     std::uint64_t FDevice = 0;
     bool FKeep = false; // something in it stays, so it must stay too
@@ -63,6 +65,8 @@ void TQuilletThread::DoDelete()
 // walk cannot leave the tree it was given.
 void TQuilletThread::RemoveFolderTree(const QString& path)
 {
+    if (FFixedExclusion.OfGivenPath(path) != TFixedExclusion::TKind::None)
+        return;
     platform::TFileDescriptor top;
     std::string topName;
     if (!platform::OpenParentFolder(QFile::encodeName(path).toStdString(), top, topName))
@@ -77,6 +81,7 @@ void TQuilletThread::RemoveFolderTree(const QString& path)
         if (first.FSearch.OpenAt(top.Get(), topName.c_str()) != platform::TOpenStatus::Opened)
             return; // what cannot be listed might hold anything
         first.FName = topName;
+        first.FPath = QDir::cleanPath(path) + u'/';
         first.FDevice = topInfo.FDevice;
     }
 
@@ -89,6 +94,12 @@ void TQuilletThread::RemoveFolderTree(const QString& path)
                 continue;
             }
             const char* name = entry.FName.data();
+            QString childPath = level.FPath + QFile::decodeName(name) + u'/';
+            // No level is a volume root: the walk enters neither mount roots nor other devices.
+            if (FFixedExclusion.Of(childPath, false) != TFixedExclusion::TKind::None) {
+                level.FKeep = true;
+                continue;
+            }
             const platform::TFolderInfo info = platform::StatAt(level.FSearch.Fd(), name);
             if (info.FStatus == platform::TInfoStatus::Vanished)
                 continue;
@@ -106,6 +117,7 @@ void TQuilletThread::RemoveFolderTree(const QString& path)
                 continue;
             }
             child.FName = entry.FName;
+            child.FPath = std::move(childPath);
             child.FDevice = info.FDevice;
             stack.push_back(std::move(child)); // invalidates level
             continue;

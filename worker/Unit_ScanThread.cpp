@@ -39,6 +39,7 @@ void TQuilletThread::Initialize()
                               &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         list->clear();
     FFoundIds.clear();
+    FFixedExclusion = TFixedExclusion::ForThisUser();
 }
 
 // The counters are reset before the done flag is cleared: the worker may pick the job up at

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "platform/fs/FolderInfo.h"
+#include "worker/FixedExclusion.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,6 +43,9 @@ public:
     QStringList FScanRoots;  // scan input, each ending in "/"
     QStringList FExcludes;   // scan input: upper-case patterns, matched as substrings
     QStringList FDeleteList;
+    // Scan and removal input: the folders that are never reported and never removed. Initialize
+    // sets it for the user this process runs as.
+    TFixedExclusion FFixedExclusion;
     QStringList FRecreateList;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;

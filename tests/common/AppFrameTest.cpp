@@ -2,6 +2,7 @@
 #include "common/AppFrame_New.h"
 
 #include "tests/support/ConfigHome.h"
+#include "tests/support/EnvGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,27 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class TEnvGuard
-{
-public:
-    explicit TEnvGuard(const char* name)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name))
-    {
-    }
-    ~TEnvGuard()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
-};
 
 TEST(AppFrame, TheDataFolderComesFromTheXdgVariables)
 {
