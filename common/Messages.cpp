@@ -19,6 +19,8 @@ QString D_DeleteNone;
 QString D_ProgressOf;
 QString D_RestorePointFailed;
 QString D_RestoreFailed;
+QString D_ScanFolderNotHeld;
+QString D_ScanFolderSystem;
 
 namespace {
 
@@ -53,6 +55,12 @@ const TMessage Messages[] = {
      "The restore point could not be saved, so no folder was deleted."},
     {&D_RestoreFailed, "D_RestoreFailed",
      "Some folders could not be re-created; the restore point was kept."},
+    {&D_ScanFolderNotHeld, "D_ScanFolderNotHeld",
+     "This folder cannot be scanned: its path holds a name that cannot be recorded exactly (a "
+     "trailing blank, a line break or another control character, or an invalid character)."},
+    {&D_ScanFolderSystem, "D_ScanFolderSystem",
+     "This folder cannot be scanned: it lies on a file system that the system makes up for "
+     "itself, which holds no folders of yours."},
 };
 
 } // namespace

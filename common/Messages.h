@@ -26,6 +26,8 @@ extern QString D_DeleteNone;
 extern QString D_ProgressOf;
 extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
+extern QString D_ScanFolderNotHeld;
+extern QString D_ScanFolderSystem;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -6,11 +6,13 @@
 #include "common/PLanguage.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 #include "platform/FixedDrives.h"
+#include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCloseEvent>
@@ -362,7 +364,7 @@ QString TQuillet_FormScanWizard::ScanPathOf(const QString& text)
         path = QDir::homePath() + path.mid(1);
     if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
         return {};
-    return path;
+    return QDir::cleanPath(path); // one spelling per folder: the fixed exclusion matches exactly
 }
 
 bool TQuillet_FormScanWizard::ModeAllowsScan() const
@@ -397,33 +399,51 @@ void TQuillet_FormScanWizard::SetScanningText(const QString& path)
         Label_Scanning->fontMetrics().elidedText(text, Qt::ElideMiddle, Label_Scanning->width()));
 }
 
+bool TQuillet_FormScanWizard::RootsAccepted(const QStringList& roots)
+{
+    for (const QString& root : roots) {
+        const TScanRootVerdict verdict = CheckScanRoot(root);
+        if (verdict == TScanRootVerdict::Accepted)
+            continue;
+        const QString& why =
+            verdict == TScanRootVerdict::NotHeldExactly ? D_ScanFolderNotHeld : D_ScanFolderSystem;
+        Inform(this, windowTitle(), why + QStringLiteral("\n\n") + root, QMessageBox::Warning);
+        return false;
+    }
+    return true;
+}
+
 void TQuillet_FormScanWizard::Button_ScanClick()
 {
     TQuilletThread* worker = WorkerThread;
     TQuillet_FormMain* main = Quillet_FormMain;
     if (worker == nullptr || main == nullptr || !worker->FScanDone)
         return;
-    FScanning = true;
-    main->ListView_Main->clearSelection();
-    main->FListModel->Clear();
-    worker->FScanRoots.clear();
     const bool driveMode = RadioButton_ScanDrive->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_ScanDrive, ListView_Drive,
-                                                      RadioButton_ScanFolder, Edit_ScanPath,
-                                                      Button_SelectFolder})
-        w->setEnabled(false);
+    QStringList roots;
     if (driveMode) {
         for (int i = 0; i < FDriveModel->rowCount(); ++i) {
             if (FDriveModel->item(i)->data(Qt::CheckStateRole).value<Qt::CheckState>() ==
                 Qt::Checked)
-                worker->FScanRoots.append(FDriveRoots[i]);
+                roots.append(FDriveRoots[i]);
         }
     } else {
         QString root = ScanPathOf(Edit_ScanPath->text());
         if (!root.endsWith(u'/'))
             root += u'/';
-        worker->FScanRoots.append(root);
+        roots.append(root);
     }
+    if (!RootsAccepted(roots))
+        return; // the list keeps its rows: nothing was scanned
+    FScanning = true;
+    main->ListView_Main->clearSelection();
+    main->FListModel->Clear();
+    worker->FScanRoots.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_ScanDrive, ListView_Drive,
+                                                      RadioButton_ScanFolder, Edit_ScanPath,
+                                                      Button_SelectFolder})
+        w->setEnabled(false);
+    worker->FScanRoots = roots;
     worker->FExcludes = ExclusionPatterns(main->FExclusionList);
     Button_Stop->raise();
     imgProgressBar_Wizard_Main->setVisible(true);

@@ -68,6 +68,8 @@ private:
     // Scan is enabled by the mode's rule, and only once the worker's last scan has ended.
     void UpdateScanButton();
     bool ModeAllowsScan() const;
+    // Shows why the first refused root cannot be scanned; true when every root is accepted.
+    bool RootsAccepted(const QStringList& roots);
 
     bool FScanning = false;
     bool FClosePending = false;

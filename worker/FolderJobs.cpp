@@ -7,6 +7,7 @@
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -65,6 +66,7 @@ std::vector<qsizetype> TopEntries(const QStringList& list, QStringList& plain)
 struct TRemovalLevel
 {
     platform::TDirStream FSearch;
+    QString FPath;         // ends in "/"
     std::string FName;     // the name inside the level below
     std::string FRelative; // the path below the top entry's folder; empty for that folder
     qsizetype FEntry = -1; // the entry of the list this folder is, if any
@@ -126,6 +128,8 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
         return entry < static_cast<qsizetype>(FDeleteIds.size()) &&
                FDeleteIds[static_cast<std::size_t>(entry)] == id && id != platform::TFolderId{};
     };
+    if (FFixedExclusion.OfGivenPath(FDeleteList[topEntry]) != TFixedExclusion::TKind::None)
+        return;
     std::string topName;
     const int top =
         parents.OpenParent(QFile::encodeName(FDeleteList[topEntry]).toStdString(), topName);
@@ -142,6 +146,7 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
         if (!platform::IdentityOf(first.FSearch.Fd(), id, mountRoot) || mountRoot ||
             !expected(topEntry, id))
             return; // another folder is at this path now
+        first.FPath = QDir::cleanPath(FDeleteList[topEntry]) + u'/';
         first.FName = topName;
         first.FEntry = topEntry;
         first.FDevice = id.FDevice;
@@ -155,8 +160,14 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
                 level.FKeep = true;
                 continue;
             }
-            TRemovalLevel child;
             const std::string name(entry.FName);
+            QString childPath = level.FPath + QFile::decodeName(name.c_str()) + u'/';
+            // No level is a volume root: the walk enters neither mount roots nor other devices.
+            if (FFixedExclusion.Of(childPath, false) != TFixedExclusion::TKind::None) {
+                level.FKeep = true;
+                continue;
+            }
+            TRemovalLevel child;
             const platform::TOpenStatus status =
                 child.FSearch.OpenAt(level.FSearch.Fd(), name.c_str());
             if (status == platform::TOpenStatus::Vanished)
@@ -181,6 +192,7 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
                 }
             }
             child.FName = name;
+            child.FPath = std::move(childPath);
             child.FDevice = level.FDevice;
             stack.push_back(std::move(child)); // invalidates level
             continue;

@@ -8,6 +8,7 @@
 #include "platform/fs/FolderDate.h"
 #include "platform/fs/FolderInfo.h"
 #include "worker/ScanProgress.h"
+#include "worker/ScanRoot.h"
 
 #include <QFile>
 
@@ -32,6 +33,7 @@ struct TFolderRecord
     bool FExcluded = false;
     bool FVanished = false;
     bool FVolumeRoot = false;
+    bool FFixed = false; // in the fixed exclusion: never reported
 };
 
 void AppendAsciiUpper(std::string& out, std::string_view text)
@@ -120,7 +122,11 @@ void TQuilletThread::DoScan()
             root.FDate = dates.Of(info.FCreated);
         std::string rootUpper;
         AppendAsciiUpper(rootUpper, bytes);
-        root.FExcluded = exclusions.Matches(rootUpper, 0);
+        const TFixedExclusion::TKind fixed = FFixedExclusion.OfGivenPath(root.FPath);
+        root.FFixed = fixed != TFixedExclusion::TKind::None;
+        root.FExcluded = exclusions.Matches(rootUpper, 0) ||
+                         fixed == TFixedExclusion::TKind::Tree ||
+                         CheckScanRoot(root.FPath) != TScanRootVerdict::Accepted;
     }
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
@@ -129,7 +135,7 @@ void TQuilletThread::DoScan()
         f.FSearch.Close();
         const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
-            if (!(f.FDepth == 0 && f.FVolumeRoot)) {
+            if (!(f.FDepth == 0 && f.FVolumeRoot) && !f.FFixed) {
                 FFoundPaths.append(f.FPath);
                 FFoundDates.append(f.FDate);
                 FFoundIds.push_back(f.FId);
@@ -222,13 +228,23 @@ void TQuilletThread::DoScan()
             continue;
         }
 
+        QString path = f.FPath +
+                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+                       QLatin1Char('/');
+        const TFixedExclusion::TKind fixed =
+            FFixedExclusion.Of(path, f.FDepth == 0 && f.FVolumeRoot);
+        if (fixed != TFixedExclusion::TKind::None) {
+            ++f.FCount; // it stays whatever it holds, so the folder above it can never be emptied
+            if (fixed == TFixedExclusion::TKind::Tree)
+                continue;
+        }
+
         const std::size_t parentUpperLen = upper.size();
         AppendAsciiUpper(upper, name);
         upper.push_back('/');
         TFolderRecord child;
-        child.FPath = f.FPath +
-                      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-                      QLatin1Char('/');
+        child.FPath = std::move(path);
+        child.FFixed = fixed != TFixedExclusion::TKind::None;
         child.FName = name;
         child.FDate = dates.Of(info.FCreated);
         child.FDevice = info.FDevice;

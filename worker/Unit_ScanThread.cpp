@@ -40,6 +40,7 @@ void TQuilletThread::Initialize()
         list->clear();
     FFoundIds.clear();
     FDeleteIds.clear();
+    FFixedExclusion = TFixedExclusion::ForThisUser();
 }
 
 // The counters are reset before the done flag is cleared: the worker may pick the job up at

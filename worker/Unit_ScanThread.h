@@ -6,6 +6,7 @@
 
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
+#include "worker/FixedExclusion.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -48,6 +49,9 @@ public:
     // Parallel to FDeleteList: the device and inode the scan recorded for each entry. An entry is
     // removed only while the folder at its path is still that folder; one without an id stays.
     std::vector<platform::TFolderId> FDeleteIds;
+    // Scan and removal input: the folders that are never reported and never removed. Initialize
+    // sets it for the user this process runs as.
+    TFixedExclusion FFixedExclusion;
     QStringList FRecreateList;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;

@@ -68,4 +68,18 @@ bool IsNameHeldExactly(std::string_view name)
     return true;
 }
 
+bool IsPathHeldExactly(std::string_view path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start && !IsNameHeldExactly(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -25,4 +25,8 @@ inline bool IsHiddenName(std::string_view name)
 // INI loader trims values). Names that fail cannot be shown, recorded or restored exactly.
 bool IsNameHeldExactly(std::string_view name);
 
+// The same rule for a whole path: every component between "/" must be held exactly. Empty
+// components (a leading, doubled or trailing "/") are not names and pass.
+bool IsPathHeldExactly(std::string_view path);
+
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/EnvGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,27 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class TEnvGuard
-{
-public:
-    explicit TEnvGuard(const char* name)
-        : FName(name), FOld(qgetenv(name)), FHad(qEnvironmentVariableIsSet(name))
-    {
-    }
-    ~TEnvGuard()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    QByteArray FOld;
-    bool FHad;
-};
 
 TEST(AppFrame, TheDataFolderComesFromTheXdgVariables)
 {

@@ -60,6 +60,12 @@ const TMessageCase AllMessages[] = {
      u"The restore point could not be saved, so no folder was deleted."_s},
     {&D_RestoreFailed, u"D_RestoreFailed"_s,
      u"Some folders could not be re-created; the restore point was kept."_s},
+    {&D_ScanFolderNotHeld, u"D_ScanFolderNotHeld"_s,
+     u"This folder cannot be scanned: its path holds a name that cannot be recorded exactly (a "
+     "trailing blank, a line break or another control character, or an invalid character)."_s},
+    {&D_ScanFolderSystem, u"D_ScanFolderSystem"_s,
+     u"This folder cannot be scanned: it lies on a file system that the system makes up for "
+     "itself, which holds no folders of yours."_s},
 };
 
 // A translator over a program folder whose only language file holds `lines`, or none at all.

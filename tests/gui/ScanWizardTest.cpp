@@ -2,7 +2,9 @@
 // The scan wizard on the real windows offscreen, scanning real temporary trees.
 #include "common/AppFrame_New.h"
 #include "common/ExclusionStore.h"
+#include "common/Messages.h"
 #include "controls/PImageProgress.h"
+#include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_ScanWizard.h"
 #include "worker/Unit_ScanThread.h"
@@ -229,6 +231,46 @@ TEST_F(ScanWizard, ATypedPathEnablesScanOnlyWhenItIsAFolder)
         FWizard->Edit_ScanPath->setText(c.FText);
         EXPECT_EQ(FWizard->Button_Scan->isEnabled(), c.FEnabled) << c.FText.toStdString();
     }
+}
+
+// A root no store could give back exactly, or one on the kernel's own filesystems, is refused
+// with a warning; nothing is scanned and the list keeps its rows.
+TEST_F(ScanWizard, ARootThatCannotBeHeldOrIsAKernelFilesystemIsRefusedWithAMessage)
+{
+    TTempTree tree;
+    tree.Dir("trail /inner");
+    tree.Dir("line\nfeed");
+    std::vector<TMessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+        boxes.push_back(r);
+        return QMessageBox::Ok;
+    });
+    const struct
+    {
+        QString FFolder;
+        const QString* FWhy;
+    } cases[] = {
+        {tree.Path(u"trail "_s), &D_ScanFolderNotHeld},
+        {tree.Path(u"trail /inner"_s), &D_ScanFolderNotHeld},
+        {tree.Path(u"line\nfeed"_s), &D_ScanFolderNotHeld},
+        {u"/proc"_s, &D_ScanFolderSystem},
+    };
+    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FFolder.toStdString());
+        boxes.clear();
+        WorkerThread->FScanRoots.clear();
+        ScanFolder(c.FFolder);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].FIcon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes[0].FText.startsWith(*c.FWhy)) << boxes[0].FText.toStdString();
+        EXPECT_TRUE(boxes[0].FText.contains(c.FFolder)) << boxes[0].FText.toStdString();
+        EXPECT_TRUE(WorkerThread->FScanRoots.isEmpty());
+        EXPECT_EQ(Paths(), QStringList{u"/old/row"_s});
+        EXPECT_TRUE(FWizard->isVisible());
+        EXPECT_TRUE(FWizard->Edit_ScanPath->isEnabled());
+    }
+    SetMessageBoxHook({});
 }
 
 TEST_F(ScanWizard, ClosingWithoutScanningKeepsTheRowsAndUnticksThem)

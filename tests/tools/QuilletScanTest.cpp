@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Runs the built quillet-scan on real trees and checks what a user of it would read.
+#include "tests/support/EnvGuard.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tools/quillet-scan/ScanOutput.h"
@@ -487,6 +488,8 @@ TEST_P(QuilletScanErrors, ExitWithTwoAndOneLineOnStderr)
     tree.Dir("A");
     tree.File("file");
     tree.Link("toFile", tree.Bytes("file"));
+    tree.Dir("trail /inner");
+    tree.Dir("line\nfeed");
     QStringList args;
     for (QString a : c.FArgs)
         args << a.replace(u'@', tree.Root());
@@ -515,7 +518,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "SecondRootMissing", {u"--raw"_s, u"@/A"_s, u"@/missing"_s}, "missing"},
                     TErrorCase{"RawAndJson", {u"--raw"_s, u"--json"_s, u"@"_s}, nullptr},
                     TErrorCase{"NullAndJson", {u"--null"_s, u"--json"_s, u"@"_s}, "null"},
-                    TErrorCase{"ExcludeWithoutEntry", {u"@"_s, u"--exclude"_s}, "exclude"}),
+                    TErrorCase{"ExcludeWithoutEntry", {u"@"_s, u"--exclude"_s}, "exclude"},
+                    // A store could not give these paths back as they are.
+                    TErrorCase{"RootEndsInABlank", {u"@/trail "_s}, "trail "},
+                    TErrorCase{"AFolderAboveEndsInABlank", {u"@/trail /inner"_s}, "trail /inner"},
+                    TErrorCase{"RootHoldsALineFeed", {u"@/line\nfeed"_s}, "line\\x0afeed"},
+                    TErrorCase{"ProcAsRoot", {u"/proc"_s}, "/proc"},
+                    TErrorCase{"SysAsRoot", {u"@/A"_s, u"/sys"_s}, "/sys"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
 
 // Each help and version spelling answers alone, without a folder, on standard output.
@@ -673,6 +682,49 @@ TEST(QuilletScan, SeveralRootsKeepTheirOrder)
     EXPECT_EQ(paths[0], tree.Path(u"Two/c/"_s));
     EXPECT_EQ(Sorted(paths.mid(1, 2)), Sorted(Absolute(tree, {u"One/a/"_s, u"One/b/"_s})));
     EXPECT_EQ(paths[3], tree.Path(u"One/"_s));
+}
+
+TEST(QuilletScan, RepeatedAndNestedRootsPrintEachFolderOnce)
+{
+    TTempTree tree;
+    tree.Dir("A/B");
+    tree.File("C/file");
+    const struct
+    {
+        const char* FLabel;
+        QStringList FRoots; // "@" stands for the tree's root
+        QStringList FRaw;   // relative, sorted
+    } cases[] = {
+        {"Repeated", {u"@/A"_s, u"@/A/"_s}, {u"A/"_s, u"A/B/"_s}},
+        {"InnerAfterOuter", {u"@"_s, u"@/A/B"_s}, {u"A/"_s, u"A/B/"_s}},
+        {"InnerBeforeOuter", {u"@/A/B"_s, u"@"_s, u"@/A"_s}, {u"A/"_s, u"A/B/"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FLabel);
+        QStringList roots;
+        for (QString r : c.FRoots)
+            roots << r.replace(u'@', tree.Root());
+        const TRun raw = RunScan(QStringList{u"--raw"_s} + roots);
+        ASSERT_EQ(raw.FExit, 0) << Show(raw);
+        EXPECT_EQ(Sorted(Paths(ParseLines(raw.FOut))), Absolute(tree, c.FRaw)) << Show(raw);
+        const TRun rows = RunScan(roots);
+        ASSERT_EQ(rows.FExit, 0) << Show(rows);
+        EXPECT_EQ(Paths(ParseLines(rows.FOut)), QStringList{tree.Path(u"A"_s)}) << Show(rows);
+    }
+}
+
+TEST(QuilletScan, TheUsersOwnFoldersAreNotListed)
+{
+    TTempTree tree;
+    for (const char* dir : {"home/Desktop", "home/Templates", "home/Public/inner", "home/Old"})
+        tree.Dir(dir);
+    const TEnvGuard home("HOME", QFile::encodeName(tree.Path(u"home"_s)));
+    const TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(tree.Path(u"config"_s)));
+    const TRun run = RunScan({u"--raw"_s, tree.Root()});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_EQ(Sorted(Paths(ParseLines(run.FOut))),
+              Absolute(tree, {u"home/Old/"_s, u"home/Public/inner/"_s}))
+        << Show(run);
 }
 
 TEST(QuilletScan, AnUnreadableFolderCountsAsContent)

@@ -8,12 +8,14 @@
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "tools/quillet-scan/ScanOutput.h"
+#include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <chrono>
@@ -32,6 +34,38 @@ int Fail(const QString& message)
 {
     std::fprintf(stderr, "quillet-scan: %s\n", qPrintable(message));
     return KExitBadArguments;
+}
+
+// `text` with every control character written as \xNN, so a message stays one line.
+QString Printable(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Overlapping or repeated roots find some folders more than once: keep each one's first find.
+void DropRepeatedFolders(QStringList& paths, QStringList& dates)
+{
+    QSet<QString> seen;
+    QStringList keptPaths;
+    QStringList keptDates;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (seen.contains(paths[i]))
+            continue;
+        seen.insert(paths[i]);
+        keptPaths.append(paths[i]);
+        keptDates.append(dates.value(i));
+    }
+    if (keptPaths.size() != paths.size()) {
+        paths = std::move(keptPaths);
+        dates = std::move(keptDates);
+    }
 }
 
 } // namespace
@@ -84,7 +118,19 @@ int main(int argc, char* argv[])
         QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
         const std::string bytes = QFile::encodeName(root).toStdString();
         if (!platform::StatPath(bytes.c_str()).FIsFolder) // a link to a folder is a fine root
-            return Fail(QStringLiteral("not an existing folder: %1").arg(arg));
+            return Fail(QStringLiteral("not an existing folder: %1").arg(Printable(arg)));
+        switch (CheckScanRoot(root)) {
+        case TScanRootVerdict::Accepted:
+            break;
+        case TScanRootVerdict::NotHeldExactly:
+            return Fail(QStringLiteral("cannot scan %1: a name in its path ends in a blank or "
+                                       "holds a control character or an invalid character")
+                            .arg(Printable(arg)));
+        case TScanRootVerdict::PseudoFilesystem:
+            return Fail(QStringLiteral("cannot scan %1: it lies on a pseudo filesystem of the "
+                                       "kernel, which holds no user folders")
+                            .arg(Printable(arg)));
+        }
         // The scan counts a folder it cannot list as content and says nothing: a root like
         // that would print an empty list that looks like a clean result.
         platform::TDirStream listing;
@@ -124,8 +170,10 @@ int main(int argc, char* argv[])
 
     if (liveProgress)
         EndLiveProgress(stderr); // before the rows, which may go to the same terminal
-    const QStringList& paths = worker.FFoundPaths;
-    const QStringList& dates = worker.FFoundDates;
+    QStringList paths = worker.FFoundPaths;
+    QStringList dates = worker.FFoundDates;
+    if (roots.size() > 1)
+        DropRepeatedFolders(paths, dates);
     const char end = parser.isSet(nullEnd) ? '\0' : '\n';
     if (parser.isSet(raw))
         WriteRawLines(stdout, paths, dates, end);
