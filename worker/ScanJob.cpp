@@ -3,6 +3,7 @@
 // reports every folder holding nothing but empty folders.
 #include "worker/Unit_ScanThread.h"
 
+#include "common/ExclusionMatcher.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/EntryName.h"
 #include "platform/fs/FolderDate.h"
@@ -26,7 +27,9 @@ struct TFolderRecord
     std::int64_t FCount = 0;
     std::uint64_t FDevice = 0;
     platform::TFolderId FId;
-    std::size_t FUpperLen = 0; // length of this folder's path in the upper-case buffer
+    std::size_t FPathLen = 0; // bytes of this folder's path, its trailing "/" included
+    // The exclusion automaton's state after this folder's path: a sub-folder feeds only its name.
+    TExclusionMatcher::TState FMatchState = TExclusionMatcher::KStart;
     int FDepth = 0;
     bool FOpened = false;
     bool FExcluded = false;
@@ -34,37 +37,14 @@ struct TFolderRecord
     bool FVolumeRoot = false;
 };
 
-void AppendAsciiUpper(std::string& out, std::string_view text)
+std::vector<std::string> PatternBytes(const QStringList& patterns)
 {
-    for (char c : text)
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(patterns.size()));
+    for (const QString& p : patterns)
+        bytes.push_back(QFile::encodeName(p).toStdString()); // the path's own encoding
+    return bytes;
 }
-
-// Upper-case patterns as file-name bytes; the path buffer holds the same encoding.
-class TExclusions
-{
-public:
-    explicit TExclusions(const QStringList& patterns)
-    {
-        for (const QString& p : patterns)
-            FPatterns.push_back(QFile::encodeName(p).toStdString());
-    }
-
-    // Whether a pattern occurs in `upperPath`. Matches that lie wholly inside the first `known`
-    // bytes were already ruled out for the parent, so only those reaching past it are searched.
-    bool Matches(std::string_view upperPath, std::size_t known) const
-    {
-        for (const std::string& p : FPatterns) {
-            const std::size_t from = known >= p.size() ? known - p.size() + 1 : 0;
-            if (upperPath.find(p, from) != std::string_view::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::string> FPatterns;
-};
 
 // Folders made together share their date; the local date is constant within each UTC quarter
 // hour (time-zone offsets and their changes fall on quarter hours), so one conversion serves
@@ -101,10 +81,9 @@ void TQuilletThread::DoScan()
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
     FProgressPos = 0;
 
-    const TExclusions exclusions(FExcludes);
+    const TExclusionMatcher exclusions(PatternBytes(FExcludes));
     TDateTexts dates;
     std::vector<TFolderRecord> stack;
-    std::string upper; // the upper-case path of the folder on top, for the exclusion test
     bool currentShown = false;
 
     for (qsizetype i = roots - 1; i >= 0; --i) {
@@ -118,9 +97,8 @@ void TQuilletThread::DoScan()
         // A volume root has no entry of its own to take a date from, like a drive root.
         if (info.FStatus == platform::TInfoStatus::Ok && !root.FVolumeRoot)
             root.FDate = dates.Of(info.FCreated);
-        std::string rootUpper;
-        AppendAsciiUpper(rootUpper, bytes);
-        root.FExcluded = exclusions.Matches(rootUpper, 0);
+        root.FPathLen = bytes.size();
+        root.FExcluded = exclusions.Feed(root.FMatchState, bytes);
     }
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
@@ -138,10 +116,8 @@ void TQuilletThread::DoScan()
         }
         if (stack.size() > 1) {
             TFolderRecord& below = stack[stack.size() - 2];
-            if (f.FDepth > 0) {
+            if (f.FDepth > 0)
                 below.FCount += f.FCount;
-                upper.resize(below.FUpperLen);
-            }
             progress.FinishingStep(w);
         }
         FProgressPos = progress.Counter();
@@ -167,9 +143,6 @@ void TQuilletThread::DoScan()
             platform::TOpenStatus status;
             if (f.FDepth == 0) {
                 const QByteArray bytes = QFile::encodeName(f.FPath);
-                upper.clear();
-                AppendAsciiUpper(upper, std::string_view(bytes.constData(), bytes.size()));
-                f.FUpperLen = upper.size();
                 status = f.FSearch.Open(bytes.constData());
             } else {
                 const int parentFd = stack[stack.size() - 2].FSearch.Fd();
@@ -209,7 +182,7 @@ void TQuilletThread::DoScan()
             FProgressPos = progress.Counter();
             continue;
         }
-        if (!platform::IsNameHeldExactly(name) || f.FUpperLen + name.size() + 1 >= PATH_MAX) {
+        if (!platform::IsNameHeldExactly(name) || f.FPathLen + name.size() + 1 >= PATH_MAX) {
             ++f.FCount;
             continue;
         }
@@ -222,9 +195,6 @@ void TQuilletThread::DoScan()
             continue;
         }
 
-        const std::size_t parentUpperLen = upper.size();
-        AppendAsciiUpper(upper, name);
-        upper.push_back('/');
         TFolderRecord child;
         child.FPath = f.FPath +
                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
@@ -233,9 +203,11 @@ void TQuilletThread::DoScan()
         child.FDate = dates.Of(info.FCreated);
         child.FDevice = info.FDevice;
         child.FId = info.Id();
-        child.FUpperLen = upper.size();
+        child.FPathLen = f.FPathLen + name.size() + 1;
         child.FDepth = f.FDepth + 1;
-        child.FExcluded = exclusions.Matches(upper, parentUpperLen);
+        child.FMatchState = f.FMatchState;
+        child.FExcluded =
+            exclusions.Feed(child.FMatchState, name) || exclusions.Feed(child.FMatchState, "/");
         stack.push_back(std::move(child)); // invalidates f
         currentShown = false;
     }
