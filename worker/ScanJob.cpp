@@ -46,29 +46,25 @@ std::vector<std::string> PatternBytes(const QStringList& patterns)
     return bytes;
 }
 
-// Folders made together share their date; the local date is constant within each UTC quarter
-// hour (time-zone offsets and their changes fall on quarter hours), so one conversion serves
-// them all and the texts share one buffer.
+// Folders made together share their date: one conversion serves the whole local day it falls
+// in, and the texts share one buffer.
 class TDateTexts
 {
 public:
     const QString& Of(std::int64_t unixSeconds)
     {
-        std::int64_t block = unixSeconds / 900 - (unixSeconds % 900 < 0 ? 1 : 0);
-        if (!FValid || block != FBlock) {
+        if (!FDay.Covers(unixSeconds)) {
             char buffer[11];
             const std::string_view text = platform::FormatFolderDate(unixSeconds, buffer);
             FText = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-            FBlock = block;
-            FValid = true;
+            FDay = platform::FolderDayOf(unixSeconds);
         }
         return FText;
     }
 
 private:
     QString FText;
-    std::int64_t FBlock = 0;
-    bool FValid = false;
+    platform::TFolderDay FDay; // empty at first
 };
 
 } // namespace
