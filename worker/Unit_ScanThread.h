@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,10 +40,16 @@ public:
     // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
     // can tell whether the folder at a path is still the one the scan found.
     std::vector<platform::TFolderId> FFoundIds;
-    QStringList FScanRoots;  // scan input, each ending in "/"
-    QStringList FExcludes;   // scan input: upper-case patterns, matched as substrings
+    QStringList FScanRoots; // scan input, each ending in "/"
+    QStringList FExcludes;  // scan input: upper-case patterns, matched as substrings
     QStringList FDeleteList;
     QStringList FRecreateList;
+    // Scan input: how many threads list folders ahead of the walk. 0 picks one per hardware
+    // thread (at most 16; one on a rotational disk); 1 walks alone. Every count finds the same.
+    int FScanThreads = 0;
+    // For tests: called on the worker thread with every value the scan gives FProgressPos, in
+    // order. Set while the worker is idle.
+    std::function<void(std::int32_t)> FProgressProbe;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;
@@ -89,6 +96,12 @@ private:
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);
+    void SetProgress(std::int32_t position)
+    {
+        FProgressPos = position;
+        if (FProgressProbe)
+            FProgressProbe(position);
+    }
     bool ShouldStop() const { return FStopRequested || Terminated(); }
     void Wake();
     void IdleWait();
