@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,17 +25,6 @@ struct TKernelDirent
 bool IsDotOrDotDot(const char* n)
 {
     return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
-}
-
-TEntryType TypeOfMode(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return TEntryType::Folder;
-    if (S_ISREG(mode))
-        return TEntryType::File;
-    if (S_ISLNK(mode))
-        return TEntryType::Link;
-    return TEntryType::Other;
 }
 
 } // namespace
@@ -72,31 +60,8 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             if (d->FIno == 0 || IsDotOrDotDot(d->FName))
                 continue;
             TEntryType type;
-            switch (d->FType) {
-            case DT_DIR:
-                type = TEntryType::Folder;
-                break;
-            case DT_REG:
-                type = TEntryType::File;
-                break;
-            case DT_LNK:
-                type = TEntryType::Link;
-                break;
-            case DT_UNKNOWN: {
-                struct stat st;
-                if (::fstatat(fd.Get(), d->FName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    if (errno == ENOENT)
-                        continue; // removed while we listed
-                    type = TEntryType::Other;
-                } else {
-                    type = TypeOfMode(st.st_mode);
-                }
-                break;
-            }
-            default:
-                type = TEntryType::Other;
-                break;
-            }
+            if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
+                continue; // removed while we listed
             TListedEntry& e = out.FEntries.emplace_back();
             e.FNameOffset = static_cast<std::uint32_t>(out.FNames.size());
             e.FNameLength = static_cast<std::uint32_t>(std::strlen(d->FName));

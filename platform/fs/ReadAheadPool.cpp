@@ -17,7 +17,7 @@ std::size_t DefaultReadAheadWindow(int readers)
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         descriptors = static_cast<std::size_t>(limit.rlim_cur);
     const std::size_t affordable = descriptors / 2 > 64 ? descriptors / 2 - 64 : 0;
-    const std::size_t wanted = std::max<std::size_t>(256, 64 * static_cast<std::size_t>(readers));
+    const std::size_t wanted = std::max<std::size_t>(1024, 256 * static_cast<std::size_t>(readers));
     return std::min(wanted, affordable);
 }
 
