@@ -50,6 +50,7 @@ void TReadAheadPool::Shutdown()
     // No reader is left: the maps are ours alone.
     FPending.clear();
     FSlots.clear();
+    FFinished.clear();
     FReady.clear();
     FConsumedSlots = 0;
     FConsumedBytes = 0;
@@ -60,6 +61,12 @@ void TReadAheadPool::Shutdown()
 std::size_t TReadAheadPool::TaskBytes(const TWalkKey& key, const TTask& task)
 {
     return sizeof(TTask) + 64 + key.capacity() * sizeof(std::uint32_t) + task.FName.capacity();
+}
+
+void TReadAheadPool::Wake(std::size_t readers)
+{
+    for (std::size_t i = 0; i < readers; ++i)
+        FWork.notify_one();
 }
 
 void TReadAheadPool::AddRoot(std::uint32_t index, const std::string& path, std::uint64_t device,
@@ -81,20 +88,29 @@ void TReadAheadPool::AddRoot(std::uint32_t index, const std::string& path, std::
     FWork.notify_one();
 }
 
-bool TReadAheadPool::Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer,
-                          TFolderListing& listing, std::vector<TChild>& children)
+void TReadAheadPool::Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer,
+                          TResult& result)
 {
+    result.FChildren.clear();
+    result.FChildBytes = 0;
+    auto listing = std::make_unique<TFolderListing>();
     const int parentFd = task.FParent ? task.FParent->Get() : task.FParentFd;
     int error = 0;
-    if (ReadListing(parentFd, task.FName.c_str(), FOptions.FLookUpAllEntries, buffer, listing,
-                    error, FStop) != TListingStatus::Listed)
-        return false;
+    if (FStop.load(std::memory_order_relaxed) ||
+        ReadListing(parentFd, task.FName.c_str(), FOptions.FLookUpAllEntries, buffer, *listing,
+                    error, FStop) != TListingStatus::Listed) {
+        result.FListing.reset();
+        return;
+    }
     bool anyFolder = false;
-    for (std::size_t i = 0; i < listing.FEntries.size(); ++i) {
-        if (FStop.load(std::memory_order_relaxed))
-            return false;
-        TListedEntry& e = listing.FEntries[i];
-        const std::string_view name = listing.Name(e);
+    for (std::size_t i = 0; i < listing->FEntries.size(); ++i) {
+        if (FStop.load(std::memory_order_relaxed)) {
+            result.FListing.reset();
+            result.FChildren.clear();
+            return;
+        }
+        TListedEntry& e = listing->FEntries[i];
+        const std::string_view name = listing->Name(e);
         const bool folder = e.FType == TEntryType::Folder;
         anyFolder = anyFolder || folder;
         std::uint64_t childTag = 0;
@@ -102,7 +118,7 @@ bool TReadAheadPool::Read(const TTask& task, const TWalkKey& key, TListingBuffer
             folder ? FOptions.FFilter->Judge(task.FTag, name, childTag) : TReadAheadVerdict::Ignore;
         if (!FOptions.FLookUpAllEntries && verdict == TReadAheadVerdict::Ignore)
             continue;
-        e.FInfo = StatAt(listing.FHandle->Get(), name.data());
+        e.FInfo = StatAt(listing->FHandle->Get(), name.data());
         e.FHasInfo = true;
         const TFolderInfo& info = e.FInfo;
         // The walk's own test for a folder it may enter; anything else it reads itself.
@@ -110,113 +126,90 @@ bool TReadAheadPool::Read(const TTask& task, const TWalkKey& key, TListingBuffer
             !info.FIsFolder || info.FMountRoot || info.FDevice != task.FDevice ||
             (FOptions.FSkipReadOnly && info.FReadOnly))
             continue;
-        TChild& child = children.emplace_back();
-        child.FKey.reserve(key.size() + 1);
-        child.FKey = key;
-        child.FKey.push_back(static_cast<std::uint32_t>(i));
-        child.FTask.FParent = listing.FHandle;
-        child.FTask.FName = name;
-        child.FTask.FDevice = info.FDevice;
-        child.FTask.FTag = childTag;
+        TWalkKey childKey;
+        childKey.reserve(key.size() + 1);
+        childKey = key;
+        childKey.push_back(static_cast<std::uint32_t>(i));
+        TTask child;
+        child.FParent = listing->FHandle;
+        child.FName = name;
+        child.FDevice = info.FDevice;
+        child.FTag = childTag;
+        result.FChildBytes += TaskBytes(childKey, child);
+        result.FChildren.emplace_hint(result.FChildren.end(), std::move(childKey),
+                                      std::move(child));
     }
     if (!anyFolder)
-        listing.FHandle.reset(); // opened only for the lookups
-    return true;
+        listing->FHandle.reset(); // opened only for the lookups
+    result.FListing = std::move(listing);
 }
 
-void TReadAheadPool::Publish(const TWalkKey& key, std::unique_ptr<TFolderListing> listing,
-                             std::vector<TChild>& children, bool asSlot)
+std::size_t TReadAheadPool::Publish(const TWalkKey& key, TResult& result, bool asSlot,
+                                    TGraveyard& dead)
 {
     if (asSlot) {
         auto it = FSlots.find(key);
-        if (it == FSlots.end())
-            return; // forgotten meanwhile
-        TSlot& slot = it->second;
-        if (slot.FDropped || !listing) {
-            if (slot.FDropped) {
+        if (it == FSlots.end() || it->second.FDropped) {
+            if (it != FSlots.end()) {
                 FSlots.erase(it);
                 --FInWindow;
-                return; // the walk has passed it: its sub-folders too
             }
-            slot.FState = TState::Failed;
-            return;
+            // The walk has passed it, and so its sub-folders too.
+            dead.FListings.push_back(std::move(result.FListing));
+            for (auto c = result.FChildren.begin(); c != result.FChildren.end();)
+                dead.FTasks.push_back(result.FChildren.extract(c++));
+            return 0;
         }
-        slot.FBytes = listing->Bytes();
+        TSlot& slot = it->second;
+        FFinished.push_back(key);
+        if (!result.FListing) {
+            slot.FState = TState::Failed;
+            return 0;
+        }
+        slot.FBytes = result.FListing->Bytes();
         FMemory += slot.FBytes;
-        slot.FListing = std::move(listing);
+        slot.FListing = std::move(result.FListing);
         slot.FState = TState::Listed;
     }
-    for (TChild& c : children) {
-        FMemory += TaskBytes(c.FKey, c.FTask);
-        FPending.emplace(std::move(c.FKey), std::move(c.FTask));
-    }
-    children.clear();
+    const std::size_t found = result.FChildren.size();
+    FMemory += result.FChildBytes;
+    FPending.merge(result.FChildren); // moves the nodes: no allocation under the lock
+    // This thread goes on with one of them; wake others for the rest, one each, while the
+    // window has room (a full one wakes them when it has drained to its low mark).
+    if (FInWindow >= FOptions.FWindow || found == 0)
+        return 0;
+    return std::min(FSleeping, asSlot ? found - 1 : found);
 }
 
-void TReadAheadPool::ReadPending(std::unique_lock<std::mutex>& lock, std::size_t most,
-                                 TListingBuffer& buffer, TBatch& batch)
+void TReadAheadPool::ReadFirstPending(std::unique_lock<TBriefLock>& lock, TListingBuffer& buffer)
 {
-    // The folders the walk reaches soonest, as many as the window allows.
-    const std::size_t room = FOptions.FWindow > FInWindow ? FOptions.FWindow - FInWindow : 1;
-    const std::size_t count = std::min({most, FPending.size(), room});
-    batch.FTasks.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        auto first = FPending.begin();
-        FMemory -= TaskBytes(first->first, first->second);
-        batch.FTasks.emplace_back(first->first, std::move(first->second));
-        FPending.erase(first);
-        FSlots.emplace(batch.FTasks.back().first, TSlot{});
-    }
-    FInWindow += count;
+    auto node = FPending.extract(FPending.begin());
+    FMemory -= TaskBytes(node.key(), node.mapped());
+    FSlots.emplace(node.key(), TSlot{});
+    ++FInWindow;
     lock.unlock();
 
-    std::size_t published = 0;
-    batch.FDone.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        auto& [key, task] = batch.FTasks[i];
-        auto listing = std::make_unique<TFolderListing>();
-        std::vector<TChild> children;
-        if (!FStop.load(std::memory_order_relaxed) && Read(task, key, buffer, *listing, children)) {
-            batch.FDone.push_back({std::move(listing), std::move(children)});
-        } else {
-            batch.FDone.push_back({nullptr, {}});
-        }
-        task = TTask{}; // lets go of the parent's descriptor outside the lock
-        // A walk that waits gets what is done at once; otherwise it all goes in one go.
-        if (i + 1 < count && FWalkWaiting.load(std::memory_order_relaxed)) {
-            lock.lock();
-            PublishBatch(batch, published, i + 1);
-            lock.unlock();
-            published = i + 1;
-        }
-    }
+    TResult result;
+    Read(node.mapped(), node.key(), buffer, result);
+    TGraveyard dead;
     lock.lock();
-    PublishBatch(batch, published, count);
-}
-
-void TReadAheadPool::PublishBatch(TBatch& batch, std::size_t from, std::size_t to)
-{
-    std::size_t found = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        TBatch::TDone& done = batch.FDone[i];
-        found += done.FChildren.size();
-        Publish(batch.FTasks[i].first, std::move(done.FListing), done.FChildren, true);
-    }
-    if (FWalkWaiting.load(std::memory_order_relaxed))
+    const std::size_t wake = Publish(node.key(), result, true, dead);
+    const bool walkWaits = FWalkWaiting;
+    lock.unlock();
+    if (walkWaits)
         FDone.notify_one();
-    // Wake sleeping readers for what was found, while the window has room (a full window wakes
-    // them when it has drained to its low mark).
-    if (FInWindow < FOptions.FWindow && FSleeping > 0) {
-        const std::size_t wake = std::min(FSleeping, (found + KBatch - 1) / KBatch);
-        for (std::size_t i = 0; i < wake; ++i)
-            FWork.notify_one();
-    }
+    Wake(wake);
+    dead = TGraveyard{};
+    node = {}; // lets go of the parent's descriptor outside the lock
+    lock.lock();
 }
 
 void TReadAheadPool::ReaderLoop()
 {
     TListingBuffer buffer;
-    TBatch batch;
+    TResult result;
+    TGraveyard dead;
+    TTasks::node_type node; // the task in hand: the last one stays until the next is taken
     std::unique_lock lock(FLock);
     for (;;) {
         if (!HasWork()) {
@@ -226,7 +219,27 @@ void TReadAheadPool::ReaderLoop()
         }
         if (FStopping)
             return;
-        ReadPending(lock, 1, buffer, batch);
+        TTasks::node_type previous = std::move(node);
+        node = FPending.extract(FPending.begin());
+        FMemory -= TaskBytes(node.key(), node.mapped());
+        FSlots.emplace(node.key(), TSlot{});
+        ++FInWindow;
+        lock.unlock();
+        previous = {}; // lets go of its parent's descriptor outside the lock
+        dead = TGraveyard{};
+
+        Read(node.mapped(), node.key(), buffer, result);
+        lock.lock();
+        // Handing over and taking the next share one turn of the lock unless someone waits.
+        const std::size_t wake = Publish(node.key(), result, true, dead);
+        if (wake > 0 || FWalkWaiting) {
+            const bool walkWaits = FWalkWaiting;
+            lock.unlock();
+            if (walkWaits)
+                FDone.notify_one();
+            Wake(wake);
+            lock.lock();
+        }
     }
 }
 
@@ -245,12 +258,12 @@ std::size_t TReadAheadPool::RefillCount() const
     return std::min({FSleeping, FPending.size(), FOptions.FWindow - FInWindow});
 }
 
-void TReadAheadPool::ForgetBefore(const TWalkKey& key)
+void TReadAheadPool::ForgetBefore(const TWalkKey& key, TGraveyard& dead)
 {
     const auto pendingEnd = FPending.lower_bound(key);
     for (auto it = FPending.begin(); it != pendingEnd;) {
         FMemory -= TaskBytes(it->first, it->second);
-        it = FPending.erase(it);
+        dead.FTasks.push_back(FPending.extract(it++));
     }
     const auto slotsEnd = FSlots.lower_bound(key);
     for (auto it = FSlots.begin(); it != slotsEnd;) {
@@ -261,6 +274,7 @@ void TReadAheadPool::ForgetBefore(const TWalkKey& key)
         }
         FMemory -= it->second.FBytes;
         --FInWindow;
+        dead.FListings.push_back(std::move(it->second.FListing));
         it = FSlots.erase(it);
     }
 }
@@ -289,6 +303,7 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(const TWalkKey& key, int pa
         if (auto mine = FReady.find(key); mine != FReady.end())
             return TakeReady(mine);
 
+    TGraveyard dead;
     std::unique_lock lock(FLock);
     if (FStopping)
         return nullptr;
@@ -296,14 +311,14 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(const TWalkKey& key, int pa
     FMemory -= FConsumedBytes;
     FConsumedSlots = 0;
     FConsumedBytes = 0;
-    ForgetBefore(key);
+    ForgetBefore(key, dead);
     for (auto it = FSlots.find(key); it != FSlots.end() && it->second.FState == TState::Reading;
          it = FSlots.find(key)) { // still there: only the walk removes a slot it has not passed
         if (FStopping || stopAsked())
             return nullptr;
         // Rather than wait for the reader, read what comes next meanwhile.
         if (!FPending.empty()) {
-            ReadPending(lock, 1, FWalkBuffer, FWalkBatch);
+            ReadFirstPending(lock, FWalkBuffer);
             continue;
         }
         FWalkWaiting = true;
@@ -313,19 +328,18 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(const TWalkKey& key, int pa
     if (FStopping)
         return nullptr;
     // Every finished read moves to the walk's store at once.
-    for (auto it = FSlots.begin(); it != FSlots.end();) {
-        if (it->second.FState == TState::Reading) {
-            ++it;
-            continue;
-        }
-        FReady.emplace(it->first, TReady{std::move(it->second.FListing), it->second.FBytes});
-        it = FSlots.erase(it);
+    for (const TWalkKey& k : FFinished) {
+        auto it = FSlots.find(k);
+        if (it == FSlots.end() || it->second.FState == TState::Reading)
+            continue; // passed and dropped meanwhile
+        FReady.emplace(k, TReady{std::move(it->second.FListing), it->second.FBytes});
+        FSlots.erase(it);
     }
+    FFinished.clear();
+    std::size_t wake = RefillCount();
     if (auto mine = FReady.find(key); mine != FReady.end()) {
-        const std::size_t wake = RefillCount();
         lock.unlock();
-        for (std::size_t i = 0; i < wake; ++i)
-            FWork.notify_one();
+        Wake(wake);
         return TakeReady(mine);
     }
 
@@ -333,29 +347,26 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(const TWalkKey& key, int pa
     // are read ahead in turn.
     if (auto pending = FPending.find(key); pending != FPending.end()) {
         FMemory -= TaskBytes(pending->first, pending->second);
-        FPending.erase(pending);
+        dead.FTasks.push_back(FPending.extract(pending));
     }
     lock.unlock();
+    Wake(wake);
     TTask task;
     task.FParentFd = parentFd;
     task.FName = name;
     task.FDevice = device;
     task.FTag = tag;
-    auto listing = std::make_unique<TFolderListing>();
-    std::vector<TChild> children;
-    if (!Read(task, key, FWalkBuffer, *listing, children))
+    TResult result;
+    Read(task, key, FWalkBuffer, result);
+    if (!result.FListing)
         return nullptr;
-    if (!children.empty()) {
+    if (!result.FChildren.empty()) {
         lock.lock();
-        const std::size_t found = children.size();
-        if (!FStopping)
-            Publish(key, nullptr, children, false);
-        const std::size_t wake = FInWindow < FOptions.FWindow ? std::min(found, FSleeping) : 0;
+        wake = FStopping ? 0 : Publish(key, result, false, dead);
         lock.unlock();
-        for (std::size_t i = 0; i < wake; ++i)
-            FWork.notify_one();
+        Wake(wake);
     }
-    return listing;
+    return std::move(result.FListing);
 }
 
 } // namespace platform

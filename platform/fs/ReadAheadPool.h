@@ -35,6 +35,36 @@ enum class TReadAheadVerdict : std::uint8_t
 // the limit is too tight for any read-ahead.
 std::size_t DefaultReadAheadWindow(int readers);
 
+// A mutex that spins a little before it sleeps: the pool's lock is held for a few map
+// operations at a time, far shorter than a sleep and a wake-up, which on a busy machine can
+// cost the sleeper its processor for a long while.
+class TBriefLock
+{
+public:
+    void lock()
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (FMutex.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        FMutex.lock();
+    }
+    bool try_lock()
+    {
+        return FMutex.try_lock();
+    }
+    void unlock()
+    {
+        FMutex.unlock();
+    }
+
+private:
+    std::mutex FMutex;
+};
+
 class TReadAheadFilter
 {
 public:
@@ -97,6 +127,7 @@ private:
         std::uint64_t FDevice = 0;
         std::uint64_t FTag = 0;
     };
+    using TTasks = std::map<TWalkKey, TTask>;
     enum class TState : std::uint8_t
     {
         Reading,
@@ -115,61 +146,51 @@ private:
         std::unique_ptr<TFolderListing> FListing; // null: the read failed
         std::size_t FBytes = 0;
     };
-    struct TChild
+    // What one read gives: the listing (null when it failed) and the sub-folders to read next,
+    // all allocated before the lock is taken to hand them over.
+    struct TResult
     {
-        TWalkKey FKey;
-        TTask FTask;
+        std::unique_ptr<TFolderListing> FListing;
+        TTasks FChildren;
+        std::size_t FChildBytes = 0;
+    };
+    // Things to free once the lock is let go: closing a folder is a system call.
+    struct TGraveyard
+    {
+        std::vector<std::unique_ptr<TFolderListing>> FListings;
+        std::vector<TTasks::node_type> FTasks;
     };
 
     void ReaderLoop();
-    // A reader's share of the pending folders, and what became of each.
-    struct TBatch
-    {
-        struct TDone
-        {
-            std::unique_ptr<TFolderListing> FListing; // null: not listed
-            std::vector<TChild> FChildren;
-        };
-        std::vector<std::pair<TWalkKey, TTask>> FTasks;
-        std::vector<TDone> FDone;
-    };
-    // Readers take this many folders at a time, so that the lock is taken once per batch.
-    static constexpr std::size_t KBatch = 16;
-    // With FLock held in `lock`: reads up to `most` of the pending folders the walk reaches
-    // soonest, unlocking while it reads; FLock is held again on return.
-    void ReadPending(std::unique_lock<std::mutex>& lock, std::size_t most, TListingBuffer& buffer,
-                     TBatch& batch);
-    // Under FLock: publishes batch.FDone[from, to).
-    void PublishBatch(TBatch& batch, std::size_t from, std::size_t to);
-    // The walk's: hands over a listing from its own store.
-    std::unique_ptr<TFolderListing> TakeReady(std::map<TWalkKey, TReady>::iterator it);
-    // Lists a task's folder and looks up its entries; fills `children` with the sub-folders to
-    // read next. False when it could not be listed.
-    bool Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer,
-              TFolderListing& listing, std::vector<TChild>& children);
-    // Under FLock: hands a finished read to the maps.
-    void Publish(const TWalkKey& key, std::unique_ptr<TFolderListing> listing,
-                 std::vector<TChild>& children, bool asSlot);
-    // Under FLock: everything before `key` is dropped; wakes the readers if that drained the
-    // window past its low mark.
-    void ForgetBefore(const TWalkKey& key);
+    // Lists a task's folder and looks up its entries into `result`. Runs without the lock.
+    void Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer, TResult& result);
+    // With FLock held in `lock`: reads the pending folder the walk reaches soonest, unlocking
+    // while it reads and while it wakes others; FLock is held again on return.
+    void ReadFirstPending(std::unique_lock<TBriefLock>& lock, TListingBuffer& buffer);
+    // Under FLock: hands a finished read over; gives how many sleeping readers to wake.
+    std::size_t Publish(const TWalkKey& key, TResult& result, bool asSlot, TGraveyard& dead);
+    void ForgetBefore(const TWalkKey& key, TGraveyard& dead);
     bool HasWork() const;            // under FLock: a reader may start a read
     std::size_t RefillCount() const; // under FLock: how many sleeping readers to wake
+    void Wake(std::size_t readers);  // without FLock
     static std::size_t TaskBytes(const TWalkKey& key, const TTask& task);
+    // The walk's: hands over a listing from its own store.
+    std::unique_ptr<TFolderListing> TakeReady(std::map<TWalkKey, TReady>::iterator it);
 
     const TReadAheadOptions FOptions;
     const std::size_t FLowWater; // a full window wakes the readers again when drained to this
-    std::mutex FLock;
-    std::condition_variable FWork; // readers: a task, room in the window, or the stop
-    std::condition_variable FDone; // the walk: a read has ended
-    std::map<TWalkKey, TTask> FPending;
+    TBriefLock FLock;
+    std::condition_variable_any FWork; // readers: a task, room in the window, or the stop
+    std::condition_variable_any FDone; // the walk: a read has ended
+    TTasks FPending;
     std::map<TWalkKey, TSlot> FSlots;
+    std::vector<TWalkKey> FFinished; // slots whose read has ended, for the walk to collect
     std::size_t FInWindow = 0;
     std::size_t FMemory = 0;
+    std::size_t FSleeping = 0; // readers waiting for work
     bool FStopping = false;
-    std::atomic<bool> FWalkWaiting{false}; // the walk waits in Take; written under FLock
-    std::size_t FSleeping = 0;             // readers waiting for work
-    std::atomic<bool> FStop{false};        // read by readers between batches of entries
+    bool FWalkWaiting = false;      // the walk waits in Take for a reader
+    std::atomic<bool> FStop{false}; // read by readers between batches of entries
     std::vector<std::thread> FReaders;
     // The walk's alone: finished reads it moved out of FSlots in one go, and what it has taken
     // or passed since it last held the lock (still counted in the window until then).
@@ -178,7 +199,6 @@ private:
     std::size_t FConsumedBytes = 0;
     const std::size_t FSettleEvery;
     TListingBuffer FWalkBuffer; // for the reads the walk makes in Take
-    TBatch FWalkBatch;
 };
 
 } // namespace platform
