@@ -210,7 +210,10 @@ TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
         QThread::usleep(100);
     h.Worker().StopScan();
     ASSERT_TRUE(WaitFor(h.Worker().FScanDone));
-    EXPECT_EQ(ThreadCount(), before); // no reader outlives the job
+    // No reader outlives the job (a thread that has ended may take a moment to leave /proc).
+    for (int i = 0; i < 500 && ThreadCount() > before; ++i)
+        QThread::msleep(10);
+    EXPECT_LE(ThreadCount(), before);
     const QStringList found = h.Found();
     ASSERT_LT(found.size(), whole.FPaths.size());
     EXPECT_EQ(found, whole.FPaths.mid(0, found.size())); // the same walk, cut short
