@@ -4,7 +4,8 @@
 // events (a 10 ms timer measures it). A second run presses Stop half-way through the walk and
 // reports how long the wizard took to answer.
 //
-// usage: wizard_scan_bench TREE      (e.g. a tree made by shared/bench/mktree.py)
+// usage: wizard_scan_bench TREE [THREADS]   (e.g. a tree made by shared/bench/mktree.py; THREADS
+//        sets the worker's reader count, which is otherwise the wizard's own default)
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_ScanWizard.h"
@@ -18,11 +19,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: wizard_scan_bench TREE\n");
+        std::fprintf(stderr, "usage: wizard_scan_bench TREE [THREADS]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,6 +32,8 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     CreateProgramWindows();
+    if (argc > 2)
+        WorkerThread->FScanThreads = std::atoi(argv[2]);
     TQuillet_FormScanWizard* wizard = Quillet_FormScanWizard;
     wizard->show();
     wizard->RadioButton_ScanFolder->click();

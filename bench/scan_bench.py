@@ -3,17 +3,28 @@
 """The scan benchmark: quillet-scan beside the tools a user would pick instead.
 
 Builds Quillet in Release (build-bench/), makes a synthetic tree with the shared generator
-(shared/bench/mktree.py), compiles the shared reference walker (shared/bench/limitscan.c) with
-cc -O2 into a temporary folder, then times every tool on the same warm tree, in one run, the
-tools taking turns. Reports medians, ratios and peak memory (/usr/bin/time -v), and fails when
-quillet-scan and the reference walker disagree on the number of empty folders.
+(shared/bench/mktree.py), compiles the shared reference walker (shared/bench/limitscan.c) and
+the many-thread walker (shared/bench/parwalk.c, the machine's limit) with cc -O2 into a
+temporary folder, then times every tool on the same tree, in one run, the tools taking turns.
+Reports median wall and CPU (user + system) seconds, ratios to the reference walker and peak
+memory (/usr/bin/time -v), and fails when quillet-scan and the reference walker disagree on
+the number of empty folders.
+
+  --cache warm   the tree is read once first and stays in the page cache (default)
+  --cache cold   the page cache is dropped (/proc/sys/vm/drop_caches, as root) before every
+                 run; says so and falls back to warm when it cannot
+  --threads LIST quillet-scan's reader counts to time (default 1,2,4,8,15)
+  --exclusions N also times quillet-scan with N random exclusion entries beside none
 
 usage: bench/scan_bench.py [--dirs N] [--files N] [--seed N] [--runs N] [--tree EXISTING]
-The shared folder is $QUILLET_SHARED, else ../shared beside the repository.
-Not a test: CI does not run it.
+                           [--cache warm|cold] [--threads LIST] [--exclusions N]
+The shared folder is $QUILLET_SHARED, else ../shared beside the repository. The tree must lie
+on a real disk (not tmpfs) for the cold figures to mean anything. fdfind comes from the
+fd-find package. Not a test: CI does not run it.
 """
 import argparse
 import os
+import random
 import re
 import shutil
 import statistics
@@ -29,14 +40,30 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
+def drop_caches():
+    """True when the page cache was dropped."""
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
 def timed(cmd, cwd):
-    """Wall seconds and peak RSS in MiB of one run, output discarded."""
+    """Wall seconds, CPU seconds and peak RSS in MiB of one run, output discarded."""
     start = time.perf_counter()
     p = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=cwd, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, text=True, errors="replace")
     wall = time.perf_counter() - start
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr)
-    return wall, (int(m.group(1)) / 1024 if m else float("nan"))
+
+    def field(name):
+        m = re.search(name + r": ([\d.]+)", p.stderr)
+        return float(m.group(1)) if m else float("nan")
+
+    cpu = field(r"User time \(seconds\)") + field(r"System time \(seconds\)")
+    return wall, cpu, field(r"Maximum resident set size \(kbytes\)") / 1024
 
 
 def main():
@@ -46,70 +73,96 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--tree", help="scan this existing tree instead of making one")
+    ap.add_argument("--cache", choices=["warm", "cold"], default="warm")
+    ap.add_argument("--threads", default="1,2,4,8,15")
+    ap.add_argument("--exclusions", type=int, default=0)
     args = ap.parse_args()
 
     shared = os.environ.get("QUILLET_SHARED", os.path.join(os.path.dirname(TOP), "shared"))
     run([os.path.join(TOP, "tools", "install-deps.sh"), "cmake", "ninja-build", "g++",
-         "qt6-base-dev", "python3", "findutils", "fd-find", "rmlint", "time"])
+         "qt6-base-dev", "python3", "findutils", "fd-find", "time"])
     build = os.path.join(TOP, "build-bench")
     run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
          "-DQUILLET_BUILD_TESTS=OFF"], stdout=subprocess.DEVNULL)
-    run(["ninja", "-C", build, "quillet-scan"], stdout=subprocess.DEVNULL)
+    run(["nice", "ninja", "-C", build, "-j4", "quillet-scan"], stdout=subprocess.DEVNULL)
     qscan = os.path.join(build, "bin", "quillet-scan")
+
+    cold = args.cache == "cold"
+    if cold and not drop_caches():
+        print("cannot drop the page cache (needs root and /proc/sys/vm/drop_caches): "
+              "timing a warm cache instead", file=sys.stderr)
+        cold = False
 
     work = tempfile.mkdtemp(prefix="quillet-bench.")
     try:
         limitscan = os.path.join(work, "limitscan")
+        parwalk = os.path.join(work, "parwalk")
         run(["cc", "-O2", "-o", limitscan, os.path.join(shared, "bench", "limitscan.c")])
+        run(["cc", "-O2", "-pthread", "-o", parwalk, os.path.join(shared, "bench", "parwalk.c")])
         tree = os.path.abspath(args.tree) if args.tree else os.path.join(work, "tree")
         if not args.tree:
             run([sys.executable, os.path.join(shared, "bench", "mktree.py"), tree,
                  str(args.dirs), str(args.files), str(args.seed)])
-        rmlint_out = os.path.join(work, "rmlint.out")
-        tools = [
-            ("limitscan (reference)", [limitscan, tree]),
-            ("quillet-scan --raw", [qscan, "--raw", tree]),
-            ("find -type d -empty", ["find", tree, "-type", "d", "-empty"]),
+        cores = os.cpu_count()
+        tools = [("limitscan (reference)", [limitscan, tree])]
+        for n in [int(t) for t in args.threads.split(",")]:
+            tools.append((f"quillet-scan --raw -t {n}", [qscan, "--raw", "--threads", str(n),
+                                                          tree]))
+        tools += [
             ("fdfind -t e -t d", ["fdfind", "-HI", "--no-ignore", "-t", "e", "-t", "d", ".", tree]),
-            ("rmlint -T ed", ["rmlint", "-T", "ed", "-o", "fdupes:" + rmlint_out, tree]),
+            (f"parwalk -s {cores}", [parwalk, "-s", str(cores), tree]),
         ]
+        if args.exclusions:
+            # Entries that name no folder of the tree: they cost, but exclude nothing.
+            rng = random.Random(args.seed)
+            excl = []
+            for _ in range(args.exclusions):
+                excl += ["--exclude", "/nowhere/" + "".join(rng.choice("abcdefghij")
+                                                            for _ in range(12))]
+            best = max(int(t) for t in args.threads.split(","))
+            tools.append((f"quillet-scan -t 1, {args.exclusions} excl",
+                          [qscan, "--raw", "--threads", "1"] + excl + [tree]))
+            tools.append((f"quillet-scan -t {best}, {args.exclusions} excl",
+                          [qscan, "--raw", "--threads", str(best)] + excl + [tree]))
 
         def count(name, cmd):
-            if os.path.exists(rmlint_out):
-                os.remove(rmlint_out)
             out = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                  text=True, errors="replace").stdout
-            if name.startswith("limitscan"):
-                return int(re.search(r"(\d+) empty", out).group(1))
-            if name.startswith("rmlint"):
-                with open(rmlint_out, errors="replace") as f:
-                    return sum(1 for line in f if line.strip())
+            if name.startswith("limitscan") or name.startswith("parwalk"):
+                m = re.search(r"(\d+) empty", out)
+                return int(m.group(1)) if m else -1
             return sum(1 for line in out.splitlines() if line)
 
         counts = {name: count(name, cmd) for name, cmd in tools}  # also warms the cache
         samples = {name: [] for name, _ in tools}
         for r in range(args.runs):
             for name, cmd in tools[r % len(tools):] + tools[:r % len(tools)]:
-                if os.path.exists(rmlint_out):
-                    os.remove(rmlint_out)  # rmlint renames an existing output aside
+                if cold:
+                    drop_caches()
                 samples[name].append(timed(cmd, work))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    med = {n: statistics.median(w for w, _ in s) for n, s in samples.items()}
-    ref, find = med["limitscan (reference)"], med["find -type d -empty"]
+    wall = {n: statistics.median(w for w, _, _ in s) for n, s in samples.items()}
+    cpu = {n: statistics.median(c for _, c, _ in s) for n, s in samples.items()}
+    ref = "limitscan (reference)"
     what = tree if args.tree else f"{args.dirs} folders, {args.files} files (seed {args.seed})"
-    print(f"\ntree: {what}; "
-          f"{os.cpu_count()} cores; {args.runs} runs each, warm cache, tools taking turns")
-    print(f"{'tool':24} {'found':>7} {'median s':>9} {'x ref':>6} {'x find':>7} {'peak MiB':>9}")
+    print(f"\ntree: {what}; {cores} cores; {args.runs} runs each, "
+          f"{'cold cache (dropped before each run)' if cold else 'warm cache'}, tools taking turns")
+    print(f"{'tool':34} {'found':>7} {'wall s':>7} {'x ref':>6} {'cpu s':>7} {'x ref':>6} "
+          f"{'min..max wall':>14} {'peak MiB':>9}")
     for name, _ in tools:
-        peak = max(m for _, m in samples[name])
-        print(f"{name:24} {counts[name]:>7} {med[name]:>9.3f} {med[name] / ref:>6.2f} "
-              f"{med[name] / find:>7.2f} {peak:>9.1f}")
-    print("(find and fdfind report folders with no entries at all; rmlint, the reference and "
+        ws = [w for w, _, _ in samples[name]]
+        peak = max(m for _, _, m in samples[name])
+        print(f"{name:34} {counts[name]:>7} {wall[name]:>7.3f} {wall[name] / wall[ref]:>6.2f} "
+              f"{cpu[name]:>7.3f} {cpu[name] / cpu[ref]:>6.2f} "
+              f"{min(ws):>6.2f}..{max(ws):<6.2f} {peak:>9.1f}")
+    print("(fdfind reports folders with no entries at all; the reference, parwalk and "
           "quillet-scan report folders that hold nothing but empty folders)")
-    if counts["quillet-scan --raw"] != counts["limitscan (reference)"]:
-        print("quillet-scan and the reference walker disagree on the count", file=sys.stderr)
+    bad = [n for n, _ in tools if n.startswith("quillet-scan") and counts[n] != counts[ref]]
+    if bad:
+        print("quillet-scan and the reference walker disagree on the count: " + ", ".join(bad),
+              file=sys.stderr)
         return 1
     return 0
 

@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The scan job: a depth-first walk with an explicit stack, one open listing per level, that
-// reports every folder holding nothing but empty folders.
+// The scan job: a depth-first walk with an explicit stack, one listing per level, that reports
+// every folder holding nothing but empty folders. With more than one thread, a pool of readers
+// lists folders ahead of the walk; the walk itself, and so its results, stays the same.
 #include "worker/Unit_ScanThread.h"
 
+#include "common/ExclusionMatcher.h"
 #include "platform/fs/DirStream.h"
+#include "platform/fs/DiskKind.h"
 #include "platform/fs/EntryName.h"
 #include "platform/fs/FolderDate.h"
 #include "platform/fs/FolderInfo.h"
+#include "platform/fs/FolderListing.h"
+#include "platform/fs/ReadAheadPool.h"
 #include "worker/ScanProgress.h"
 #include "worker/ScanRoot.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +32,19 @@ struct TFolderRecord
     QString FPath;     // ends in "/"
     std::string FName; // the name inside its parent; empty for a root
     QString FDate;     // "mm/dd/yyyy" or empty
+    // The listing comes either from the folder read as the walk goes, or read ahead in full.
     platform::TDirStream FSearch;
+    std::unique_ptr<platform::TFolderListing> FListing;
+    std::uint32_t FNext = 0; // entries of the listing taken so far
+    // The folder itself, opened only when a listing read ahead lacks a lookup the walk needs.
+    platform::TFileDescriptor FOwnFd;
+    platform::TWalkKey FKey; // with read-ahead only
     std::int64_t FCount = 0;
     std::uint64_t FDevice = 0;
     platform::TFolderId FId;
-    std::size_t FUpperLen = 0; // length of this folder's path in the upper-case buffer
+    std::size_t FPathLen = 0; // bytes of this folder's path, its trailing "/" included
+    // The exclusion automaton's state after this folder's path: a sub-folder feeds only its name.
+    TExclusionMatcher::TState FMatchState = TExclusionMatcher::KStart;
     int FDepth = 0;
     bool FOpened = false;
     bool FExcluded = false;
@@ -36,61 +53,86 @@ struct TFolderRecord
     bool FFixed = false; // in the fixed exclusion: never reported
 };
 
-void AppendAsciiUpper(std::string& out, std::string_view text)
+std::vector<std::string> PatternBytes(const QStringList& patterns)
 {
-    for (char c : text)
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(patterns.size()));
+    for (const QString& p : patterns)
+        bytes.push_back(QFile::encodeName(p).toStdString()); // the path's own encoding
+    return bytes;
 }
 
-// Upper-case patterns as file-name bytes; the path buffer holds the same encoding.
-class TExclusions
-{
-public:
-    explicit TExclusions(const QStringList& patterns)
-    {
-        for (const QString& p : patterns)
-            FPatterns.push_back(QFile::encodeName(p).toStdString());
-    }
-
-    // Whether a pattern occurs in `upperPath`. Matches that lie wholly inside the first `known`
-    // bytes were already ruled out for the parent, so only those reaching past it are searched.
-    bool Matches(std::string_view upperPath, std::size_t known) const
-    {
-        for (const std::string& p : FPatterns) {
-            const std::size_t from = known >= p.size() ? known - p.size() + 1 : 0;
-            if (upperPath.find(p, from) != std::string_view::npos)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::string> FPatterns;
-};
-
-// Folders made together share their date; the local date is constant within each UTC quarter
-// hour (time-zone offsets and their changes fall on quarter hours), so one conversion serves
-// them all and the texts share one buffer.
+// Folders made together share their date: one conversion serves the whole local day it falls
+// in, and the texts share one buffer.
 class TDateTexts
 {
 public:
     const QString& Of(std::int64_t unixSeconds)
     {
-        std::int64_t block = unixSeconds / 900 - (unixSeconds % 900 < 0 ? 1 : 0);
-        if (!FValid || block != FBlock) {
+        if (!FDay.Covers(unixSeconds)) {
             char buffer[11];
             const std::string_view text = platform::FormatFolderDate(unixSeconds, buffer);
             FText = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-            FBlock = block;
-            FValid = true;
+            FDay = platform::FolderDayOf(unixSeconds);
         }
         return FText;
     }
 
 private:
     QString FText;
-    std::int64_t FBlock = 0;
-    bool FValid = false;
+    platform::TFolderDay FDay; // empty at first
+};
+
+// What a sub-folder's name alone tells of the walk's verdict, for the readers: the rules of
+// the walk below that need no lookup, and the exclusions. The tag holds the path's length and
+// the automaton's state.
+class TNameRules final : public platform::TReadAheadFilter
+{
+public:
+    TNameRules(const TExclusionMatcher& exclusions, const TFixedExclusion& fixed, bool skipHidden)
+        : FExclusions(exclusions), FFixed(fixed), FSkipHidden(skipHidden)
+    {
+    }
+
+    static std::uint64_t Tag(std::size_t pathLen, TExclusionMatcher::TState state)
+    {
+        return static_cast<std::uint64_t>(pathLen) << 32 | state;
+    }
+
+    platform::TReadAheadVerdict Judge(std::uint64_t parentTag, std::string_view name,
+                                      std::uint64_t& childTag) const override
+    {
+        const std::size_t pathLen = parentTag >> 32;
+        if ((FSkipHidden && platform::IsHiddenName(name)) || !platform::IsNameHeldExactly(name) ||
+            pathLen + name.size() + 1 >= PATH_MAX)
+            return platform::TReadAheadVerdict::Ignore;
+        auto state = static_cast<TExclusionMatcher::TState>(parentTag);
+        if (FExclusions.Feed(state, name) || FExclusions.Feed(state, "/") ||
+            IsFixedTree(pathLen, name))
+            return platform::TReadAheadVerdict::LookUp; // the walk takes its date
+        childTag = Tag(pathLen + name.size() + 1, state);
+        return platform::TReadAheadVerdict::Read;
+    }
+
+private:
+    // The system's trees sit right below "/" and "lost+found" below a volume root: reading
+    // them ahead would be work the walk throws away. A "lost+found" elsewhere is merely read by
+    // the walk itself.
+    bool IsFixedTree(std::size_t pathLen, std::string_view name) const
+    {
+        if (name == "lost+found")
+            return true;
+        if (pathLen != 1)
+            return false;
+        const QString path = QLatin1Char('/') +
+                             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+                             QLatin1Char('/');
+        return FFixed.Of(path, true) == TFixedExclusion::TKind::Tree;
+    }
+
+    const TExclusionMatcher& FExclusions;
+    const TFixedExclusion& FFixed;
+    const bool FSkipHidden;
 };
 
 } // namespace
@@ -101,14 +143,14 @@ void TQuilletThread::DoScan()
     TScanProgress progress;
     const qsizetype roots = FScanRoots.size();
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
-    FProgressPos = 0;
+    SetProgress(0);
 
-    const TExclusions exclusions(FExcludes);
+    const TExclusionMatcher exclusions(PatternBytes(FExcludes));
     TDateTexts dates;
     std::vector<TFolderRecord> stack;
-    std::string upper; // the upper-case path of the folder on top, for the exclusion test
     bool currentShown = false;
 
+    std::vector<std::uint64_t> devices;
     for (qsizetype i = roots - 1; i >= 0; --i) {
         TFolderRecord& root = stack.emplace_back();
         root.FPath = FScanRoots[i];
@@ -120,14 +162,58 @@ void TQuilletThread::DoScan()
         // A volume root has no entry of its own to take a date from, like a drive root.
         if (info.FStatus == platform::TInfoStatus::Ok && !root.FVolumeRoot)
             root.FDate = dates.Of(info.FCreated);
-        std::string rootUpper;
-        AppendAsciiUpper(rootUpper, bytes);
+        root.FPathLen = bytes.size();
         const TFixedExclusion::TKind fixed = FFixedExclusion.OfGivenPath(root.FPath);
         root.FFixed = fixed != TFixedExclusion::TKind::None;
-        root.FExcluded = exclusions.Matches(rootUpper, 0) ||
+        root.FExcluded = exclusions.Feed(root.FMatchState, bytes) ||
                          fixed == TFixedExclusion::TKind::Tree ||
                          CheckScanRoot(root.FPath) != TScanRootVerdict::Accepted;
+        root.FKey = {static_cast<std::uint32_t>(i)};
+        devices.push_back(info.FDevice);
     }
+
+    const TNameRules nameRules(exclusions, FFixedExclusion, FSkipHidden);
+    std::optional<platform::TReadAheadPool> pool;
+    const int readers = FScanThreads > 0 ? FScanThreads : platform::DefaultReaderCount(devices);
+    if (readers > 1 && !stack.empty()) {
+        platform::TReadAheadOptions options;
+        options.FReaders = std::min(readers, 64);
+        options.FWindow = platform::DefaultReadAheadWindow(options.FReaders);
+        options.FLookUpAllEntries = FSkipReadOnly;
+        options.FSkipReadOnly = FSkipReadOnly;
+        options.FFilter = &nameRules;
+        if (options.FWindow > 0) {
+            pool.emplace(options);
+            for (auto r = stack.rbegin(); r != stack.rend(); ++r)
+                if (!r->FExcluded)
+                    pool->AddRoot(r->FKey[0], QFile::encodeName(r->FPath).toStdString(), r->FDevice,
+                                  TNameRules::Tag(r->FPathLen, r->FMatchState));
+        }
+    }
+    const std::function<bool()> stopAsked = [this] {
+        return ShouldStop();
+    };
+
+    // The open folder at `level` of the stack, for lookups and for opening its sub-folders; -1
+    // when it cannot be opened.
+    const auto folderFd = [&](auto& self, std::size_t level) -> int {
+        TFolderRecord& r = stack[level];
+        if (r.FSearch.IsOpen())
+            return r.FSearch.Fd();
+        if (r.FListing && r.FListing->FHandle)
+            return r.FListing->FHandle->Get();
+        if (!r.FOwnFd) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+            if (r.FDepth == 0) {
+                r.FOwnFd.Reset(::open(QFile::encodeName(r.FPath).constData(), flags));
+            } else {
+                const int parent = self(self, level - 1);
+                if (parent >= 0)
+                    r.FOwnFd.Reset(::openat(parent, r.FName.c_str(), flags | O_NOFOLLOW));
+            }
+        }
+        return r.FOwnFd.Get();
+    };
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
@@ -144,13 +230,11 @@ void TQuilletThread::DoScan()
         }
         if (stack.size() > 1) {
             TFolderRecord& below = stack[stack.size() - 2];
-            if (f.FDepth > 0) {
+            if (f.FDepth > 0)
                 below.FCount += f.FCount;
-                upper.resize(below.FUpperLen);
-            }
             progress.FinishingStep(w);
         }
-        FProgressPos = progress.Counter();
+        SetProgress(progress.Counter());
         stack.pop_back();
         currentShown = false;
     };
@@ -170,56 +254,91 @@ void TQuilletThread::DoScan()
                 continue;
             }
             f.FOpened = true;
-            platform::TOpenStatus status;
-            if (f.FDepth == 0) {
-                const QByteArray bytes = QFile::encodeName(f.FPath);
-                upper.clear();
-                AppendAsciiUpper(upper, std::string_view(bytes.constData(), bytes.size()));
-                f.FUpperLen = upper.size();
-                status = f.FSearch.Open(bytes.constData());
-            } else {
-                const int parentFd = stack[stack.size() - 2].FSearch.Fd();
-                status = f.FSearch.OpenAt(parentFd, f.FName.c_str());
+            const QByteArray rootBytes = f.FDepth == 0 ? QFile::encodeName(f.FPath) : QByteArray();
+            const int parentFd = f.FDepth == 0 ? AT_FDCWD : folderFd(folderFd, stack.size() - 2);
+            const char* name = f.FDepth == 0 ? rootBytes.constData() : f.FName.c_str();
+            if (pool) {
+                f.FListing = pool->Take(f.FKey, parentFd, name, f.FDevice,
+                                        TNameRules::Tag(f.FPathLen, f.FMatchState), stopAsked);
             }
-            if (status != platform::TOpenStatus::Opened) {
-                // A folder that cannot be listed may hold anything: it is not empty. One that
-                // vanished is simply gone.
-                if (status == platform::TOpenStatus::Vanished)
-                    f.FVanished = true;
-                else
-                    f.FCount = 1;
+            if (!f.FListing) {
+                // Read as the walk goes: without read-ahead, or where it could not list.
+                const auto open = [&] {
+                    return f.FDepth == 0 ? f.FSearch.Open(name) : f.FSearch.OpenAt(parentFd, name);
+                };
+                platform::TOpenStatus status = open();
+                if (status == platform::TOpenStatus::Failed && pool &&
+                    (f.FSearch.Error() == EMFILE || f.FSearch.Error() == ENFILE)) {
+                    // The readers' descriptors must not make a folder unreadable that the walk
+                    // alone could read: give them all back and go on alone.
+                    pool.reset();
+                    status = open();
+                }
+                if (status != platform::TOpenStatus::Opened) {
+                    // A folder that cannot be listed may hold anything: it is not empty. One
+                    // that vanished is simply gone.
+                    if (status == platform::TOpenStatus::Vanished)
+                        f.FVanished = true;
+                    else
+                        f.FCount = 1;
+                    endFolder();
+                    continue;
+                }
+            }
+        }
+
+        // The next entry, and what the readers already looked up of it.
+        std::string_view name; // NUL-terminated
+        platform::TEntryType type;
+        const platform::TFolderInfo* known = nullptr;
+        const std::uint32_t index = f.FNext++;
+        if (f.FListing) {
+            if (index == f.FListing->FEntries.size()) {
                 endFolder();
                 continue;
             }
+            const platform::TListedEntry& e = f.FListing->FEntries[index];
+            name = f.FListing->Name(e);
+            type = e.FType;
+            if (e.FHasInfo)
+                known = &e.FInfo;
+        } else {
+            platform::TDirEntry entry;
+            if (!f.FSearch.Next(entry)) {
+                if (f.FSearch.Failed())
+                    ++f.FCount; // part of the listing is unknown
+                endFolder();
+                continue;
+            }
+            name = entry.FName; // it views the dirent
+            type = entry.FType;
         }
-
-        platform::TDirEntry entry;
-        if (!f.FSearch.Next(entry)) {
-            if (f.FSearch.Failed())
-                ++f.FCount; // part of the listing is unknown
-            endFolder();
-            continue;
-        }
+        const auto lookUp = [&] {
+            return known != nullptr
+                       ? *known
+                       : platform::StatAt(folderFd(folderFd, stack.size() - 1), name.data());
+        };
 
         const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
-        const std::string_view name = entry.FName; // NUL-terminated: it views the dirent
         if ((FSkipHidden && platform::IsHiddenName(name)) ||
-            (FSkipReadOnly && platform::StatAt(f.FSearch.Fd(), name.data()).FReadOnly)) {
+            (FSkipReadOnly && lookUp().FReadOnly)) {
             ++f.FCount;
             continue;
         }
-        if (entry.FType != platform::TEntryType::Folder) {
+        if (type != platform::TEntryType::Folder) {
             // Files, links (never followed), devices and the like are all content.
             ++f.FCount;
             progress.FileStep(w);
-            FProgressPos = progress.Counter();
+            SetProgress(progress.Counter());
             continue;
         }
-        if (!platform::IsNameHeldExactly(name) || f.FUpperLen + name.size() + 1 >= PATH_MAX) {
+
+        // Whether a sub-folder is entered is decided here, and only here.
+        if (!platform::IsNameHeldExactly(name) || f.FPathLen + name.size() + 1 >= PATH_MAX) {
             ++f.FCount;
             continue;
         }
-        const platform::TFolderInfo info = platform::StatAt(f.FSearch.Fd(), name.data());
+        const platform::TFolderInfo info = lookUp();
         if (info.FStatus == platform::TInfoStatus::Vanished)
             continue;
         if (info.FStatus != platform::TInfoStatus::Ok || !info.FIsFolder || info.FMountRoot ||
@@ -227,7 +346,6 @@ void TQuilletThread::DoScan()
             ++f.FCount; // another filesystem, or no longer a folder: content, never entered
             continue;
         }
-
         QString path = f.FPath +
                        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
                        QLatin1Char('/');
@@ -239,23 +357,28 @@ void TQuilletThread::DoScan()
                 continue;
         }
 
-        const std::size_t parentUpperLen = upper.size();
-        AppendAsciiUpper(upper, name);
-        upper.push_back('/');
         TFolderRecord child;
+        child.FMatchState = f.FMatchState;
+        child.FExcluded =
+            exclusions.Feed(child.FMatchState, name) || exclusions.Feed(child.FMatchState, "/");
         child.FPath = std::move(path);
         child.FFixed = fixed != TFixedExclusion::TKind::None;
         child.FName = name;
         child.FDate = dates.Of(info.FCreated);
         child.FDevice = info.FDevice;
         child.FId = info.Id();
-        child.FUpperLen = upper.size();
+        child.FPathLen = f.FPathLen + name.size() + 1;
         child.FDepth = f.FDepth + 1;
-        child.FExcluded = exclusions.Matches(upper, parentUpperLen);
+        if (pool) {
+            child.FKey.reserve(f.FKey.size() + 1);
+            child.FKey = f.FKey;
+            child.FKey.push_back(index);
+        }
         stack.push_back(std::move(child)); // invalidates f
         currentShown = false;
     }
 
+    pool.reset();  // a stop reaches the readers here, at once; they are gone when it returns
     stack.clear(); // a stop leaves records behind; their listings close here
     FScanDone = true;
 }

@@ -26,6 +26,7 @@ TQuilletThread::~TQuilletThread()
 
 void TQuilletThread::Initialize()
 {
+    FScanThreads = 0;
     FSkipReadOnly = false;
     FSkipSystem = true;
     FSkipHidden = true;

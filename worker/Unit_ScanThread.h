@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -53,6 +54,12 @@ public:
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
     QStringList FRecreateList;
+    // Scan input: how many threads list folders ahead of the walk. 0 picks one per hardware
+    // thread (at most 16; one on a rotational disk); 1 walks alone. Every count finds the same.
+    int FScanThreads = 0;
+    // For tests: called on the worker thread with every value the scan gives FProgressPos, in
+    // order. Set while the worker is idle.
+    std::function<void(std::int32_t)> FProgressProbe;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;
@@ -104,6 +111,12 @@ private:
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);
+    void SetProgress(std::int32_t position)
+    {
+        FProgressPos = position;
+        if (FProgressProbe)
+            FProgressProbe(position);
+    }
     bool ShouldStop() const { return FStopRequested || Terminated(); }
     void Wake();
     void IdleWait();

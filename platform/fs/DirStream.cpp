@@ -32,6 +32,36 @@ bool IsDotOrDotDot(const char* n)
 
 } // namespace
 
+bool EntryTypeOf(int dirFd, const char* name, unsigned char dType, TEntryType& type)
+{
+    switch (dType) {
+    case DT_DIR:
+        type = TEntryType::Folder;
+        return true;
+    case DT_REG:
+        type = TEntryType::File;
+        return true;
+    case DT_LNK:
+        type = TEntryType::Link;
+        return true;
+    case DT_UNKNOWN: {
+        // Some filesystems do not fill d_type; only then is the entry looked up.
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return false;
+            type = TEntryType::Other;
+        } else {
+            type = TypeOfMode(st.st_mode);
+        }
+        return true;
+    }
+    default:
+        type = TEntryType::Other;
+        return true;
+    }
+}
+
 TDirStream::TDirStream(TDirStream&& other) noexcept : FDir(other.FDir), FError(other.FError)
 {
     other.FDir = nullptr;
@@ -93,32 +123,8 @@ bool TDirStream::Next(TDirEntry& entry)
         if (IsDotOrDotDot(e->d_name))
             continue;
         TEntryType type;
-        switch (e->d_type) {
-        case DT_DIR:
-            type = TEntryType::Folder;
-            break;
-        case DT_REG:
-            type = TEntryType::File;
-            break;
-        case DT_LNK:
-            type = TEntryType::Link;
-            break;
-        case DT_UNKNOWN: {
-            // Some filesystems do not fill d_type; only then is the entry looked up.
-            struct stat st;
-            if (::fstatat(::dirfd(FDir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    continue; // removed while we listed
-                type = TEntryType::Other;
-            } else {
-                type = TypeOfMode(st.st_mode);
-            }
-            break;
-        }
-        default:
-            type = TEntryType::Other;
-            break;
-        }
+        if (!EntryTypeOf(::dirfd(FDir), e->d_name, e->d_type, type))
+            continue; // removed while we listed
         entry.FName = std::string_view(e->d_name);
         entry.FType = type;
         return true;

@@ -24,6 +24,10 @@ struct TDirEntry
     TEntryType FType;
 };
 
+// The type of entry `name` of the open folder `dirFd` from the listing's d_type; only an unknown
+// type is looked up (without following a link). False when the entry is gone meanwhile.
+bool EntryTypeOf(int dirFd, const char* name, unsigned char dType, TEntryType& type);
+
 enum class TOpenStatus : std::uint8_t
 {
     Opened,

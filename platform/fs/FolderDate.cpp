@@ -31,4 +31,31 @@ std::string_view FormatFolderDate(std::int64_t unixSeconds, char (&out)[11])
     return std::string_view(out, 10);
 }
 
+TFolderDay FolderDayOf(std::int64_t unixSeconds)
+{
+    const TFolderDay single{unixSeconds, unixSeconds + 1};
+    const auto offsetAt = [](std::int64_t t, std::tm& local) {
+        const std::time_t tt = static_cast<std::time_t>(t);
+        return ::localtime_r(&tt, &local) != nullptr;
+    };
+    std::tm local{};
+    if (!offsetAt(unixSeconds, local))
+        return single;
+    const std::int64_t intoDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    const TFolderDay day{unixSeconds - intoDay, unixSeconds - intoDay + 86400};
+    // Only a day whose two ends see the same offset (and calendar date) is one span: an offset
+    // change inside it moves midnight.
+    std::tm first{}, last{};
+    if (!offsetAt(day.FFrom, first) || !offsetAt(day.FTo - 1, last))
+        return single;
+    const auto sameDay = [&](const std::tm& t) {
+        return t.tm_gmtoff == local.tm_gmtoff && t.tm_yday == local.tm_yday &&
+               t.tm_year == local.tm_year;
+    };
+    if (!sameDay(first) || !sameDay(last) || first.tm_hour != 0 || first.tm_min != 0 ||
+        first.tm_sec != 0)
+        return single;
+    return day;
+}
+
 } // namespace platform

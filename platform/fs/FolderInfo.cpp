@@ -25,7 +25,7 @@ TFolderInfo FromStatx(const struct statx& sx)
     info.FInode = sx.stx_ino;
     info.FMountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                       (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    info.FCreated = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+    info.FCreated = CreationTime(sx);
     return info;
 }
 
@@ -42,6 +42,14 @@ TFolderInfo Lookup(int dirFd, const char* name, int flags)
 }
 
 } // namespace
+
+std::int64_t CreationTime(const struct statx& sx)
+{
+    // Some filesystems fill the birth time with 0 instead of leaving it out: that is unknown too.
+    const bool known =
+        (sx.stx_mask & STATX_BTIME) != 0 && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+    return known ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+}
 
 TFolderInfo StatAt(int dirFd, const char* name)
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,10 @@ struct TFolderInfo
 
     TFolderId Id() const { return {FDevice, FInode}; }
 };
+
+// The time a statx() result gives as the entry's creation: its birth time, or its modification
+// time where the birth time is missing or reported as 0.
+std::int64_t CreationTime(const struct statx& sx);
 
 // Looks up `name` inside the open folder `dirFd` without following a link and without
 // triggering an automount.

@@ -9,9 +9,13 @@ _quillet_scan()
     for ((i = 1; i < COMP_CWORD; i++)); do
         [[ ${COMP_WORDS[i]} == -- ]] && prev=--
     done
-    if [[ $cur == -* && $prev != -- && $prev != --exclude ]]; then
-        local options='--raw --json --null --progress --exclude --help --help-all --version'
+    if [[ $cur == -* && $prev != -- && $prev != --exclude && $prev != --threads ]]; then
+        local options='--raw --json --null --progress --exclude --threads --help --help-all --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return 0
+    fi
+    if [[ $prev == --threads ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 16" -- "$cur")
         return 0
     fi
     # An exclusion entry is a piece of a path: folders are the likeliest ones.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -147,6 +148,43 @@ TEST(FolderDate, UsesLocalTimeNotUtc)
         EXPECT_EQ(Format(c.FUnix), c.FExpected) << c.FZone << " at " << c.FUnix;
     }
 }
+
+// Zones whose offset is not a whole number of quarter hours, and whose changes fall on odd
+// minutes: a cache of conversions that trusts the span must give what a fresh conversion gives.
+class FolderDaySpan : public testing::TestWithParam<const char*>
+{
+protected:
+    TZoneGuard FZone{GetParam()};
+};
+
+TEST_P(FolderDaySpan, EverySecondOfTheSpanHasTheSameDate)
+{
+    // Three weeks around a late-March change, sampled every 7 minutes and at each span's edges.
+    const std::int64_t from = 1711065600; // 2024-03-22 00:00 UTC
+    std::string cached;
+    platform::TFolderDay day;
+    for (std::int64_t t = from; t < from + 21 * 86400; t += 7 * 60 + 1) {
+        if (!day.Covers(t)) {
+            day = platform::FolderDayOf(t);
+            ASSERT_TRUE(day.Covers(t)) << t;
+            cached = Format(t);
+            ASSERT_EQ(Format(day.FFrom), cached) << "span start of " << t;
+            ASSERT_EQ(Format(day.FTo - 1), cached) << "span end of " << t;
+        }
+        ASSERT_EQ(cached, Format(t)) << "at " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, FolderDaySpan,
+                         testing::Values("UTC0", "ODD-0:07", "ODD+5:53",
+                                         "ODD-0:07SUM-1:07,M3.5.0/2:03,M10.5.0/3:03",
+                                         "Europe/Berlin", "Australia/Lord_Howe"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST(FolderDate, TimesNoCalendarHoldsGiveNothing)
 {

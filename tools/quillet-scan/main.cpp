@@ -96,7 +96,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption exclude(QStringLiteral("exclude"),
                                      QStringLiteral("Leave out folders whose path holds ENTRY."),
                                      QStringLiteral("ENTRY"));
-    parser.addOptions({raw, json, nullEnd, progress, exclude});
+    const QCommandLineOption threads(
+        QStringLiteral("threads"),
+        QStringLiteral("Read folders with N threads (1: one walk alone; default: one per "
+                       "hardware thread, or 1 on a rotational disk). The list is the same."),
+        QStringLiteral("N"));
+    parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!parser.parse(QCoreApplication::arguments()))
@@ -110,6 +115,13 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--raw and --json cannot be combined"));
     if (parser.isSet(nullEnd) && parser.isSet(json))
         return Fail(QStringLiteral("--null applies to text rows, not to --json"));
+    int threadCount = 0;
+    if (parser.isSet(threads)) {
+        bool ok = false;
+        threadCount = parser.value(threads).toInt(&ok);
+        if (!ok || threadCount < 1 || threadCount > 64)
+            return Fail(QStringLiteral("--threads wants a number from 1 to 64"));
+    }
     if (parser.positionalArguments().isEmpty())
         return Fail(QStringLiteral("no folder given (see --help)"));
 
@@ -153,6 +165,7 @@ int main(int argc, char* argv[])
     const bool liveProgress = parser.isSet(progress) && platform::IsTerminal(stderr);
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextLive = Clock::now();
+    worker.FScanThreads = threadCount;
     worker.StartScan();
     bool interrupted = false;
     while (!worker.FScanDone) {

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fs/FolderListing.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The kernel's record, as getdents64 lays it out.
+struct TKernelDirent
+{
+    std::uint64_t FIno;
+    std::int64_t FOff;
+    unsigned short FRecLen;
+    unsigned char FType;
+    char FName[1];
+};
+
+bool IsDotOrDotDot(const char* n)
+{
+    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
+}
+
+} // namespace
+
+TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingBuffer& buffer,
+                           TFolderListing& out, int& error, const std::atomic<bool>& stop)
+{
+    out.FEntries.clear();
+    out.FNames.clear();
+    out.FHandle.reset();
+    // The same opening as TDirStream's: a path follows links, a name inside a folder does not.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW);
+    TFileDescriptor fd(::openat(parentFd, name, flags));
+    if (!fd) {
+        error = errno;
+        return TListingStatus::NotListed;
+    }
+    bool hasFolder = false;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed))
+            return TListingStatus::Stopped;
+        const long got = ::syscall(SYS_getdents64, fd.Get(), buffer.Data(), buffer.Size());
+        if (got < 0) {
+            error = errno;
+            return TListingStatus::NotListed;
+        }
+        if (got == 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const TKernelDirent*>(buffer.Data() + at);
+            at += d->FRecLen;
+            // readdir() passes over deleted slots, and so do we.
+            if (d->FIno == 0 || IsDotOrDotDot(d->FName))
+                continue;
+            TEntryType type;
+            if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
+                continue; // removed while we listed
+            TListedEntry& e = out.FEntries.emplace_back();
+            e.FNameOffset = static_cast<std::uint32_t>(out.FNames.size());
+            e.FNameLength = static_cast<std::uint32_t>(std::strlen(d->FName));
+            e.FType = type;
+            out.FNames.append(d->FName, e.FNameLength + 1); // with its NUL
+            hasFolder = hasFolder || type == TEntryType::Folder;
+        }
+    }
+    if (hasFolder || keepOpen)
+        out.FHandle = std::make_shared<TFileDescriptor>(fd.Release());
+    return TListingStatus::Listed;
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/fs/DirStream.h"
+#include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FolderInfo.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One entry of a folder listed in full, in the order the listing gave it.
+struct TListedEntry
+{
+    std::uint32_t FNameOffset = 0; // into TFolderListing::FNames; the name is NUL-terminated
+    std::uint32_t FNameLength = 0;
+    TEntryType FType = TEntryType::Other;
+    bool FHasInfo = false; // FInfo holds the entry's statx result, taken when it was listed
+    TFolderInfo FInfo;
+};
+
+// A folder's whole listing, read at once (see ReadListing), with the statx results of the
+// entries the reader was asked to look up. Owned by one thread at a time.
+struct TFolderListing
+{
+    std::vector<TListedEntry> FEntries;
+    std::string FNames;
+    // The folder itself, still open, when it has sub-folders: they can be opened from it. Shared
+    // with the reads of those sub-folders.
+    std::shared_ptr<TFileDescriptor> FHandle;
+
+    std::string_view Name(const TListedEntry& e) const
+    {
+        return std::string_view(FNames.data() + e.FNameOffset, e.FNameLength);
+    }
+    // Roughly the memory the listing holds.
+    std::size_t Bytes() const
+    {
+        return sizeof(*this) + FEntries.capacity() * sizeof(TListedEntry) + FNames.capacity();
+    }
+};
+
+// Reused between reads by one thread: the kernel's entries land here.
+class TListingBuffer
+{
+public:
+    TListingBuffer() : FBytes(64 * 1024) {}
+    char* Data() { return FBytes.data(); }
+    std::size_t Size() const { return FBytes.size(); }
+
+private:
+    std::vector<char> FBytes;
+};
+
+enum class TListingStatus : std::uint8_t
+{
+    Listed,
+    // The folder could not be opened, or the listing broke off (the error is in `error`): the
+    // caller reads it the ordinary way, which decides what that means.
+    NotListed,
+    Stopped, // `stop` said so part-way
+};
+
+// Opens `name` inside `parentFd` (a final link is never followed; `parentFd` may be AT_FDCWD
+// with an absolute `name`, and then links are followed, as TDirStream::Open does) and reads its
+// entries other than "." and "..", with the same entries, types and order as TDirStream gives.
+// `stop` is polled between batches of entries. The folder stays open in FHandle when it has a
+// sub-folder or `keepOpen` is set. No entry is looked up here but those whose type the listing
+// leaves unknown.
+TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingBuffer& buffer,
+                           TFolderListing& out, int& error, const std::atomic<bool>& stop);
+
+} // namespace platform

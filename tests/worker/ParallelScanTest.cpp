@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// The scan with readers listing ahead must find exactly what the walk alone finds, in the same
+// order, with the same dates, identities and progress at every step.
+#include "tests/support/MountGuard.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TScanRecord
+{
+    QStringList FPaths;
+    QStringList FDates;
+    std::vector<platform::TFolderId> FIds;
+    std::vector<std::int32_t> FProgress; // every value the counter took, in order
+};
+
+TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& excludes,
+                     bool skipReadOnly)
+{
+    TWorkerHarness h;
+    TScanRecord r;
+    h.Worker().FScanThreads = threads;
+    h.Worker().FSkipReadOnly = skipReadOnly;
+    h.Worker().FProgressProbe = [&r](std::int32_t p) {
+        r.FProgress.push_back(p);
+    };
+    EXPECT_TRUE(h.Scan(roots, excludes));
+    r.FPaths = h.Found();
+    r.FDates = h.Dates();
+    r.FIds = h.Worker().FFoundIds;
+    return r;
+}
+
+// A tree of `folders` folders drawn at random: files, hidden entries, read-only entries, links
+// and empty chains, so that every rule of the walk has work.
+void RandomTree(TTempTree& t, int folders, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::string> all{""};
+    for (int i = 0; i < folders; ++i) {
+        const std::string parent = all[rng() % all.size()];
+        const std::string name =
+            (rng() % 20 == 0 ? "." : "") + std::string("d") + std::to_string(i);
+        const std::string path = parent.empty() ? name : parent + "/" + name;
+        t.Dir(path);
+        all.push_back(path);
+        switch (rng() % 8) {
+        case 0:
+            t.File(path + "/f");
+            break;
+        case 1:
+            t.File(path + "/.hidden");
+            break;
+        case 2:
+            t.Link(path + "/up", t.Bytes(parent.empty() ? "." : parent));
+            break;
+        case 3:
+            ::chmod(t.Bytes(path).c_str(), 0555);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+struct TParallelCase
+{
+    const char* FName;
+    std::function<void(TTempTree&)> FSetup;
+    QStringList FExcludes = {u"/WINDOWS/"_s};
+};
+
+const TParallelCase KParallelCases[] = {
+    {"AwkwardEntries",
+     [](TTempTree& t) {
+         t.Dir("A/B/C");
+         t.File("A/.keep");
+         t.Dir("H/.cache/x");
+         t.File("R/ro");
+         ::chmod(t.Bytes("R/ro").c_str(), 0444);
+         t.Dir("RO/in");
+         ::chmod(t.Bytes("RO").c_str(), 0555);
+         t.Dir("Windows/System32");
+         t.Dir("Old/Temp/x");
+         t.Dir("target/inner");
+         t.Link("L/link", t.Bytes("target"));
+         t.Link("L/dangling", "/nonexistent");
+         t.Dir("names/\xff\xfe");
+         t.Dir("names/a\nb");
+         t.Dir("names/trailing ");
+         t.Dir("names/\xc3\xa9t\xc3\xa9");
+         t.File("files/\xff");
+     },
+     {u"/WINDOWS/"_s, u"/TEMP/"_s}},
+    {"Wide",
+     [](TTempTree& t) {
+         for (int i = 0; i < 3000; ++i)
+             t.Dir("w/" + std::to_string(i) + (i % 7 == 0 ? "/f" : ""));
+         t.File("w/9/file");
+     }},
+    {"DeepPastThePathLimit",
+     [](TTempTree& t) {
+         // Longer than PATH_MAX, made one level at a time: the deep end is never entered.
+         t.Dir("deep/side/empty");
+         int fd = ::open(t.Bytes("deep").c_str(), O_RDONLY | O_DIRECTORY);
+         for (int i = 0; i < 120 && fd >= 0; ++i) {
+             const std::string name(40, static_cast<char>('a' + i % 26));
+             ::mkdirat(fd, name.c_str(), 0755);
+             const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+             ::close(fd);
+             fd = next;
+         }
+         ASSERT_GE(fd, 0);
+         ::close(fd);
+     }},
+    {"Random",
+     [](TTempTree& t) {
+         RandomTree(t, 2500, 7);
+     }},
+    {"RandomWithExclusions",
+     [](TTempTree& t) { RandomTree(t, 1500, 11); },
+     {u"/WINDOWS/"_s, u"/D1"_s, u"7/"_s, u"/D2/"_s}},
+};
+
+class ParallelScan : public testing::TestWithParam<TParallelCase>
+{
+};
+
+TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
+{
+    TTempTree tree;
+    GetParam().FSetup(tree);
+    const QStringList roots{tree.RootSlash(), tree.Path(u"A"_s) + u'/', tree.RootSlash()};
+    for (const bool skipReadOnly : {false, true}) {
+        const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skipReadOnly);
+        ASSERT_FALSE(alone.FProgress.empty());
+        for (const int threads : {2, 5, 16}) {
+            SCOPED_TRACE(testing::Message()
+                         << threads << " threads, skip read-only " << skipReadOnly);
+            const TScanRecord ahead = ScanWith(threads, roots, GetParam().FExcludes, skipReadOnly);
+            EXPECT_EQ(ahead.FPaths, alone.FPaths);
+            EXPECT_EQ(ahead.FDates, alone.FDates);
+            EXPECT_TRUE(ahead.FIds == alone.FIds);
+            EXPECT_TRUE(ahead.FProgress == alone.FProgress);
+        }
+    }
+    // Past the path limit the temporary folder's own clean-up cannot reach; rm walks by handle.
+    const std::string rm = "rm -rf '" + tree.RootBytes() + "/deep'";
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, ParallelScan, testing::ValuesIn(KParallelCases),
+                         [](const auto& info) { return std::string(info.param.FName); });
+
+TEST(ParallelScan, AMountedVolumeInsideIsContentAsForTheWalkAlone)
+{
+    TTempTree tree;
+    tree.Dir("M");
+    tree.Dir("E");
+    TMountGuard mount(tree.Bytes("M"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    tree.Dir("M/inner");
+    const QStringList roots{tree.RootSlash(), tree.Path(u"M"_s) + u'/'};
+    const TScanRecord alone = ScanWith(1, roots, {u"/WINDOWS/"_s}, false);
+    const TScanRecord ahead = ScanWith(4, roots, {u"/WINDOWS/"_s}, false);
+    EXPECT_EQ(ahead.FPaths, alone.FPaths);
+    EXPECT_TRUE(ahead.FProgress == alone.FProgress);
+}
+
+int ThreadCount()
+{
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
+{
+    TTempTree tree;
+    RandomTree(tree, 3000, 3);
+    const QStringList roots(60, tree.RootSlash());
+    const TScanRecord whole = ScanWith(1, roots, {u"/WINDOWS/"_s}, false);
+
+    TWorkerHarness h;
+    const int before = ThreadCount();
+    h.Worker().FScanThreads = 8;
+    h.Worker().FScanRoots = roots;
+    h.Worker().StartScan();
+    while (!h.Worker().FScanDone && h.Worker().FProgressPos < 200000)
+        QThread::usleep(100);
+    h.Worker().StopScan();
+    ASSERT_TRUE(WaitFor(h.Worker().FScanDone));
+    // No reader outlives the job (a thread that has ended may take a moment to leave /proc).
+    for (int i = 0; i < 500 && ThreadCount() > before; ++i)
+        QThread::msleep(10);
+    EXPECT_LE(ThreadCount(), before);
+    const QStringList found = h.Found();
+    ASSERT_LT(found.size(), whole.FPaths.size());
+    EXPECT_EQ(found, whole.FPaths.mid(0, found.size())); // the same walk, cut short
+    EXPECT_EQ(h.Dates().size(), found.size());
+}
+
+} // namespace
