@@ -3,11 +3,13 @@
 // document, that every listed key reads back, and that the in-place reader and its
 // EraseSection agree with the loader on the same bytes.
 #include "common/ExtIniFiles.h"
+#include "common/TextFile.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -159,7 +161,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TIniFile reader(input);
     CheckLookups(first, reader);
 
-    FUZZ_CHECK(first.SaveToFile(saved));
+    // The writer refuses a document holding a line it could not give back as it is (a control
+    // character, or text the locale cannot encode): the save then fails and writes nothing.
+    const TView loaded = View(first);
+    bool writable = true;
+    for (qsizetype i = 0; i < loaded.FSections.size(); ++i) {
+        writable = writable && IsLineHeldExactly(loaded.FSections[i]);
+        for (const QString& line : loaded.FLines[i])
+            writable = writable && IsLineHeldExactly(line);
+    }
+    // Lookups by name reach only the first of sections that share a name (in any case), so
+    // the lines of the others are not seen here: the save may refuse one of theirs.
+    QSet<QString> names;
+    for (const QString& name : loaded.FSections)
+        names.insert(name.toCaseFolded());
+    const bool allSeen = names.size() == loaded.FSections.size();
+    QFile::remove(saved);
+    if (!first.SaveToFile(saved)) {
+        FUZZ_CHECK(!(writable && allSeen));
+        FUZZ_CHECK(!QFileInfo::exists(saved));
+        return 0;
+    }
+    FUZZ_CHECK(writable || !allSeen);
     TExtIniFile second;
     FUZZ_CHECK(second.LoadFromFile(saved));
     const TView a = View(first);
