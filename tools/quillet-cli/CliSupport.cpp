@@ -57,6 +57,11 @@ void WriteJson(const QJsonValue& value)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
 }
 
+QJsonArray JsonPaths(const QStringList& paths)
+{
+    return QJsonArray::fromStringList(paths);
+}
+
 QString AbsolutePath(const QString& arg)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(arg));

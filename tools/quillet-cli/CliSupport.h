@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ void WritePathLine(std::FILE* out, const QString& path);
 void WriteText(std::FILE* out, const QString& text);
 // An indented JSON document on stdout.
 void WriteJson(const QJsonValue& value);
+// Paths as a JSON array of strings.
+QJsonArray JsonPaths(const QStringList& paths);
 
 // A folder argument made absolute and clean (no trailing "/"), or a message in `error`: the
 // folder must exist, be listable and have a path the stores can hold exactly.

@@ -93,14 +93,6 @@ qsizetype ParsePointCommand(QCommandLineParser& parser, const QStringList& args,
     return FindPoint(points, parser.positionalArguments().constFirst());
 }
 
-QJsonArray JsonPaths(const QStringList& paths)
-{
-    QJsonArray array;
-    for (const QString& path : paths)
-        array.append(path);
-    return array;
-}
-
 } // namespace
 
 int RunPointsCommand(const QStringList& args)

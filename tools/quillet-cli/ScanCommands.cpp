@@ -96,14 +96,6 @@ QString WithoutSlash(QString path)
     return path;
 }
 
-QJsonArray JsonPaths(const QStringList& paths)
-{
-    QJsonArray array;
-    for (const QString& path : paths)
-        array.append(path);
-    return array;
-}
-
 // Lists the rows on stderr and asks; true on y or yes.
 bool AskToDelete(const std::vector<TScanResultRow>& rows)
 {
