@@ -2,7 +2,6 @@
 // points, show, restore and forget: the restore points of Restore.ini, as the restore dialog
 // lists, shows, re-creates and erases them.
 #include "common/AppFrame_New.h"
-#include "common/ExtIniFiles.h"
 #include "common/RestoreStore.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
@@ -17,15 +16,9 @@ namespace {
 
 const QCommandLineOption KJson(QStringLiteral("json"), QStringLiteral("Print JSON."));
 
-struct TPoint
-{
-    QString FName;
-    QStringList FPaths;
-};
-
 // Every restore point in file order (the oldest first), from one reading of the file. False
 // with the reason when the file exists but cannot be read.
-bool ReadPoints(QList<TPoint>& points, QString& error)
+bool ReadPoints(QList<TRestorePoint>& points, QString& error)
 {
     const QString path = RestoreFilePath(TAppFrame());
     if (path.isEmpty()) {
@@ -33,29 +26,21 @@ bool ReadPoints(QList<TPoint>& points, QString& error)
                                "HOME names a folder");
         return false;
     }
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return true;
-    TExtIniFile ini;
-    if (!ini.LoadFromFile(path)) {
-        error = path + QStringLiteral(": cannot be read");
+    // The reader takes an unreadable file for one without points; here that must be said.
+    if (!info.isFile() || !info.isReadable()) {
+        error = path + QStringLiteral(": not a readable file");
         return false;
     }
-    QStringList names;
-    ini.ReadSections(names);
-    for (const QString& name : names) {
-        TPoint& point = points.emplace_back();
-        point.FName = name;
-        QStringList keys;
-        ini.ReadSection(name, keys);
-        for (const QString& key : keys)
-            point.FPaths.append(ini.ReadString(name, key, QString()));
-    }
+    points = ReadRestorePoints(path);
     return true;
 }
 
 // The point a user names by its number in the newest-first list or by its name; -1 when there
 // is none, with the message printed.
-qsizetype FindPoint(const QList<TPoint>& points, const QString& which)
+qsizetype FindPoint(const QList<TRestorePoint>& points, const QString& which)
 {
     bool isNumber = false;
     const qsizetype number = which.toLongLong(&isNumber);
@@ -71,7 +56,7 @@ qsizetype FindPoint(const QList<TPoint>& points, const QString& which)
 // Parses a command that takes one N|NAME and reads the points; the index of the named one, or
 // -1 with `exit` set.
 qsizetype ParsePointCommand(QCommandLineParser& parser, const QStringList& args,
-                            QList<TPoint>& points, int& exit)
+                            QList<TRestorePoint>& points, int& exit)
 {
     parser.addPositionalArgument(
         QStringLiteral("POINT"),
@@ -105,14 +90,14 @@ int RunPointsCommand(const QStringList& args)
         return KExitRefused;
     if (!parser.positionalArguments().isEmpty())
         return Refuse(QStringLiteral("points takes no arguments"));
-    QList<TPoint> points;
+    QList<TRestorePoint> points;
     QString error;
     if (!ReadPoints(points, error))
         return Refuse(error);
 
     QJsonArray array;
     for (qsizetype n = 1; n <= points.size(); ++n) {
-        const TPoint& point = points[points.size() - n];
+        const TRestorePoint& point = points[points.size() - n];
         if (parser.isSet(KJson)) {
             array.append(QJsonObject{{QStringLiteral("number"), n},
                                      {QStringLiteral("name"), point.FName},
@@ -136,12 +121,12 @@ int RunShowCommand(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lists the folders of one restore point."));
     parser.addOption(KJson);
-    QList<TPoint> points;
+    QList<TRestorePoint> points;
     int exit = KExitDone;
     const qsizetype i = ParsePointCommand(parser, args, points, exit);
     if (i < 0)
         return exit;
-    const TPoint& point = points[i];
+    const TRestorePoint& point = points[i];
     if (parser.isSet(KJson)) {
         WriteJson(QJsonObject{{QStringLiteral("number"), points.size() - i},
                               {QStringLiteral("name"), point.FName},
@@ -160,12 +145,12 @@ int RunRestoreCommand(const QStringList& args)
         "Re-creates the folders of one restore point. The point is erased once every folder "
         "exists again, and kept otherwise."));
     parser.addOption(KJson);
-    QList<TPoint> points;
+    QList<TRestorePoint> points;
     int exit = KExitDone;
     const qsizetype i = ParsePointCommand(parser, args, points, exit);
     if (i < 0)
         return exit;
-    const TPoint point = points[i];
+    const TRestorePoint point = points[i];
 
     TQuilletThread worker;
     worker.Initialize();
@@ -224,7 +209,7 @@ int RunForgetCommand(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Erases one restore point."));
-    QList<TPoint> points;
+    QList<TRestorePoint> points;
     int exit = KExitDone;
     const qsizetype i = ParsePointCommand(parser, args, points, exit);
     if (i < 0)
