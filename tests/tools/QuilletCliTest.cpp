@@ -466,6 +466,29 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
     EXPECT_EQ(FileBytes(ExclusionIni(home)), QByteArray());
 }
 
+// A change waits for whoever holds the store's lock, here flock(1) standing in for the program,
+// and is made after the holder let go.
+TEST(QuilletCli, AChangeWaitsForTheStoresLockHolder)
+{
+    if (QStandardPaths::findExecutable(u"flock"_s).isEmpty())
+        GTEST_SKIP() << "flock (util-linux) is not installed";
+    TConfigHome home;
+    PutFile(ExclusionIni(home), "/first\r\n");
+    const QString marker = home.Path() + u"/released"_s;
+    QProcess holder;
+    holder.start(u"flock"_s, {ExclusionIni(home) + u".lock"_s, u"-c"_s,
+                              u"touch '%1.held'; sleep 1; touch '%1'"_s.arg(marker)});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    for (int wait = 0; wait < 3000 && !QFileInfo::exists(marker + u".held"_s); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const TRun run = RunCli({u"exclusions"_s, u"add"_s, u"/second"_s});
+    EXPECT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "the change did not wait for the lock";
+    EXPECT_EQ(FileBytes(ExclusionIni(home)), "/first\r\n/second\r\n");
+    holder.waitForFinished();
+}
+
 // The program's delete and exclude paths (the core functions its commands run) and quillet-cli
 // writing the same store files at the same time, for a few hundred rounds: every restore point
 // and every exclusion entry that was written is still there at the end, and every point that
