@@ -2,9 +2,11 @@
 // Runs the built quillet-cli on real trees and real store files, beside the core functions the
 // program's own commands use, and checks what a user of it would see.
 #include "common/AppFrame_New.h"
+#include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
 #include "common/FolderDeletion.h"
 #include "common/RestoreStore.h"
+#include "common/ScanResultRows.h"
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
@@ -526,12 +528,23 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
     for (int i = 0; i < KRounds; ++i) {
-        const QString path = tree.Path(u"prog%1/E"_s.arg(i));
-        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, {{u"E"_s, 0, path}}, [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return true;
-        });
+        // As the scan wizard and the delete command run it: a scan, its rows, their deletion.
+        worker.FScanRoots = {tree.Path(u"prog%1/"_s.arg(i))};
+        worker.FExcludes = ExclusionPatterns({});
+        worker.StartScan();
+        while (!worker.FScanDone)
+            pause();
+        std::vector<TDeletionRow> rows;
+        for (const TScanResultRow& row :
+             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
+            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+        ASSERT_EQ(rows.size(), 1u) << i;
+        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
         UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
     }

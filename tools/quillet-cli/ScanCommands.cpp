@@ -70,7 +70,7 @@ bool Scan(TQuilletThread& worker)
 // The found folders at or below one of `only` (all of them when it is empty), in the parallel
 // form of the scan's output lists.
 void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringList& paths,
-                 QStringList& dates)
+                 QStringList& dates, std::vector<platform::TFolderId>& ids)
 {
     QStringList prefixes;
     for (const QString& path : only) {
@@ -85,6 +85,9 @@ void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringL
         if (take) {
             paths.append(found);
             dates.append(worker.FFoundDates.value(i));
+            const auto at = static_cast<std::size_t>(i);
+            ids.push_back(at < worker.FFoundIds.size() ? worker.FFoundIds[at]
+                                                       : platform::TFolderId{});
         }
     }
 }
@@ -182,8 +185,9 @@ int RunDeleteCommand(const QStringList& args)
     }
 
     QStringList found, dates;
-    SelectFound(worker, parser.values(only), found, dates);
-    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates);
+    std::vector<platform::TFolderId> ids;
+    SelectFound(worker, parser.values(only), found, dates, ids);
+    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
@@ -214,10 +218,11 @@ int RunDeleteCommand(const QStringList& args)
         return KExitDone;
     }
 
-    QList<TRestoreRow> point;
+    std::vector<TDeletionRow> ticked;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        point.append({rows[i].FName, static_cast<int>(i), rows[i].FPath});
-    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), point, [&worker] {
+        ticked.push_back(
+            {static_cast<int>(i), rows[i].FName, rows[i].FPath, rows[i].FId, rows[i].FBelow});
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), ticked, [&worker] {
         WaitTurn(worker);
         return true;
     });
