@@ -125,8 +125,8 @@ QString ExclusionIni(const TConfigHome& home)
 QSet<QString> RecordedPaths(const QString& restoreIni)
 {
     QSet<QString> paths;
-    for (const QStringList& point : RestorePointPaths(restoreIni))
-        for (const QString& path : point)
+    for (const TRestorePoint& point : ReadRestorePoints(restoreIni))
+        for (const QString& path : point.FPaths)
             paths.insert(path);
     return paths;
 }
@@ -419,6 +419,47 @@ TEST(QuilletCli, InterruptedRestoreEndsWith130AndKeepsThePoint)
     EXPECT_TRUE(tree.IsFolder("F0"));
     EXPECT_FALSE(tree.IsFolder("F39")) << "the restore went on after the interrupt";
     EXPECT_EQ(RestorePointPaths(RestoreIni(home)).value(0).size(), 40);
+}
+
+// Ctrl-C during the removal stops it between folders; the restore point then holds exactly the
+// folders that are gone. The removal of many rows gives the interrupt a window to land in.
+TEST(QuilletCli, InterruptedDeleteKeepsAPointOfWhatIsGone)
+{
+    constexpr int KRows = 5000;
+    TConfigHome home;
+    TTempTree tree;
+    tree.File("keep");
+    for (int i = 0; i < KRows; ++i)
+        tree.Dir("R" + std::to_string(i) + "/in");
+
+    QProcess process;
+    process.start(CliBinary(), {u"delete"_s, u"--yes"_s, u"--json"_s, tree.Root()});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // The point is on disk before the first folder goes.
+    bool ended = false;
+    while (!ended && !QFileInfo::exists(RestoreIni(home)))
+        ended = process.waitForFinished(1); // also drains its output, so it never blocks on it
+    if (!ended)
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const TRun run = Finish(process);
+    if (run.FExit == 0)
+        GTEST_SKIP() << "the removal ended before the interrupt came:\n"
+                     << Show(run).substr(0, 400);
+    ASSERT_EQ(run.FExit, 130) << Show(run);
+
+    QSet<QString> gone;
+    for (int i = 0; i < KRows; ++i) {
+        const std::string row = "R" + std::to_string(i);
+        for (const std::string& folder : {row, row + "/in"})
+            if (!tree.Exists(folder))
+                gone.insert(tree.Path(QString::fromStdString(folder)));
+    }
+    EXPECT_LT(gone.size(), 2 * KRows) << "nothing was left for the interrupt to stop";
+    EXPECT_EQ(RecordedPaths(RestoreIni(home)), gone);
+    qsizetype rowsGone = 0;
+    for (const QString& path : gone)
+        rowsGone += path.endsWith(u"/in"_s) ? 0 : 1;
+    EXPECT_EQ(Strings(Json(run).object().value(u"removed"_s)).size(), rowsGone);
 }
 
 // The question on a terminal: only "y" deletes. `script` gives the tool a terminal.
