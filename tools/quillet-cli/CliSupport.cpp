@@ -15,6 +15,7 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -31,8 +32,16 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& args)
         Refuse(parser.errorText());
         return false;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help"))) {
+        // Qt names the binary alone; the usage line must show the command as well.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(QStringLiteral("Usage: ")) && options > 0)
+            text.replace(7, options - 7, args.constFirst());
+        WriteText(stdout, text);
+        std::fflush(stdout);
+        std::exit(KExitDone);
+    }
     return true;
 }
 
