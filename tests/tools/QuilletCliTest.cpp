@@ -148,15 +148,19 @@ struct TDeleteFixture
     }
 };
 
+// Overlapping roots find some folders twice; each row comes once.
 TEST(QuilletCli, ScanListsTheRowsWithTheExclusionListApplied)
 {
     TDeleteFixture f;
-    const TRun run = RunCli({u"scan"_s, u"--json"_s, f.FTree.Root()});
-    ASSERT_EQ(run.FExit, 0) << Show(run);
-    QStringList paths;
-    for (const QJsonValue& row : Json(run).array())
-        paths.append(row.toObject().value(u"path"_s).toString());
-    EXPECT_EQ(paths, (QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"C"_s)}));
+    for (const QStringList& roots :
+         {QStringList{f.FTree.Root()}, QStringList{f.FTree.Root(), f.FTree.Path(u"A"_s)}}) {
+        const TRun run = RunCli(QStringList{u"scan"_s, u"--json"_s} + roots);
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        QStringList paths;
+        for (const QJsonValue& row : Json(run).array())
+            paths.append(row.toObject().value(u"path"_s).toString());
+        EXPECT_EQ(paths, (QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"C"_s)}));
+    }
 }
 
 // A delete, a look at its restore point, and a restore, as a user would run them in a row.
@@ -316,6 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"MissingFolder",
                      [](const TConfigHome&) {
                          return Args({u"delete"_s, u"--yes"_s, u"%ROOT%/nope"_s});
+                     }},
+        TRefusalCase{"RootOnAPseudoFilesystem",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u"%ROOT%"_s, u"/proc/sys"_s});
                      }},
         TRefusalCase{"UnknownCommand",
                      [](const TConfigHome&) {

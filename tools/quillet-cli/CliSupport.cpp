@@ -5,6 +5,7 @@
 #include "platform/fs/DirStream.h"
 #include "platform/fs/EntryName.h"
 #include "platform/fs/FolderOps.h"
+#include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
@@ -93,14 +94,22 @@ QString FolderArgument(const QString& arg, QString* error)
 {
     const QString path = AbsolutePath(arg);
     const std::string bytes = QFile::encodeName(path).toStdString();
-    if (!PathHeldExactly(path)) {
-        *error = QStringLiteral("%1: the path holds characters that cannot be stored and given "
-                                "back exactly")
-                     .arg(arg);
-        return {};
-    }
     if (!platform::FolderExists(bytes)) {
         *error = QStringLiteral("not an existing folder: %1").arg(arg);
+        return {};
+    }
+    switch (CheckScanRoot(path)) {
+    case TScanRootVerdict::Accepted:
+        break;
+    case TScanRootVerdict::NotHeldExactly:
+        *error = QStringLiteral("cannot scan %1: a name in its path ends in a blank or holds a "
+                                "control character or an invalid character")
+                     .arg(arg);
+        return {};
+    case TScanRootVerdict::PseudoFilesystem:
+        *error = QStringLiteral("cannot scan %1: it lies on a pseudo filesystem of the kernel, "
+                                "which holds no user folders")
+                     .arg(arg);
         return {};
     }
     // The scan counts a folder it cannot list as content and says nothing: a root like that

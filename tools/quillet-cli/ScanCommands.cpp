@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <iostream>
 #include <string>
@@ -68,10 +69,11 @@ bool Scan(TQuilletThread& worker)
 }
 
 // The found folders at or below one of `only` (all of them when it is empty), in the parallel
-// form of the scan's output lists.
+// form of the scan's output lists. Overlapping roots find some folders twice: each is kept once.
 void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringList& paths,
                  QStringList& dates, std::vector<platform::TFolderId>& ids)
 {
+    QSet<QString> seen;
     QStringList prefixes;
     for (const QString& path : only) {
         const QString clean = AbsolutePath(path);
@@ -82,7 +84,8 @@ void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringL
         bool take = prefixes.isEmpty();
         for (const QString& prefix : prefixes)
             take = take || found.startsWith(prefix);
-        if (take) {
+        if (take && !seen.contains(found)) {
+            seen.insert(found);
             paths.append(found);
             dates.append(worker.FFoundDates.value(i));
             const auto at = static_cast<std::size_t>(i);
@@ -136,10 +139,13 @@ int RunScanCommand(const QStringList& args)
         return exit;
     worker.start();
     const bool interrupted = Scan(worker);
+    QStringList found, dates;
+    std::vector<platform::TFolderId> ids;
+    SelectFound(worker, {}, found, dates, ids);
     if (parser.isSet(KJson))
-        WriteRowJson(stdout, worker.FFoundPaths, worker.FFoundDates);
+        WriteRowJson(stdout, found, dates);
     else
-        WriteRowLines(stdout, worker.FFoundPaths, worker.FFoundDates);
+        WriteRowLines(stdout, found, dates);
     std::fflush(stdout);
     if (interrupted) {
         std::fprintf(stderr, "quillet-cli: interrupted; the list above is partial\n");
