@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -160,9 +161,10 @@ int RunRestoreCommand(const QStringList& args)
     worker.StartRecreate();
     const bool interrupted = WaitForJob(worker, worker.FRecreateDone);
     const QStringList failed = worker.FRecreateFailed;
+    const QSet<QString> failedSet(failed.cbegin(), failed.cend());
     QStringList restored;
     for (const QString& path : point.FPaths)
-        if (!failed.contains(path))
+        if (!failedSet.contains(path))
             restored.append(path);
 
     // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
