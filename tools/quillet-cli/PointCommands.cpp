@@ -114,6 +114,8 @@ int RunPointsCommand(const QStringList& args)
     }
     if (parser.isSet(KJson))
         WriteJson(array);
+    else if (points.isEmpty())
+        std::fprintf(stderr, "quillet-cli: no restore points\n");
     return KExitDone;
 }
 
