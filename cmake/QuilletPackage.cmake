@@ -11,7 +11,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Quillet finds empty folders on the local drives, or below one folder, lists"
     "them with their creation dates and deletes the ticked ones after recording a"
     "restore point from which they can be re-created. It never deletes a file."
-    "quillet-scan lists the same folders from the command line, read-only.")
+    "quillet-scan lists the same folders from the command line, read-only;"
+    "quillet-cli deletes and restores them from a terminal, on the same files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -3,6 +3,7 @@
 
 #include "common/AppFrame_New.h"
 #include "common/StoreError.h"
+#include "common/StoreLock.h"
 #include "common/TextFile.h"
 
 #include <QFileInfo>
@@ -47,4 +48,18 @@ void SaveExclusionList(const TAppFrame& frame, const QStringList& list)
     QString error;
     if (!WriteTextFile(path, list, &error))
         throw TStoreError(path, error);
+}
+
+QStringList UpdateExclusionList(const TAppFrame& frame,
+                                const std::function<void(QStringList&)>& change)
+{
+    const QString path = RequirePath(frame);
+    const TStoreLock lock(path);
+    if (!lock.Locked())
+        throw TStoreError(path, lock.Error());
+    QStringList list;
+    LoadExclusionList(frame, list);
+    change(list);
+    SaveExclusionList(frame, list);
+    return list;
 }

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TAppFrame;
 
 // Exclusion.ini: a plain text file, one folder path per line (empty lines included), CR LF,
@@ -21,3 +23,10 @@ void LoadExclusionList(const TAppFrame& frame, QStringList& list);
 // entry would not read back as it is (a control character such as a line feed, text the
 // locale's encoding cannot carry); the old file then stays whole.
 void SaveExclusionList(const TAppFrame& frame, const QStringList& list);
+
+// Reads the file, lets `change` edit its entries and writes them back, all under the file's
+// lock, so that entries another process added in the meantime are kept. Returns the list as
+// written. Throws TStoreError when the file cannot be locked, read or written; it then stays
+// as it was.
+QStringList UpdateExclusionList(const TAppFrame& frame,
+                                const std::function<void(QStringList&)>& change);

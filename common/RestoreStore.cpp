@@ -3,7 +3,9 @@
 
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
+#include "common/StoreLock.h"
 #include "common/TextFile.h"
+#include "platform/IniFile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -77,7 +79,8 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
                         const QDateTime& localTime)
 {
     const QString path = RestoreFilePath(frame);
-    if (path.isEmpty())
+    const TStoreLock lock(path);
+    if (!lock.Locked())
         return false;
     TExtIniFile ini;
     if (QFileInfo::exists(path) && !ini.LoadFromFile(path))
@@ -151,6 +154,9 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
     const QString path = RestoreFilePath(frame);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
+    const TStoreLock lock(path);
+    if (!lock.Locked())
+        return false;
     TExtIniFile ini;
     if (!ini.LoadFromFile(path))
         return false;
@@ -170,4 +176,20 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
     else
         ini.DeleteLinesWhere(section, dropped);
     return ini.SaveToFile(path);
+}
+
+bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* error)
+{
+    const QString path = RestoreFilePath(frame);
+    const TStoreLock lock(path);
+    if (!lock.Locked()) {
+        if (error != nullptr)
+            *error = lock.Error();
+        return false;
+    }
+    if (TIniFile(path).EraseSection(name))
+        return true;
+    if (error != nullptr)
+        *error = QStringLiteral("the file cannot be rewritten");
+    return false;
 }

@@ -64,3 +64,8 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName);
 
 // The same for the file at RestoreFilePath(frame).
 QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame);
+
+// Erases the restore point `name` (the first section of that name) from the file, under the
+// file's lock. True when it is gone or was never there; false, with the reason in `error`,
+// when the file could not be locked or rewritten.
+bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* error = nullptr);

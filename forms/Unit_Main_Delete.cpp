@@ -4,6 +4,7 @@
 #include "forms/Unit_Main.h"
 
 #include "common/AppFrame_New.h"
+#include "common/FolderDeletion.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
@@ -92,64 +93,47 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
 
     // Each ticked row goes with the empty folders the scan found inside it: the removal checks
     // each against its recorded id, and the restore point lists them all.
-    w->FDeleteList.clear();
-    w->FDeleteIds.clear();
-    QSet<QString> ticked;
-    QList<TRestoreRow> restorePoint;
+    std::vector<TDeletionRow> ticked;
     const auto& rows = FListModel->Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TResultListModel::TRow& row = rows[i];
-        if (!row.FChecked)
-            continue;
-        ticked.insert(row.FPath);
-        w->FDeleteList.append(row.FPath);
-        w->FDeleteIds.push_back(row.FId);
-        restorePoint.append({row.FName, static_cast<int>(i), row.FPath});
-        for (const TFoundFolder& below : row.FBelow) {
-            w->FDeleteList.append(below.FPath);
-            w->FDeleteIds.push_back(below.FId);
-            restorePoint.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath});
-        }
+        if (row.FChecked)
+            ticked.push_back({static_cast<int>(i), row.FName, row.FPath, row.FId, row.FBelow});
     }
-    // Nothing is removed unless its restore point is on disk.
-    const QDateTime pointTime = QDateTime::currentDateTime();
-    if (!RecordRestorePoint(*AppFrame, restorePoint, pointTime)) {
-        w->FDeleteList.clear();
-        w->FDeleteIds.clear();
-        Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
-        SetDeleteLock(false);
-        return;
-    }
-
-    w->StartDelete();
     // The window answers meanwhile; a check every few milliseconds spins no core. The status
     // bar counts the folders a few times a second.
-    ShowDeleteProgress(0, static_cast<int>(w->FDeleteList.size()));
+    int total = 0;
+    for (const TDeletionRow& row : ticked)
+        total += 1 + static_cast<int>(row.FBelow.size());
+    ShowDeleteProgress(0, total);
     QElapsedTimer sinceShown;
     sinceShown.start();
-    while (!alive.isNull() && !w->FDeleteDone) {
+    const TDeletionOutcome outcome = RunFolderDeletion(*w, *AppFrame, ticked, [&] {
         if (sinceShown.elapsed() >= 200) {
             ShowDeleteProgress(w->FProgressPos, w->FProgressMax);
             sinceShown.restart();
         }
         WaitResponsive(3);
+        return !alive.isNull();
+    });
+    if (!outcome.FPointWritten) {
+        // Nothing is removed unless its restore point is on disk.
+        Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
+        SetDeleteLock(false);
+        return;
     }
-    if (FClosed || alive.isNull())
+    if (FClosed || !outcome.FFinished)
         return; // the window closed during the removal: nothing left to update
 
     // The rows that leave are those handed to the removal whose folders are gone, whatever
-    // their ticks show now; the point keeps only the folders that really went.
-    QSet<QString> remaining;
-    for (const QString& path : w->FDeleteFailed)
-        remaining.insert(path);
-    DropFromRestorePoint(*AppFrame, pointTime, w->FDeleteFailed); // extra entries harm nothing
+    // their ticks show now; the point already keeps only the folders that really went.
+    const QSet<QString> removedRows(outcome.FRemoved.cbegin(), outcome.FRemoved.cend());
     const int rowsBefore = FListModel->rowCount();
-    RemoveListRows([&](const TResultListModel::TRow& row) {
-        return ticked.contains(row.FPath) && !remaining.contains(row.FPath);
-    });
+    RemoveListRows(
+        [&](const TResultListModel::TRow& row) { return removedRows.contains(row.FPath); });
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
-    const qsizetype failedRows = ticked.size() - removed;
+    const qsizetype failedRows = static_cast<qsizetype>(ticked.size()) - removed;
     QString note;
     if (failedRows == 0)
         note = D_DeleteFinish;

@@ -6,17 +6,23 @@
 #include "common/ExclusionStore.h"
 #include "forms/Unit_Exclusion.h"
 
-// The dialog edits FExclusionList in place; loading first and saving after keep memory and file
-// in step whatever the dialog did. A failed load or save is left to the handler of unexpected
-// errors.
+// The dialog edits FExclusionList in place and can only take rows out. Its removals are applied
+// to the file as it is when the dialog closes, so entries that another process (quillet-cli)
+// added meanwhile stay. A failed load or save is left to the handler of unexpected errors.
 void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
 {
     if (AppFrame == nullptr || Quillet_FormExclusion == nullptr)
         return;
     LoadExclusionList(*AppFrame, FExclusionList);
+    QStringList removed = FExclusionList;
     CenterDialog(Quillet_FormExclusion);
     Quillet_FormExclusion->exec();
-    SaveExclusionList(*AppFrame, FExclusionList);
+    for (const QString& kept : std::as_const(FExclusionList))
+        removed.removeOne(kept);
+    FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
+        for (const QString& entry : std::as_const(removed))
+            list.removeOne(entry);
+    });
 }
 
 // Moves the ticked rows, last to first, into the exclusion list, whatever the selection.
@@ -24,13 +30,17 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
 {
     if (AppFrame == nullptr)
         return;
+    QStringList ticked;
     const std::vector<TResultListModel::TRow>& rows = FListModel->Rows();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (row->FChecked)
-            FExclusionList.append(row->FPath);
+            ticked.append(row->FPath);
     }
+    FExclusionList += ticked; // kept in memory should the save fail
     RemoveListRows([](const TResultListModel::TRow& row) { return row.FChecked; });
-    SaveExclusionList(*AppFrame, FExclusionList);
+    // Appended to the file as it is now, which may hold entries quillet-cli added since the scan.
+    FExclusionList =
+        UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
     UpdateListCaption();
     ListView_MainItemChecked();
 }

@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
+#include "common/StoreLock.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
@@ -358,7 +359,9 @@ bool TQuillet_FormRestore::EraseSelectedPoint()
     const int row = SelectedRow();
     if (row < 0 || !FRestoreFile)
         return true;
-    if (!FRestoreFile->EraseSection(FRestoreModel->item(row)->text()))
+    // Under the store's lock, as every writer of the file: quillet-cli may be writing it too.
+    const TStoreLock lock(FRestoreFile->FileName());
+    if (!lock.Locked() || !FRestoreFile->EraseSection(FRestoreModel->item(row)->text()))
         return false;
     // Cleared first, the list has no current row to hand on to a neighbour the user never
     // chose.

@@ -47,10 +47,11 @@ for needed in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/lib/quillet/libAbout.so \
+for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/bin/quillet-cli ./usr/lib/quillet/libAbout.so \
     ./usr/share/applications/org.example.quillet.desktop \
     ./usr/share/metainfo/org.example.quillet.metainfo.xml \
-    ./usr/share/man/man1/quillet-scan.1.gz ./usr/share/bash-completion/completions/quillet-scan; do
+    ./usr/share/man/man1/quillet-scan.1.gz ./usr/share/bash-completion/completions/quillet-scan \
+    ./usr/share/man/man1/quillet-cli.1.gz ./usr/share/bash-completion/completions/quillet-cli; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
 

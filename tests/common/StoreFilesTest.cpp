@@ -80,10 +80,11 @@ TEST_P(FullDisk, ASmallWriteFailsAndTheOldFileStaysByteForByte)
 
     EXPECT_FALSE(c.Change(frame));
     EXPECT_EQ(FileBytes(path), c.Old);
-    // No half-written temporary file is left beside it.
-    EXPECT_EQ(
-        QDir(home.DataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        (QStringList{u".filler"_s, QLatin1String(c.File)}));
+    // No half-written temporary file is left beside it (the empty lock file stays, by design).
+    QStringList left =
+        QDir(home.DataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(QLatin1String(c.File) + u".lock"_s);
+    EXPECT_EQ(left, (QStringList{u".filler"_s, QLatin1String(c.File)}));
 
     // With room again, the same change goes through: the disk was the only reason.
     ASSERT_TRUE(QFile::remove(home.DataFolder() + u"/.filler"_s));

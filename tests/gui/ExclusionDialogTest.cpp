@@ -255,17 +255,21 @@ TEST_F(ExclusionDialog, AFailedSaveAfterTheDialogEndsTheCommandWithPathAndReason
 
 TEST_F(ExclusionDialog, ExcludeMovesTheTickedRowsBottomToTopAndSaves)
 {
-    FMain->FExclusionList = {u"/d/b"_s};
+    PutFile(File(), "/d/b\r\n");
+    RunDialog([] {}); // loads the list, as a scan does
     ASSERT_TRUE(
         FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s, u"/d/e/"_s}, {{}, {}, {}, {}}));
+    // Another process (quillet-cli) adds an entry after the list was loaded: it is kept.
+    PutFile(File(), "/d/b\r\n/other\r\n");
     for (int row : {0, 1, 3})
         FMain->FListModel->SetChecked(row, true);
     FMain->ListView_Main->setCurrentIndex(FMain->FListModel->index(2, 0)); // not ticked
     ASSERT_TRUE(Enabled("dxBarButton_Edit_ExclusionCheckedFolder"));
     FMain->dxBarButton_Edit_ExclusionCheckedFolderClick();
     // Already listed or not, each ticked path is appended, the last row's first.
-    EXPECT_EQ(FMain->FExclusionList, (QStringList{u"/d/b"_s, u"/d/e"_s, u"/d/b"_s, u"/d/a"_s}));
-    EXPECT_EQ(FileBytes(File()), "/d/b\r\n/d/e\r\n/d/b\r\n/d/a\r\n");
+    EXPECT_EQ(FMain->FExclusionList,
+              (QStringList{u"/d/b"_s, u"/other"_s, u"/d/e"_s, u"/d/b"_s, u"/d/a"_s}));
+    EXPECT_EQ(FileBytes(File()), "/d/b\r\n/other\r\n/d/e\r\n/d/b\r\n/d/a\r\n");
     EXPECT_EQ(MainPaths(), QStringList{u"/d/c"_s});
     EXPECT_EQ(MainTitle(), u"     Folder Name(Total:1)"_s);
     EXPECT_TRUE(FAsked.empty());
@@ -275,6 +279,28 @@ TEST_F(ExclusionDialog, ExcludeMovesTheTickedRowsBottomToTopAndSaves)
         EXPECT_FALSE(Enabled(name)) << name;
     // The dialog then shows what was excluded, repeats included.
     RunDialog([&] { EXPECT_EQ(Column(1), FMain->FExclusionList); });
+}
+
+// What another process (quillet-cli) adds while the dialog is open stays: only the rows the
+// user took out leave the file.
+TEST_F(ExclusionDialog, ClosingKeepsEntriesAddedMeanwhileByAnotherProcess)
+{
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clear" : "delete");
+        PutFile(File(), "/x/a\r\n/x/b\r\n");
+        FAnswer = QMessageBox::Ok;
+        RunDialog([&] {
+            PutFile(File(), "/x/a\r\n/x/b\r\n/new\r\n");
+            FDialog->ListView_ExclusionList->setCurrentIndex(FDialog->FListModel->index(0, 0));
+            if (clear)
+                FDialog->Button_Clear->click();
+            else
+                FDialog->Button_DeleteClick();
+        });
+        const QByteArray expected = clear ? "/new\r\n" : "/x/b\r\n/new\r\n";
+        EXPECT_EQ(FileBytes(File()), expected);
+        EXPECT_EQ(FMain->FExclusionList.join(u'|'), clear ? u"/new"_s : u"/x/b|/new"_s);
+    }
 }
 
 TEST_F(ExclusionDialog, ExcludingEveryRowLeavesABareTitleAndAnUntickedBox)

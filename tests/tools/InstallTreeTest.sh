@@ -25,15 +25,20 @@ datadir=$(realpath -m --relative-to=. "bin/$datadir_from_bin")
 expected=(
     bin/Quillet
     bin/quillet-scan
+    bin/quillet-cli
     "$libdir/libAbout.so"
     "share/applications/$app_id.desktop"
     "share/metainfo/$app_id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$app_id.svg"
     share/man/man1/Quillet.1.gz
     share/man/man1/quillet-scan.1.gz
+    share/man/man1/quillet-cli.1.gz
     share/bash-completion/completions/quillet-scan
+    share/bash-completion/completions/quillet-cli
     share/zsh/vendor-completions/_quillet-scan
+    share/zsh/vendor-completions/_quillet-cli
     share/fish/vendor_completions.d/quillet-scan.fish
+    share/fish/vendor_completions.d/quillet-cli.fish
     share/doc/quillet/copyright
 )
 for lng in "$source"/Toolbox_Language/*.lng; do
@@ -43,7 +48,7 @@ if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(find . -type f -o -type l |
     >&2; then
     fail "the installed files differ from the expected ones (< expected, > installed)"
 fi
-for program in bin/Quillet bin/quillet-scan; do
+for program in bin/Quillet bin/quillet-scan bin/quillet-cli; do
     [ -x "$program" ] || fail "$program is not executable"
 done
 [ -x "$libdir/libAbout.so" ] && fail "$libdir/libAbout.so has execute bits"
@@ -83,6 +88,24 @@ for option in $options; do
         fail "the zsh completion lacks $option"
     grep -qe "-l ${option#--}\( \|$\)" share/fish/vendor_completions.d/quillet-scan.fish ||
         fail "the fish completion lacks $option"
+done
+# quillet-cli: each command and each of its options in its man page and its completions.
+[ "$("${no_display[@]}" bin/quillet-cli --version)" = "quillet-cli $version" ] ||
+    fail "quillet-cli --version does not print quillet-cli $version"
+cli_page=$(MANWIDTH=200 man -l share/man/man1/quillet-cli.1.gz 2>/dev/null)
+for command in scan delete points show restore forget exclusions; do
+    grep -qe "quillet-cli $command" <<<"$cli_page" || fail "the quillet-cli man page lacks $command"
+    grep -qw "$command" share/bash-completion/completions/quillet-cli ||
+        fail "the bash completion of quillet-cli lacks $command"
+    command_options=$(bin/quillet-cli "$command" --help |
+        sed -nE 's/^  ((-[^ ]*, )*)(--[a-z][a-z-]*).*/\3/p' | grep -vx -e --help -e --help-all || true)
+    for option in $command_options; do
+        grep -qe "$option" <<<"$cli_page" || fail "the quillet-cli man page lacks $command $option"
+        for completion in share/bash-completion/completions/quillet-cli \
+            share/zsh/vendor-completions/_quillet-cli share/fish/vendor_completions.d/quillet-cli.fish; do
+            grep -qe "${option#--}" "$completion" || fail "$completion lacks $command $option"
+        done
+    done
 done
 grep -q -- '--version' <<<"$(MANWIDTH=80 man -l share/man/man1/Quillet.1.gz 2>/dev/null)" ||
     fail "the Quillet man page lacks --version"

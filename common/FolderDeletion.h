@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "common/ScanResultRows.h"
+#include "platform/fs/FolderInfo.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TAppFrame;
+class TQuilletThread;
+
+// A row handed to a deletion: a top folder of an empty tree and the empty folders the scan found
+// inside it, each with the identity the scan recorded.
+struct TDeletionRow
+{
+    int FIndex = 0; // the row's position in its list, for the restore point's keys
+    QString FName;
+    QString FPath; // without a trailing "/"
+    platform::TFolderId FId;
+    std::vector<TFoundFolder> FBelow;
+};
+
+// What one deletion did.
+struct TDeletionOutcome
+{
+    // False when the restore point could not be written: then nothing was removed.
+    bool FPointWritten = false;
+    // False when the caller's wait gave up (the worker went away): the lists below are empty.
+    bool FFinished = false;
+    // False when the point could not be rewritten to the folders that are gone; it then still
+    // lists some that stayed, which a restore simply finds in place.
+    bool FPointTrimmed = false;
+    QString FPointName;   // the restore point's section
+    QStringList FRemoved; // the rows' paths whose folders are gone
+    QStringList FFailed;  // the rows' paths whose folders are still there
+    QStringList FStayed;  // every folder handed to the removal that is still there
+};
+
+// One deletion of `rows`, as the delete command runs it: the restore point of every folder
+// first (nothing is removed unless it is on disk), then the worker's removal job, which checks
+// each folder against its recorded identity, then the point rewritten to the folders that are
+// really gone. `waitTurn` is called while the job runs; it lets events run or sleeps, may call
+// the worker's StopDelete (the point then holds what went before the stop), and returns false
+// when the worker has gone and must not be touched again. The worker's delete job must be idle.
+// Runs on the thread that owns the worker's job interface.
+TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
+                                   const std::vector<TDeletionRow>& rows,
+                                   const std::function<bool()>& waitTurn,
+                                   const QDateTime& localTime = QDateTime::currentDateTime());

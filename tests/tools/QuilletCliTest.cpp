@@ -1,0 +1,619 @@
+// SPDX-License-Identifier: MIT
+// Runs the built quillet-cli on real trees and real store files, beside the core functions the
+// program's own commands use, and checks what a user of it would see.
+#include "common/AppFrame_New.h"
+#include "common/ExclusionPatterns.h"
+#include "common/ExclusionStore.h"
+#include "common/FolderDeletion.h"
+#include "common/RestoreStore.h"
+#include "common/ScanResultRows.h"
+#include "tests/support/ConfigHome.h"
+#include "tests/support/MountGuard.h"
+#include "tests/support/TempTree.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/mount.h>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TRun
+{
+    int FExit = -1;
+    QByteArray FOut;
+    QByteArray FErr;
+};
+
+QString CliBinary()
+{
+    return QString::fromUtf8(QUILLET_CLI_BIN);
+}
+
+std::string Show(const TRun& run)
+{
+    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
+           "stderr:\n" + run.FErr.toStdString();
+}
+
+TRun Finish(QProcess& process)
+{
+    TRun run;
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << "quillet-cli did not finish";
+        process.kill();
+        process.waitForFinished();
+    }
+    run.FExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.FOut = process.readAllStandardOutput();
+    run.FErr = process.readAllStandardError();
+    return run;
+}
+
+// Runs quillet-cli to its end with standard input a pipe (no terminal), closed at once.
+TRun RunCli(const QStringList& args, bool asNobody = false)
+{
+    QProcess process;
+    if (asNobody) {
+        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
+                                                u"--clear-groups"_s, CliBinary()} +
+                                        args);
+    } else {
+        process.start(CliBinary(), args);
+    }
+    if (!process.waitForStarted(30000)) {
+        ADD_FAILURE() << "quillet-cli did not start";
+        return {};
+    }
+    process.closeWriteChannel();
+    return Finish(process);
+}
+
+QJsonDocument Json(const TRun& run)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(run.FOut, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << Show(run);
+    return doc;
+}
+
+QStringList Strings(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray())
+        out.append(v.toString());
+    return out;
+}
+
+QStringList Lines(const QByteArray& out)
+{
+    QStringList lines;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            lines.append(QFile::decodeName(line));
+    return lines;
+}
+
+QString RestoreIni(const TConfigHome& home)
+{
+    return home.DataFolder() + u"/Restore.ini"_s;
+}
+
+QString ExclusionIni(const TConfigHome& home)
+{
+    return home.DataFolder() + u"/Exclusion.ini"_s;
+}
+
+// Every path that some restore point of the file holds.
+QSet<QString> RecordedPaths(const QString& restoreIni)
+{
+    QSet<QString> paths;
+    for (const TRestorePoint& point : ReadRestorePoints(restoreIni))
+        for (const QString& path : point.FPaths)
+            paths.insert(path);
+    return paths;
+}
+
+// A tree with two empty trees (A holding B, and C), a folder with a file, and an empty folder
+// that the user's exclusion list names.
+struct TDeleteFixture
+{
+    TConfigHome FHome;
+    TTempTree FTree;
+
+    TDeleteFixture()
+    {
+        FTree.Dir("A/B");
+        FTree.Dir("C");
+        FTree.File("D/keep.txt", "x");
+        FTree.Dir("E");
+        PutFile(ExclusionIni(FHome), (FTree.Path(u"E"_s) + u"\r\n"_s).toLocal8Bit());
+    }
+};
+
+// Overlapping roots find some folders twice; each row comes once.
+TEST(QuilletCli, ScanListsTheRowsWithTheExclusionListApplied)
+{
+    TDeleteFixture f;
+    for (const QStringList& roots :
+         {QStringList{f.FTree.Root()}, QStringList{f.FTree.Root(), f.FTree.Path(u"A"_s)}}) {
+        const TRun run = RunCli(QStringList{u"scan"_s, u"--json"_s} + roots);
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        QStringList paths;
+        for (const QJsonValue& row : Json(run).array())
+            paths.append(row.toObject().value(u"path"_s).toString());
+        EXPECT_EQ(paths, (QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"C"_s)}));
+    }
+}
+
+// A delete, a look at its restore point, and a restore, as a user would run them in a row.
+TEST(QuilletCli, DeleteRecordsThePointAndRestoreBringsTheFoldersBack)
+{
+    TDeleteFixture f;
+    const QString a = f.FTree.Path(u"A"_s), c = f.FTree.Path(u"C"_s);
+
+    const TRun del = RunCli({u"delete"_s, u"--yes"_s, u"--json"_s, f.FTree.Root()});
+    ASSERT_EQ(del.FExit, 0) << Show(del);
+    const QJsonObject outcome = Json(del).object();
+    EXPECT_EQ(Strings(outcome.value(u"removed"_s)), (QStringList{a, c}));
+    EXPECT_TRUE(outcome.value(u"notRemoved"_s).toArray().isEmpty());
+    EXPECT_FALSE(f.FTree.Exists("A") || f.FTree.Exists("C"));
+    EXPECT_TRUE(f.FTree.Exists("D/keep.txt"));
+    EXPECT_TRUE(f.FTree.IsFolder("E")) << "an excluded folder is never removed";
+    const QString point = outcome.value(u"point"_s).toString();
+
+    const TRun points = RunCli({u"points"_s, u"--json"_s});
+    ASSERT_EQ(points.FExit, 0) << Show(points);
+    const QJsonArray list = Json(points).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject().value(u"number"_s).toInt(), 1);
+    EXPECT_EQ(list[0].toObject().value(u"name"_s).toString(), point);
+    EXPECT_GE(list[0].toObject().value(u"folders"_s).toInt(), 2);
+
+    const TRun show = RunCli({u"show"_s, u"1"_s});
+    ASSERT_EQ(show.FExit, 0) << Show(show);
+    EXPECT_TRUE(Lines(show.FOut).contains(a) && Lines(show.FOut).contains(c)) << Show(show);
+
+    const TRun restore = RunCli({u"restore"_s, point});
+    ASSERT_EQ(restore.FExit, 0) << Show(restore);
+    EXPECT_TRUE(f.FTree.IsFolder("A") && f.FTree.IsFolder("C"));
+    EXPECT_TRUE(RestorePointPaths(RestoreIni(f.FHome)).isEmpty()) << "a full restore erases it";
+}
+
+TEST(QuilletCli, DryRunListsEveryFolderThatWouldGoAndChangesNothing)
+{
+    TDeleteFixture f;
+    const TRun run = RunCli({u"delete"_s, u"--dry-run"_s, f.FTree.Root()});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_EQ(Lines(run.FOut),
+              (QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"A/B"_s), f.FTree.Path(u"C"_s)}));
+    EXPECT_TRUE(f.FTree.IsFolder("A/B") && f.FTree.IsFolder("C"));
+    EXPECT_FALSE(QFileInfo::exists(RestoreIni(f.FHome)));
+}
+
+struct TOnlyCase
+{
+    const char* FName;
+    QStringList FOnly;    // relative to the tree
+    QStringList FRemoved; // relative rows reported removed
+    const char* FLeft;    // a folder that must still be there
+};
+
+class QuilletCliOnly : public testing::TestWithParam<TOnlyCase>
+{
+};
+
+TEST_P(QuilletCliOnly, DeletesOnlyWhatLiesAtOrBelowTheGivenPaths)
+{
+    const TOnlyCase& c = GetParam();
+    TDeleteFixture f;
+    QStringList args{u"delete"_s, u"--yes"_s, u"--json"_s};
+    for (const QString& only : c.FOnly)
+        args += {u"--only"_s, f.FTree.Path(only)};
+    const TRun run = RunCli(args + QStringList{f.FTree.Root()});
+    ASSERT_EQ(run.FExit, 0) << Show(run);
+    QStringList removed;
+    for (const QString& r : c.FRemoved)
+        removed.append(f.FTree.Path(r));
+    EXPECT_EQ(Strings(Json(run).object().value(u"removed"_s)), removed);
+    EXPECT_TRUE(f.FTree.IsFolder(c.FLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuilletCliOnly,
+                         testing::Values(TOnlyCase{"TopRow", {u"C"_s}, {u"C"_s}, "A/B"},
+                                         TOnlyCase{
+                                             "NestedFolderAlone", {u"A/B"_s}, {u"A/B"_s}, "A"},
+                                         TOnlyCase{"NothingBelow", {u"D"_s}, {}, "C"}),
+                         [](const auto& info) { return std::string(info.param.FName); });
+
+// Everything that must be refused leaves the trees and the stores as they were.
+struct TRefusalCase
+{
+    const char* FName;
+    // Prepares the stores and returns the arguments (the tree's root is at %ROOT%).
+    std::function<QStringList(const TConfigHome&)> FSetup;
+};
+
+class QuilletCliRefusal : public testing::TestWithParam<TRefusalCase>
+{
+};
+
+TEST_P(QuilletCliRefusal, ExitsWithTwoAndChangesNothing)
+{
+    TDeleteFixture f;
+    PutFile(RestoreIni(f.FHome), "[old]\r\nA0=/gone/A\r\n\r\n");
+    QStringList args = GetParam().FSetup(f.FHome);
+    args.replaceInStrings(u"%ROOT%"_s, f.FTree.Root());
+    const QByteArray restoreBefore = FileBytes(RestoreIni(f.FHome));
+    const QByteArray exclusionBefore = FileBytes(ExclusionIni(f.FHome));
+
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.FExit, 2) << Show(run);
+    EXPECT_FALSE(run.FErr.isEmpty()) << "a refusal says why";
+    EXPECT_TRUE(f.FTree.IsFolder("A/B") && f.FTree.IsFolder("C"));
+    EXPECT_EQ(FileBytes(RestoreIni(f.FHome)), restoreBefore);
+    EXPECT_EQ(FileBytes(ExclusionIni(f.FHome)), exclusionBefore);
+}
+
+QStringList Args(std::initializer_list<QString> args)
+{
+    return QStringList(args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletCliRefusal,
+    testing::Values(
+        TRefusalCase{"NoTerminalAndNoYes",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"%ROOT%"_s});
+                     }},
+        TRefusalCase{"RestoreStoreIsAFolder",
+                     [](const TConfigHome& home) {
+                         QFile::remove(RestoreIni(home));
+                         QDir().mkpath(RestoreIni(home));
+                         return Args({u"delete"_s, u"--yes"_s, u"%ROOT%"_s});
+                     }},
+        TRefusalCase{"ExclusionStoreIsAFolder",
+                     [](const TConfigHome& home) {
+                         QFile::remove(ExclusionIni(home));
+                         QDir().mkpath(ExclusionIni(home));
+                         return Args({u"exclusions"_s, u"add"_s, u"/x"_s});
+                     }},
+        TRefusalCase{"ShowMissingPoint",
+                     [](const TConfigHome&) {
+                         return Args({u"show"_s, u"2"_s});
+                     }},
+        TRefusalCase{"RestoreMissingPoint",
+                     [](const TConfigHome&) {
+                         return Args({u"restore"_s, u"no such"_s});
+                     }},
+        TRefusalCase{"ForgetMissingPoint",
+                     [](const TConfigHome&) {
+                         return Args({u"forget"_s, u"0"_s});
+                     }},
+        TRefusalCase{
+            "RemoveUnlistedExclusion",
+            [](const TConfigHome&) {
+                return Args({u"exclusions"_s, u"remove"_s, u"%ROOT%/E"_s, u"/not/listed"_s});
+            }},
+        TRefusalCase{"ExclusionWithLineBreak",
+                     [](const TConfigHome&) {
+                         return Args({u"exclusions"_s, u"add"_s, u"/a\nb"_s});
+                     }},
+        TRefusalCase{"MissingFolder",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u"%ROOT%/nope"_s});
+                     }},
+        TRefusalCase{"RootOnAPseudoFilesystem",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u"%ROOT%"_s, u"/proc/sys"_s});
+                     }},
+        TRefusalCase{"UnknownCommand",
+                     [](const TConfigHome&) {
+                         return Args({u"erase"_s, u"%ROOT%"_s});
+                     }}),
+    [](const auto& info) { return std::string(info.param.FName); });
+
+// A data folder on a read-only filesystem: nothing can take a store's lock or write it.
+TEST(QuilletCli, ReadOnlyDataFolderRefusesEveryChange)
+{
+    TDeleteFixture f;
+    QDir().mkpath(f.FHome.DataFolder());
+    TMountGuard mount(QFile::encodeName(f.FHome.DataFolder()).toStdString());
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    PutFile(RestoreIni(f.FHome), "[old]\r\nA0=/gone/A\r\n\r\n");
+    PutFile(ExclusionIni(f.FHome), "/x\r\n");
+    const QByteArray data = QFile::encodeName(f.FHome.DataFolder());
+    ASSERT_EQ(::mount(nullptr, data.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+
+    for (const QStringList& args :
+         {Args({u"delete"_s, u"--yes"_s, f.FTree.Root()}), Args({u"forget"_s, u"1"_s}),
+          Args({u"exclusions"_s, u"add"_s, u"/y"_s}), Args({u"exclusions"_s, u"clear"_s})}) {
+        const TRun run = RunCli(args);
+        EXPECT_EQ(run.FExit, 2) << args.join(u' ').toStdString() << "\n" << Show(run);
+    }
+    EXPECT_TRUE(f.FTree.IsFolder("A/B") && f.FTree.IsFolder("C"));
+    EXPECT_EQ(RestorePointPaths(RestoreIni(f.FHome)), (QList<QStringList>{{u"/gone/A"_s}}));
+    EXPECT_EQ(FileBytes(ExclusionIni(f.FHome)), "/x\r\n");
+}
+
+// A folder whose parent the user may not write cannot be removed: the delete says so, keeps
+// the point, and ends with 1.
+TEST(QuilletCli, FolderThatCannotBeRemovedEndsWithOne)
+{
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to run the tool as another user";
+    TConfigHome home;
+    QFile::setPermissions(home.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::WriteOther | QFileDevice::ExeOther);
+    TTempTree tree;
+    tree.Dir("Locked/Inner");
+    tree.Dir("Free");
+    tree.File("keep"); // so the root itself is no row
+    tree.OpenToEveryone();
+    // Others may enter and list Locked but not change it; the root stays writable for them.
+    QFile::setPermissions(tree.Path(u"Locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(tree.Root(),
+                          QFileInfo(tree.Root()).permissions() | QFileDevice::WriteOther);
+
+    const TRun run = RunCli({u"delete"_s, u"--yes"_s, u"--json"_s, tree.Root()}, true);
+    ASSERT_EQ(run.FExit, 1) << Show(run);
+    const QJsonObject outcome = Json(run).object();
+    EXPECT_EQ(Strings(outcome.value(u"removed"_s)), QStringList{tree.Path(u"Free"_s)});
+    EXPECT_EQ(Strings(outcome.value(u"notRemoved"_s)), QStringList{tree.Path(u"Locked"_s)});
+    EXPECT_TRUE(tree.IsFolder("Locked/Inner"));
+    EXPECT_TRUE(RecordedPaths(RestoreIni(home)).contains(tree.Path(u"Free"_s)));
+}
+
+// A point whose folder cannot be made again (a file stands where a parent should be) is kept.
+TEST(QuilletCli, RestoreThatCannotRecreateEveryFolderKeepsThePoint)
+{
+    TConfigHome home;
+    TTempTree tree;
+    tree.File("F", "x");
+    tree.Dir("G");
+    const QString ini =
+        u"[p]\r\nA0=%1\r\nB1=%2\r\n\r\n"_s.arg(tree.Path(u"F/sub"_s), tree.Path(u"G/new"_s));
+    PutFile(RestoreIni(home), ini.toLocal8Bit());
+
+    const TRun run = RunCli({u"restore"_s, u"--json"_s, u"1"_s});
+    ASSERT_EQ(run.FExit, 1) << Show(run);
+    const QJsonObject outcome = Json(run).object();
+    EXPECT_EQ(Strings(outcome.value(u"notRestored"_s)), QStringList{tree.Path(u"F/sub"_s)});
+    EXPECT_FALSE(outcome.value(u"erased"_s).toBool());
+    EXPECT_TRUE(tree.IsFolder("G/new"));
+    EXPECT_EQ(RestorePointPaths(RestoreIni(home)).size(), 1);
+}
+
+// The re-creation pauses after each folder, so an interrupt lands between folders.
+TEST(QuilletCli, InterruptedRestoreEndsWith130AndKeepsThePoint)
+{
+    TConfigHome home;
+    TTempTree tree;
+    QString ini = u"[p]\r\n"_s;
+    for (int i = 0; i < 40; ++i)
+        ini += u"F%1=%2\r\n"_s.arg(i).arg(tree.Path(u"F%1"_s.arg(i)));
+    PutFile(RestoreIni(home), (ini + u"\r\n"_s).toLocal8Bit());
+
+    QProcess process;
+    process.start(CliBinary(), {u"restore"_s, u"p"_s});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    for (int wait = 0; wait < 3000 && !tree.IsFolder("F0"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const TRun run = Finish(process);
+    EXPECT_EQ(run.FExit, 130) << Show(run);
+    EXPECT_TRUE(tree.IsFolder("F0"));
+    EXPECT_FALSE(tree.IsFolder("F39")) << "the restore went on after the interrupt";
+    EXPECT_EQ(RestorePointPaths(RestoreIni(home)).value(0).size(), 40);
+}
+
+// Ctrl-C during the removal stops it between folders; the restore point then holds exactly the
+// folders that are gone. The removal of many rows gives the interrupt a window to land in.
+TEST(QuilletCli, InterruptedDeleteKeepsAPointOfWhatIsGone)
+{
+    constexpr int KRows = 5000;
+    TConfigHome home;
+    TTempTree tree;
+    tree.File("keep");
+    for (int i = 0; i < KRows; ++i)
+        tree.Dir("R" + std::to_string(i) + "/in");
+
+    QProcess process;
+    process.start(CliBinary(), {u"delete"_s, u"--yes"_s, u"--json"_s, tree.Root()});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // The point is on disk before the first folder goes.
+    bool ended = false;
+    while (!ended && !QFileInfo::exists(RestoreIni(home)))
+        ended = process.waitForFinished(1); // also drains its output, so it never blocks on it
+    if (!ended)
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const TRun run = Finish(process);
+    if (run.FExit == 0)
+        GTEST_SKIP() << "the removal ended before the interrupt came:\n"
+                     << Show(run).substr(0, 400);
+    ASSERT_EQ(run.FExit, 130) << Show(run);
+
+    QSet<QString> gone;
+    for (int i = 0; i < KRows; ++i) {
+        const std::string row = "R" + std::to_string(i);
+        for (const std::string& folder : {row, row + "/in"})
+            if (!tree.Exists(folder))
+                gone.insert(tree.Path(QString::fromStdString(folder)));
+    }
+    EXPECT_LT(gone.size(), 2 * KRows) << "nothing was left for the interrupt to stop";
+    EXPECT_EQ(RecordedPaths(RestoreIni(home)), gone);
+    qsizetype rowsGone = 0;
+    for (const QString& path : gone)
+        rowsGone += path.endsWith(u"/in"_s) ? 0 : 1;
+    EXPECT_EQ(Strings(Json(run).object().value(u"removed"_s)).size(), rowsGone);
+}
+
+// The question on a terminal: only "y" deletes. `script` gives the tool a terminal.
+TEST(QuilletCli, DeleteAsksOnATerminal)
+{
+    if (QStandardPaths::findExecutable(u"script"_s).isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    for (const bool answerYes : {false, true}) {
+        TDeleteFixture f;
+        QProcess process;
+        const QString command = u"'%1' delete '%2'"_s.arg(CliBinary(), f.FTree.Root());
+        process.start(u"script"_s, {u"-qec"_s, command, u"/dev/null"_s});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        process.write(answerYes ? "y\n" : "n\n");
+        const TRun run = Finish(process);
+        EXPECT_EQ(run.FExit, 0) << Show(run);
+        EXPECT_TRUE(run.FOut.contains("[y/N]")) << Show(run);
+        EXPECT_EQ(f.FTree.Exists("C"), !answerYes) << Show(run);
+        EXPECT_EQ(QFileInfo::exists(RestoreIni(f.FHome)), answerYes);
+    }
+}
+
+TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
+{
+    TConfigHome home;
+    TTempTree tree;
+    PutFile(ExclusionIni(home), "/kept\r\n\r\n");
+    struct TStep
+    {
+        QStringList FArgs;
+        QStringList FList; // the file's entries afterwards
+    };
+    const QString here = tree.Path(u"sub"_s);
+    const TStep steps[] = {
+        {{u"add"_s, here, u"/kept"_s}, {u"/kept"_s, u""_s, here, u"/kept"_s}},
+        {{u"remove"_s, u"/kept"_s}, {u""_s, here}},
+        {{u"list"_s}, {u""_s, here}},
+        {{u"clear"_s}, {}},
+    };
+    for (const TStep& step : steps) {
+        const TRun run = RunCli(QStringList{u"exclusions"_s} + step.FArgs);
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        QStringList list;
+        LoadExclusionList(TAppFrame(), list);
+        EXPECT_EQ(list, step.FList) << step.FArgs.join(u' ').toStdString();
+    }
+    EXPECT_EQ(FileBytes(ExclusionIni(home)), QByteArray());
+}
+
+// A change waits for whoever holds the store's lock, here flock(1) standing in for the program,
+// and is made after the holder let go.
+TEST(QuilletCli, AChangeWaitsForTheStoresLockHolder)
+{
+    if (QStandardPaths::findExecutable(u"flock"_s).isEmpty())
+        GTEST_SKIP() << "flock (util-linux) is not installed";
+    TConfigHome home;
+    PutFile(ExclusionIni(home), "/first\r\n");
+    const QString marker = home.Path() + u"/released"_s;
+    QProcess holder;
+    holder.start(u"flock"_s, {ExclusionIni(home) + u".lock"_s, u"-c"_s,
+                              u"touch '%1.held'; sleep 1; touch '%1'"_s.arg(marker)});
+    ASSERT_TRUE(holder.waitForStarted(30000));
+    for (int wait = 0; wait < 3000 && !QFileInfo::exists(marker + u".held"_s); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const TRun run = RunCli({u"exclusions"_s, u"add"_s, u"/second"_s});
+    EXPECT_EQ(run.FExit, 0) << Show(run);
+    EXPECT_TRUE(QFileInfo::exists(marker)) << "the change did not wait for the lock";
+    EXPECT_EQ(FileBytes(ExclusionIni(home)), "/first\r\n/second\r\n");
+    holder.waitForFinished();
+}
+
+// The program's delete and exclude paths (the core functions its commands run) and quillet-cli
+// writing the same store files at the same time, for a few hundred rounds: every restore point
+// and every exclusion entry that was written is still there at the end, and every point that
+// was forgotten is gone.
+TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
+{
+    constexpr int KRounds = 200;
+    TConfigHome home;
+    TTempTree tree;
+    QString seeds;
+    for (int i = 0; i < KRounds; ++i) {
+        tree.Dir("cli" + std::to_string(i) + "/E"); // the root goes too: it holds nothing else
+        tree.Dir("prog" + std::to_string(i) + "/E");
+        seeds += u"[seed %1]\r\nS0=/seed/%1\r\n\r\n"_s.arg(i);
+    }
+    PutFile(RestoreIni(home), seeds.toLocal8Bit());
+
+    const QString loop = u"for i in $(seq 0 %1); do \"$0\" %2 || exit 1; done"_s.arg(KRounds - 1);
+    const QString root = tree.Root();
+    const QStringList children = {
+        loop.arg(u"exclusions add /cli/$i"_s),
+        loop.arg(u"delete --yes '%1'/cli$i"_s.arg(root)),
+        loop.arg(u"forget \"seed $i\""_s),
+    };
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QString& script : children) {
+        auto& p = processes.emplace_back(std::make_unique<QProcess>());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(u"sh"_s, {u"-c"_s, script, CliBinary()});
+        ASSERT_TRUE(p->waitForStarted(30000));
+    }
+
+    const TAppFrame frame;
+    TQuilletThread worker;
+    worker.Initialize();
+    worker.start();
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    for (int i = 0; i < KRounds; ++i) {
+        // As the scan wizard and the delete command run it: a scan, its rows, their deletion.
+        worker.FScanRoots = {tree.Path(u"prog%1/"_s.arg(i))};
+        worker.FExcludes = ExclusionPatterns({});
+        worker.StartScan();
+        while (!worker.FScanDone)
+            pause();
+        std::vector<TDeletionRow> rows;
+        for (const TScanResultRow& row :
+             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
+            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+        ASSERT_EQ(rows.size(), 1u) << i;
+        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
+        ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
+        UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
+    }
+    for (auto& p : processes) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    QStringList exclusions;
+    LoadExclusionList(frame, exclusions);
+    const QSet<QString> entries(exclusions.cbegin(), exclusions.cend());
+    const QSet<QString> recorded = RecordedPaths(RestoreIni(home));
+    for (int i = 0; i < KRounds; ++i) {
+        EXPECT_TRUE(entries.contains(u"/cli/%1"_s.arg(i))) << i;
+        EXPECT_TRUE(entries.contains(u"/prog/%1"_s.arg(i))) << i;
+        EXPECT_TRUE(recorded.contains(tree.Path(u"cli%1"_s.arg(i)))) << i;
+        EXPECT_TRUE(recorded.contains(tree.Path(u"prog%1/E"_s.arg(i)))) << i;
+        EXPECT_FALSE(recorded.contains(u"/seed/%1"_s.arg(i))) << i;
+    }
+    EXPECT_EQ(exclusions.size(), 2 * KRounds);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "tools/quillet-cli/CliSupport.h"
+
+#include "platform/InterruptFlag.h"
+#include "platform/fs/DirStream.h"
+#include "platform/fs/EntryName.h"
+#include "platform/fs/FolderOps.h"
+#include "worker/ScanRoot.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+int Refuse(const QString& message)
+{
+    std::fprintf(stderr, "quillet-cli: %s\n", message.toLocal8Bit().constData());
+    return KExitRefused;
+}
+
+bool ParseCommand(QCommandLineParser& parser, const QStringList& args)
+{
+    parser.addHelpOption();
+    if (!parser.parse(args)) {
+        Refuse(parser.errorText());
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        // Qt names the binary alone; the usage line must show the command as well.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+        if (text.startsWith(QStringLiteral("Usage: ")) && options > 0)
+            text.replace(7, options - 7, args.constFirst());
+        WriteText(stdout, text);
+        std::fflush(stdout);
+        std::exit(KExitDone);
+    }
+    return true;
+}
+
+void WriteText(std::FILE* out, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+}
+
+void WritePathLine(std::FILE* out, const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    std::fputc('\n', out);
+}
+
+void WriteJson(const QJsonValue& value)
+{
+    const QByteArray bytes = value.isArray()
+                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
+                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+}
+
+QJsonArray JsonPaths(const QStringList& paths)
+{
+    return QJsonArray::fromStringList(paths);
+}
+
+QString AbsolutePath(const QString& arg)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+}
+
+bool PathHeldExactly(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (QFile::decodeName(bytes) != path)
+        return false;
+    for (const QByteArray& name : bytes.split('/')) {
+        if (!name.isEmpty() &&
+            !platform::IsNameHeldExactly(std::string_view(name.constData(), name.size())))
+            return false;
+    }
+    return true;
+}
+
+QString FolderArgument(const QString& arg, QString* error)
+{
+    const QString path = AbsolutePath(arg);
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    if (!platform::FolderExists(bytes)) {
+        *error = QStringLiteral("not an existing folder: %1").arg(arg);
+        return {};
+    }
+    switch (CheckScanRoot(path)) {
+    case TScanRootVerdict::Accepted:
+        break;
+    case TScanRootVerdict::NotHeldExactly:
+        *error = QStringLiteral("cannot scan %1: a name in its path ends in a blank or holds a "
+                                "control character or an invalid character")
+                     .arg(arg);
+        return {};
+    case TScanRootVerdict::PseudoFilesystem:
+        *error = QStringLiteral("cannot scan %1: it lies on a pseudo filesystem of the kernel, "
+                                "which holds no user folders")
+                     .arg(arg);
+        return {};
+    }
+    // The scan counts a folder it cannot list as content and says nothing: a root like that
+    // would give an empty result that reads as a clean one.
+    platform::TDirStream listing;
+    if (listing.Open(bytes.c_str()) != platform::TOpenStatus::Opened) {
+        *error = QStringLiteral("cannot list %1: %2")
+                     .arg(arg, QString::fromLocal8Bit(std::strerror(listing.Error())));
+        return {};
+    }
+    return path;
+}
+
+bool Interrupted()
+{
+    return platform::InterruptRequested();
+}
+
+void WaitTurn(TQuilletThread& worker)
+{
+    if (Interrupted())
+        worker.StopScan(); // the three stops share one flag: this ends whichever job runs
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done)
+{
+    while (!done)
+        WaitTurn(worker);
+    return Interrupted();
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdio>
+
+class QCommandLineParser;
+class TQuilletThread;
+
+// What quillet-cli's exit code says.
+enum TExitCode
+{
+    KExitDone = 0,
+    KExitPartly = 1,       // done, but some folders could not be removed or re-created
+    KExitRefused = 2,      // bad arguments, or a store that cannot be written: nothing changed
+    KExitInterrupted = 130 // Ctrl-C or SIGTERM
+};
+
+// Prints "quillet-cli: message" to stderr and returns KExitRefused.
+int Refuse(const QString& message);
+
+// Parses `args` (the command name first) with `parser`, which knows the command's options;
+// shows the help and ends the process on --help. False, with the message printed, on an error.
+bool ParseCommand(QCommandLineParser& parser, const QStringList& args);
+
+// A path as bytes on stdout, then a newline.
+void WritePathLine(std::FILE* out, const QString& path);
+void WriteText(std::FILE* out, const QString& text);
+// An indented JSON document on stdout.
+void WriteJson(const QJsonValue& value);
+// Paths as a JSON array of strings.
+QJsonArray JsonPaths(const QStringList& paths);
+
+// A folder argument made absolute and clean (no trailing "/"), or a message in `error`: the
+// folder must exist, be listable and have a path the stores can hold exactly.
+QString FolderArgument(const QString& arg, QString* error);
+// Whether every component of `path` can be shown, stored and given back exactly.
+bool PathHeldExactly(const QString& path);
+// `arg` made absolute against the working folder and cleaned, without a trailing "/".
+QString AbsolutePath(const QString& arg);
+
+// Starts the worker thread and waits while `done` is false. The first interrupt asks the job to
+// stop; the wait goes on until the job has ended. True when interrupted.
+bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
+// The same as a turn of a longer wait: sleeps a moment and passes an interrupt on as a stop.
+void WaitTurn(TQuilletThread& worker);
+// Whether an interrupt has come since the program started.
+bool Interrupted();

@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: MIT
+// scan and delete: the worker's scan, as the scan wizard runs it with the user's exclusion list,
+// and the delete command's sequence on what it found.
+#include "common/AppFrame_New.h"
+#include "common/ExclusionPatterns.h"
+#include "common/ExclusionStore.h"
+#include "common/FolderDeletion.h"
+#include "common/ScanResultRows.h"
+#include "common/StoreError.h"
+#include "platform/Terminal.h"
+#include "tools/quillet-cli/CliSupport.h"
+#include "tools/quillet-cli/Commands.h"
+#include "tools/quillet-scan/ScanOutput.h"
+#include "worker/Unit_ScanThread.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+const QCommandLineOption KExclude(QStringLiteral("exclude"),
+                                  QStringLiteral("Also leave out folders whose path holds ENTRY."),
+                                  QStringLiteral("ENTRY"));
+const QCommandLineOption KJson(QStringLiteral("json"), QStringLiteral("Print JSON."));
+
+// The scan's input from the command line and the user's exclusion list; false with the exit
+// code in `exit` when it cannot be built.
+bool PrepareScan(const QCommandLineParser& parser, TQuilletThread& worker, int& exit)
+{
+    if (parser.positionalArguments().isEmpty()) {
+        exit = Refuse(QStringLiteral("no folder given (see --help)"));
+        return false;
+    }
+    QStringList roots;
+    for (const QString& arg : parser.positionalArguments()) {
+        QString error;
+        const QString root = FolderArgument(arg, &error);
+        if (root.isEmpty()) {
+            exit = Refuse(error);
+            return false;
+        }
+        roots.append(root.endsWith(u'/') ? root : root + u'/');
+    }
+    QStringList entries;
+    try {
+        LoadExclusionList(TAppFrame(), entries);
+    } catch (const TStoreError& e) {
+        exit = Refuse(QString::fromStdString(e.what()));
+        return false;
+    }
+    entries += parser.values(KExclude);
+    worker.FScanRoots.clear();
+    worker.FScanRoots = roots;
+    worker.FExcludes.clear();
+    worker.FExcludes = ExclusionPatterns(entries);
+    return true;
+}
+
+// Runs the scan job to its end; true when it was interrupted.
+bool Scan(TQuilletThread& worker)
+{
+    worker.StartScan();
+    return WaitForJob(worker, worker.FScanDone);
+}
+
+// The found folders at or below one of `only` (all of them when it is empty), in the parallel
+// form of the scan's output lists. Overlapping roots find some folders twice: each is kept once.
+void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringList& paths,
+                 QStringList& dates, std::vector<platform::TFolderId>& ids)
+{
+    QSet<QString> seen;
+    QStringList prefixes;
+    for (const QString& path : only) {
+        const QString clean = AbsolutePath(path);
+        prefixes.append(clean.endsWith(u'/') ? clean : clean + u'/');
+    }
+    for (qsizetype i = 0; i < worker.FFoundPaths.size(); ++i) {
+        const QString& found = worker.FFoundPaths[i];
+        bool take = prefixes.isEmpty();
+        for (const QString& prefix : prefixes)
+            take = take || found.startsWith(prefix);
+        if (take && !seen.contains(found)) {
+            seen.insert(found);
+            paths.append(found);
+            dates.append(worker.FFoundDates.value(i));
+            const auto at = static_cast<std::size_t>(i);
+            ids.push_back(at < worker.FFoundIds.size() ? worker.FFoundIds[at]
+                                                       : platform::TFolderId{});
+        }
+    }
+}
+
+QString WithoutSlash(QString path)
+{
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+// Lists the rows on stderr and asks; true on y or yes.
+bool AskToDelete(const std::vector<TScanResultRow>& rows)
+{
+    for (const TScanResultRow& row : rows)
+        WritePathLine(stderr, row.FPath);
+    std::fprintf(stderr,
+                 "Delete these %zu empty folders (and the empty folders inside them)? "
+                 "A restore point is recorded first. [y/N] ",
+                 rows.size());
+    std::fflush(stderr);
+    std::string answer;
+    if (!std::getline(std::cin, answer))
+        return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+} // namespace
+
+int RunScanCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the empty folders below each FOLDER as the program's scan finds "
+                       "them, with the exclusion list applied. Changes nothing."));
+    parser.addOptions({KJson, KExclude});
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
+                                 QStringLiteral("FOLDER..."));
+    if (!ParseCommand(parser, args))
+        return KExitRefused;
+
+    TQuilletThread worker;
+    worker.Initialize();
+    int exit = KExitDone;
+    if (!PrepareScan(parser, worker, exit))
+        return exit;
+    worker.start();
+    const bool interrupted = Scan(worker);
+    QStringList found, dates;
+    std::vector<platform::TFolderId> ids;
+    SelectFound(worker, {}, found, dates, ids);
+    if (parser.isSet(KJson))
+        WriteRowJson(stdout, found, dates);
+    else
+        WriteRowLines(stdout, found, dates);
+    std::fflush(stdout);
+    if (interrupted) {
+        std::fprintf(stderr, "quillet-cli: interrupted; the list above is partial\n");
+        return KExitInterrupted;
+    }
+    return KExitDone;
+}
+
+int RunDeleteCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Scans each FOLDER, records a restore point, and removes the empty folders found (or "
+        "those at or below an --only PATH). Only empty folders are ever removed."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("List every folder that would be removed and change nothing."));
+    const QCommandLineOption yes(QStringLiteral("yes"),
+                                 QStringLiteral("Do not ask before deleting."));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Delete only what was found at or below PATH."),
+                                  QStringLiteral("PATH"));
+    parser.addOptions({dryRun, yes, KJson, only, KExclude});
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
+                                 QStringLiteral("FOLDER..."));
+    if (!ParseCommand(parser, args))
+        return KExitRefused;
+    const bool json = parser.isSet(KJson);
+    // Refused before the scan, which can take long, so a script learns of it at once.
+    if (!parser.isSet(yes) && !parser.isSet(dryRun) && !platform::IsTerminal(stdin))
+        return Refuse(QStringLiteral("no terminal to ask on: give --yes to delete without "
+                                     "asking, or --dry-run to see what would go"));
+
+    TQuilletThread worker;
+    worker.Initialize();
+    int exit = KExitDone;
+    if (!PrepareScan(parser, worker, exit))
+        return exit;
+    worker.start();
+    if (Scan(worker)) {
+        std::fprintf(stderr, "quillet-cli: interrupted during the scan; nothing was deleted\n");
+        return KExitInterrupted;
+    }
+
+    QStringList found, dates;
+    std::vector<platform::TFolderId> ids;
+    SelectFound(worker, parser.values(only), found, dates, ids);
+    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
+
+    if (parser.isSet(dryRun)) {
+        QStringList folders;
+        for (const QString& path : found)
+            folders.append(WithoutSlash(path));
+        folders.sort();
+        if (json) {
+            WriteJson(QJsonObject{{QStringLiteral("dryRun"), true},
+                                  {QStringLiteral("folders"), JsonPaths(folders)}});
+        } else {
+            for (const QString& path : folders)
+                WritePathLine(stdout, path);
+        }
+        return KExitDone;
+    }
+    if (rows.empty()) {
+        if (json)
+            WriteJson(QJsonObject{{QStringLiteral("removed"), QJsonArray()},
+                                  {QStringLiteral("notRemoved"), QJsonArray()}});
+        else
+            std::fprintf(stderr, "quillet-cli: no empty folders found; nothing to delete\n");
+        return KExitDone;
+    }
+    if (!parser.isSet(yes) && !AskToDelete(rows)) {
+        if (Interrupted())
+            return KExitInterrupted;
+        std::fprintf(stderr, "quillet-cli: nothing deleted\n");
+        return KExitDone;
+    }
+
+    std::vector<TDeletionRow> ticked;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ticked.push_back(
+            {static_cast<int>(i), rows[i].FName, rows[i].FPath, rows[i].FId, rows[i].FBelow});
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), ticked, [&worker] {
+        WaitTurn(worker);
+        return true;
+    });
+    if (!outcome.FPointWritten)
+        return Refuse(QStringLiteral("the restore point cannot be written to Restore.ini in "
+                                     "the data folder; nothing was deleted"));
+
+    const bool interrupted = Interrupted();
+    if (json) {
+        WriteJson(QJsonObject{{QStringLiteral("point"), outcome.FPointName},
+                              {QStringLiteral("removed"), JsonPaths(outcome.FRemoved)},
+                              {QStringLiteral("notRemoved"), JsonPaths(outcome.FFailed)},
+                              {QStringLiteral("interrupted"), interrupted}});
+    } else {
+        for (const QString& path : outcome.FRemoved) {
+            WriteText(stdout, QStringLiteral("removed      "));
+            WritePathLine(stdout, path);
+        }
+        for (const QString& path : outcome.FFailed) {
+            WriteText(stdout, QStringLiteral("not removed  "));
+            WritePathLine(stdout, path);
+        }
+        WriteText(stdout, QStringLiteral("restore point: %1\n").arg(outcome.FPointName));
+    }
+    std::fflush(stdout);
+    if (interrupted) {
+        std::fprintf(stderr, "quillet-cli: interrupted; the folders not reached are still there\n");
+        return KExitInterrupted;
+    }
+    return outcome.FFailed.isEmpty() ? KExitDone : KExitPartly;
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// quillet-cli: Quillet's scan, delete, restore points and exclusion list from a terminal, on the
+// same worker, store files and locks as the program, so both can run at once.
+#include "platform/InterruptFlag.h"
+#include "tools/quillet-cli/CliSupport.h"
+#include "tools/quillet-cli/Commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char KUsage[] = "Usage: quillet-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+                      "\n"
+                      "Commands:\n"
+                      "  scan [--json] [--exclude E]... FOLDER...\n"
+                      "      list the empty folders below each FOLDER\n"
+                      "  delete [--dry-run] [--yes] [--json] [--only PATH]... [--exclude E]... "
+                      "FOLDER...\n"
+                      "      scan, record a restore point, and remove the empty folders found\n"
+                      "  points [--json]          the restore points, newest first\n"
+                      "  show [--json] N|NAME     the folders of one restore point\n"
+                      "  restore [--json] N|NAME  re-create the folders of one restore point\n"
+                      "  forget N|NAME            erase one restore point\n"
+                      "  exclusions [list [--json] | add PATH... | remove PATH... | clear]\n"
+                      "      the folders that a scan never reports\n"
+                      "\n"
+                      "Run quillet-cli COMMAND --help for a command's options.\n"
+                      "Exit status: 0 done; 1 done, but some folders could not be removed or\n"
+                      "re-created; 2 bad arguments or a store that cannot be written (nothing\n"
+                      "changed); 130 interrupted.\n";
+
+struct TCommand
+{
+    const char* FName;
+    int (*FRun)(const QStringList&);
+};
+
+const TCommand KCommands[] = {
+    {"scan", RunScanCommand},
+    {"delete", RunDeleteCommand},
+    {"points", RunPointsCommand},
+    {"show", RunShowCommand},
+    {"restore", RunRestoreCommand},
+    {"forget", RunForgetCommand},
+    {"exclusions", RunExclusionsCommand},
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2)
+        return std::fputs(KUsage, stderr), KExitRefused;
+    const QString command = args[1];
+    if (command == u"--help" || command == u"-h" || command == u"help")
+        return std::fputs(KUsage, stdout), KExitDone;
+    if (command == u"--version") {
+        std::printf("quillet-cli %s\n", QUILLET_VERSION);
+        return KExitDone;
+    }
+    for (const TCommand& c : KCommands) {
+        if (command == QLatin1String(c.FName)) {
+            args.removeAt(0);
+            args[0] = QStringLiteral("quillet-cli ") + command;
+            return c.FRun(args);
+        }
+    }
+    return Refuse(QStringLiteral("unknown command \"%1\" (see quillet-cli --help)").arg(command));
+}
