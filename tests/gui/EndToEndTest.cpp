@@ -308,9 +308,10 @@ protected:
     {
         FocusResultList(main);
         FX.Keys({u"Home"_s});
-        for (const QString& initial : initials) {
-            QThread::msleep(1000); // a letter after a pause starts a new search
-            FX.Keys({initial, u"space"_s});
+        for (qsizetype i = 0; i < initials.size(); ++i) {
+            if (i > 0)
+                QThread::msleep(1000); // a letter soon after another would extend its search
+            FX.Keys({initials[i], u"space"_s});
         }
     }
 
