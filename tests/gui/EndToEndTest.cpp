@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A user's day with the built program on a real X display with a window manager, driven by the
 // mouse and the keyboard as a user drives it: the wizard opens by itself, a folder is scanned,
-// rows are ticked, Enter on the question cancels, OK deletes, the restore dialog brings the
-// folders back, a folder is excluded, and the next scan leaves it out. A screenshot of every
-// step is saved under the build folder (screenshots/end-to-end).
+// rows are ticked, Enter on the question cancels, OK deletes, a second delete takes a tree of
+// nested empty folders, the restore dialog shows each point's folders and brings the tree back
+// as it was, a folder is excluded, and the next scan leaves it out. A screenshot of every step
+// is saved under the build folder (screenshots/end-to-end).
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 
@@ -12,9 +13,12 @@
 #include "tests/support/EventPump.h"
 #include "tests/support/TempTree.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -28,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +43,14 @@ namespace {
 struct TClickPoints
 {
     QPoint FScanFolder, FScanPath, FScan;
-    QPoint FFirstRestorePoint, FRestore;
+    QPoint FRestorePoint[2], FRestore;
+    // The restore dialog's size, and in it the details list's rows area, the height of a row,
+    // how many rows it shows whole, and the colour of the folder image's middle.
+    QSize FRestoreSize;
+    QRect FDetails;
+    int FDetailsRowHeight = 0;
+    int FDetailsRowsShown = 0;
+    QRgb FFolderColour = 0;
 };
 
 QPoint CentreIn(QWidget* control, QWidget* window)
@@ -60,18 +72,54 @@ TClickPoints ReadClickPoints()
     icon.fill(Qt::blue);
     restore.show(); // lays out the list's header, and loads the (empty) store
     PumpFor(50);
-    restore.FRestoreModel->appendRow(new QStandardItem(QIcon(icon), u"20 Dec 2026 23:07:23"_s));
     QTreeView* list = restore.ListView_Restore;
-    list->doItemsLayout();
-    const QRect row = list->visualRect(restore.FRestoreModel->index(0, 0));
-    points.FFirstRestorePoint = list->viewport()->mapTo(&restore, QPoint(60, row.center().y()));
+    for (int i = 0; i < 2; ++i) {
+        restore.FRestoreModel->appendRow(
+            new QStandardItem(QIcon(icon), u"20 Dec 2026 23:07:2%1"_s.arg(i)));
+        list->doItemsLayout();
+        const QRect row = list->visualRect(restore.FRestoreModel->index(i, 0));
+        points.FRestorePoint[i] = list->viewport()->mapTo(&restore, QPoint(60, row.center().y()));
+    }
     points.FRestore = CentreIn(restore.Button_Restroe_Restore, &restore);
+    points.FRestoreSize = restore.size();
+
+    QTreeView* details = restore.ListView_Details;
+    restore.FDetailsModel->SetPaths({u"/a"_s});
+    details->doItemsLayout();
+    const QModelIndex first = restore.FDetailsModel->index(0, 0);
+    points.FDetails =
+        QRect(details->viewport()->mapTo(&restore, QPoint(0, 0)), details->viewport()->size());
+    points.FDetailsRowHeight = details->visualRect(first).height();
+    points.FDetailsRowsShown = details->viewport()->height() / points.FDetailsRowHeight;
+    points.FFolderColour = restore.FDetailsModel->data(first, Qt::DecorationRole)
+                               .value<QIcon>()
+                               .pixmap(16, 16)
+                               .toImage()
+                               .pixel(8, 9);
     return points;
 }
 
 QString FileText(const QString& path)
 {
     return QString::fromUtf8(FileBytes(path));
+}
+
+// Everything below `root` (folders and files, hidden ones too), relative to it.
+QStringList EverythingBelow(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    return found;
+}
+
+// The paths sorted, a line each: compared as text, a difference shows line by line.
+std::string Lines(QStringList paths)
+{
+    paths.sort();
+    return paths.join(u'\n').toStdString();
 }
 
 class EndToEnd : public testing::Test
@@ -81,7 +129,7 @@ protected:
     {
         if (const QString why = FX.StartForTest(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(FRuntime.isValid());
+        ASSERT_TRUE(FRuntime.isValid() && FScratch.isValid());
         ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         FShots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/end-to-end"_s;
@@ -102,14 +150,93 @@ protected:
         FProgram = std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList(), env);
     }
 
+    // The next screenshot's file, NN-name.png.
+    QString ShotFile(const char* name)
+    {
+        return FShots + u'/' +
+               u"%1-%2.png"_s.arg(++FShotCount, 2, 10, QLatin1Char('0'))
+                   .arg(QString::fromLatin1(name));
+    }
+
+    // The screen, also saved in `file`; null when it cannot be taken. It is taken into a
+    // private file first: copies of this test running at once share the screenshots' folder.
+    QImage Grab(const QString& file) const
+    {
+        const QString own = FScratch.filePath(u"screen.png"_s);
+        QFile::remove(own);
+        FX.Tool(QString::fromUtf8(QUILLET_SCREEN_GRAB), {own});
+        const QImage screen(own);
+        QDir().mkpath(FShots);
+        QFile::remove(file);
+        QFile::copy(own, file);
+        return screen;
+    }
+
     // Saves the screen as NN-name.png.
     void Shot(const char* name)
     {
-        const QString file = FShots + u'/' +
-                             u"%1-%2.png"_s.arg(++FShotCount, 2, 10, QLatin1Char('0'))
-                                 .arg(QString::fromLatin1(name));
-        FX.Tool(QString::fromUtf8(QUILLET_SCREEN_GRAB), {file});
-        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        const QString file = ShotFile(name);
+        EXPECT_FALSE(Grab(file).isNull()) << file.toStdString();
+    }
+
+    // The restore dialog's details rows as `screen` shows them.
+    QImage DetailsIn(const QImage& screen, quint64 restore) const
+    {
+        // The list grows with the dialog, should the window manager have given it another size.
+        const QRect dialog = FX.Geometry(restore);
+        const QSize grown = dialog.size() - FPoints.FRestoreSize;
+        return screen.copy(FPoints.FDetails.translated(dialog.topLeft())
+                               .adjusted(0, 0, grown.width(), grown.height()));
+    }
+
+    // How many folder rows `details` shows: the runs of rows of pixels through the folder
+    // images that hold the image's colour.
+    int FolderRows(const QImage& details) const
+    {
+        // The image's tab and body are apart by its outline; rows by more than a quarter row.
+        const int gap = std::max(2, FPoints.FDetailsRowHeight / 4);
+        int rows = 0;
+        int last = -gap - 1;
+        for (int y = 0; y < details.height(); ++y) {
+            bool folder = false;
+            for (int x = 0; x < std::min(details.width(), 40) && !folder; ++x)
+                folder = (details.pixel(x, y) & 0xffffff) == (FPoints.FFolderColour & 0xffffff);
+            if (!folder)
+                continue;
+            rows += y - last > gap ? 1 : 0;
+            last = y;
+        }
+        return rows;
+    }
+
+    // Clicks restore point `row` in the restore dialog and saves the screen once the details
+    // list shows `rows` folders, or after a few seconds; the details list.
+    QImage ChooseRestorePoint(quint64 restore, int row, qsizetype rows, const char* shot)
+    {
+        Click(restore, FPoints.FRestorePoint[row]);
+        const QString file = ShotFile(shot);
+        QImage details;
+        WaitFor(
+            [&] {
+                details = DetailsIn(Grab(file), restore);
+                return FolderRows(details) == rows;
+            },
+            3000);
+        return details;
+    }
+
+    // Restores the chosen point from the restore dialog, up to the closed completion note.
+    void Restore(quint64 restore, const char* shot)
+    {
+        Click(restore, FPoints.FRestore);
+        const quint64 question = AwaitDialog(restore, u"Restore"_s);
+        ASSERT_NE(question, 0u) << "no question: was a restore point chosen?";
+        AnswerOk();
+        ASSERT_TRUE(AwaitGone(question));
+        const quint64 note = AwaitDialog(restore, u"Restore"_s);
+        ASSERT_NE(note, 0u);
+        Shot(shot);
+        ASSERT_TRUE(CloseWith(note, u"Return"_s, restore));
     }
 
     // Waits for the program's dialog titled `title` over `owner` to be shown and to have the
@@ -175,8 +302,32 @@ protected:
         FX.Click(main, size.width() / 2, size.height() * 2 / 3);
     }
 
+    // Ticks the rows whose names begin with each of `initials`, each found by typing its letter
+    // in the list, as a user finds a row by its name in a list of any order.
+    void TickRows(quint64 main, const QStringList& initials)
+    {
+        FocusResultList(main);
+        FX.Keys({u"Home"_s});
+        for (qsizetype i = 0; i < initials.size(); ++i) {
+            if (i > 0)
+                QThread::msleep(1000); // a letter soon after another would extend its search
+            FX.Keys({initials[i], u"space"_s});
+        }
+    }
+
+    // Deletes the ticked rows from the File menu, answering OK; the note that follows.
+    quint64 DeleteTicked(quint64 main)
+    {
+        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+        if (AwaitDialog(main, u"Confirmation"_s) == 0)
+            return 0;
+        AnswerOk();
+        return AwaitDialog(main, u"Corvana Quillet"_s);
+    }
+
     TXSession FX;
     QTemporaryDir FRuntime;
+    QTemporaryDir FScratch;
     TConfigHome FHome;
     QString FShots;
     int FShotCount = 0;
@@ -190,8 +341,23 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     tree.Dir("Alder");
     tree.Dir("Birch/Inner");
     tree.Dir("Cedar");
+    tree.Dir("Elm");
+    QStringList photos{u"2020"_s};
+    for (int month = 1; month <= 12; ++month)
+        photos << u"2020/%1"_s.arg(month, 2, 10, QLatin1Char('0'));
+    for (const QString& folder : photos)
+        tree.Dir((u"Photos/"_s + folder).toStdString());
     tree.File("Keep/notes.txt", "kept");
-    const QStringList empty{tree.Path(u"Alder"_s), tree.Path(u"Birch"_s), tree.Path(u"Cedar"_s)};
+    const auto paths = [&tree](const QString& root, const QStringList& below) {
+        QStringList all{tree.Path(root)};
+        for (const QString& folder : below)
+            all << tree.Path(root + u'/' + folder);
+        return all;
+    };
+    // The first delete takes two lone folders, the second two trees with every folder below.
+    const QStringList first = paths(u"Alder"_s, {}) + paths(u"Cedar"_s, {});
+    const QStringList second = paths(u"Birch"_s, {u"Inner"_s}) + paths(u"Photos"_s, photos);
+    const QString kept = tree.Path(u"Elm"_s);
 
     Start();
     quint64 main = 0;
@@ -205,65 +371,85 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     ASSERT_NO_FATAL_FAILURE(ScanFolder(main, firstWizard, tree.Root(), "folder-to-scan"));
     Shot("results");
 
-    // Tick the first and the third row with the keyboard and delete them from the File menu.
-    FocusResultList(main);
-    FX.Keys({u"Home"_s, u"space"_s, u"Down"_s, u"Down"_s, u"space"_s});
+    // Tick Alder and Cedar with the keyboard and delete them from the File menu.
+    TickRows(main, {u"a"_s, u"c"_s});
     Shot("two-rows-ticked");
     Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
-    quint64 question = AwaitDialog(main, u"Confirmation"_s);
+    const quint64 question = AwaitDialog(main, u"Confirmation"_s);
     ASSERT_NE(question, 0u);
     Shot("delete-question");
     // Enter takes the default answer, Cancel: nothing is recorded or deleted.
     ASSERT_TRUE(CloseWith(question, u"Return"_s, main));
     EXPECT_TRUE(RestorePointPaths(RestoreFile()).isEmpty());
-    for (const QString& path : empty)
+    for (const QString& path : first + second)
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
-    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s});
-    question = AwaitDialog(main, u"Confirmation"_s);
-    ASSERT_NE(question, 0u);
-    AnswerOk();
-    quint64 note = AwaitDialog(main, u"Corvana Quillet"_s);
+    quint64 note = DeleteTicked(main);
     ASSERT_NE(note, 0u) << FProgram->Output().toStdString();
+    // Restore points are named by the second they were made in: the next must be made later.
+    const qint64 firstDeleted = QDateTime::currentSecsSinceEpoch();
     Shot("deleted");
     QList<QStringList> points = RestorePointPaths(RestoreFile());
     ASSERT_EQ(points.size(), 1);
-    QStringList deleted = points[0];
-    ASSERT_EQ(deleted.size(), 2) << deleted.join(u' ').toStdString();
-    QString kept;
-    for (const QString& path : empty) {
-        if (deleted.contains(path))
-            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-        else
-            kept = path;
-    }
-    ASSERT_FALSE(kept.isEmpty()) << "the restore point names folders that were not listed";
-    EXPECT_TRUE(QFileInfo(kept).isDir());
+    EXPECT_EQ(Lines(points[0]), Lines(first));
+    for (const QString& path : first)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : second + QStringList{kept})
+        EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
     EXPECT_EQ(FileText(tree.Path(u"Keep/notes.txt"_s)), u"kept"_s);
     ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
 
-    // Bring them back from the restore dialog (Edit, Up to the last entry: Restore).
+    // A second point: Birch and Photos, with the empty folders the scan found below them.
+    TickRows(main, {u"b"_s, u"p"_s});
+    Shot("two-trees-ticked");
+    WaitFor([&] { return QDateTime::currentSecsSinceEpoch() > firstDeleted; }, 2000);
+    note = DeleteTicked(main);
+    ASSERT_NE(note, 0u) << FProgram->Output().toStdString();
+    Shot("trees-deleted");
+    points = RestorePointPaths(RestoreFile());
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(Lines(points[0]), Lines(first));
+    EXPECT_EQ(Lines(points[1]), Lines(second));
+    for (const QString& path : second)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(kept).isDir());
+    ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
+
+    // The restore dialog (Edit, Up to the last entry: Restore) lists both points, the older
+    // first; the details list follows each click.
     Menu(u"alt+e"_s, {u"Up"_s});
     const quint64 restore = AwaitDialog(main, u"Restore"_s);
     ASSERT_NE(restore, 0u);
-    Click(restore, FPoints.FFirstRestorePoint);
-    Shot("restore-point-chosen");
-    Click(restore, FPoints.FRestore);
-    const quint64 restoreQuestion = AwaitDialog(restore, u"Restore"_s);
-    ASSERT_NE(restoreQuestion, 0u) << "no question: was the restore point clicked?";
-    AnswerOk();
-    ASSERT_TRUE(AwaitGone(restoreQuestion));
-    note = AwaitDialog(restore, u"Restore"_s);
-    ASSERT_NE(note, 0u);
-    Shot("restored");
-    for (const QString& path : empty)
+    ASSERT_GE(FPoints.FDetailsRowsShown, second.size()) << "the details list is too short";
+    const QImage firstDetails =
+        ChooseRestorePoint(restore, 0, first.size(), "first-restore-point-chosen");
+    EXPECT_EQ(FolderRows(firstDetails), first.size());
+    const QImage secondDetails =
+        ChooseRestorePoint(restore, 1, second.size(), "second-restore-point-chosen");
+    EXPECT_EQ(FolderRows(secondDetails), second.size());
+    EXPECT_NE(secondDetails, firstDetails);
+
+    // Restoring the second brings both trees back as they were, and leaves the first point.
+    ASSERT_NO_FATAL_FAILURE(Restore(restore, "trees-restored"));
+    EXPECT_EQ(Lines(EverythingBelow(tree.Path(u"Photos"_s))), Lines(photos));
+    EXPECT_EQ(Lines(EverythingBelow(tree.Path(u"Birch"_s))), "Inner");
+    for (const QString& path : first)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    points = RestorePointPaths(RestoreFile());
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(Lines(points[0]), Lines(first));
+
+    // After a restore the list still follows a click: the first point, now the only one.
+    const QImage againDetails =
+        ChooseRestorePoint(restore, 0, first.size(), "first-restore-point-again");
+    EXPECT_EQ(FolderRows(againDetails), first.size());
+    ASSERT_NO_FATAL_FAILURE(Restore(restore, "restored"));
+    for (const QString& path : first + second)
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
     EXPECT_TRUE(RestorePointPaths(RestoreFile()).isEmpty());
-    ASSERT_TRUE(CloseWith(note, u"Return"_s, restore));
     ASSERT_TRUE(CloseWith(restore, u"Escape"_s, main));
 
     // The list still holds the folder that stayed: tick it and exclude it (Edit, Up twice).
-    FocusResultList(main);
-    FX.Keys({u"Home"_s, u"space"_s});
+    TickRows(main, {u"e"_s});
     Menu(u"alt+e"_s, {u"Up"_s, u"Up"_s});
     ASSERT_TRUE(WaitFor([&] { return FileText(ExclusionFile()).trimmed() == kept; }))
         << FileText(ExclusionFile()).toStdString();
@@ -276,26 +462,22 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     ASSERT_TRUE(CloseWith(exclusions, u"Escape"_s, main));
     EXPECT_EQ(FileText(ExclusionFile()).trimmed(), kept);
 
-    // Scan again: the excluded folder is not listed, so deleting everything spares it.
+    // Scan again: the excluded folder is not listed, so deleting everything spares it, and
+    // the restored trees go whole into the new point.
     Menu(u"alt+f"_s, {});
     const quint64 wizard = AwaitDialog(main, u"Corvana Quillet"_s);
     ASSERT_NE(wizard, 0u);
     ASSERT_NO_FATAL_FAILURE(ScanFolder(main, wizard, tree.Root(), "scan-again"));
     Shot("results-without-the-excluded-folder");
     Menu(u"alt+e"_s, {}); // Select All
-    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s});
-    ASSERT_NE(AwaitDialog(main, u"Confirmation"_s), 0u);
-    AnswerOk();
-    note = AwaitDialog(main, u"Corvana Quillet"_s);
+    note = DeleteTicked(main);
     ASSERT_NE(note, 0u);
     Shot("deleted-all-but-the-excluded");
     points = RestorePointPaths(RestoreFile());
     ASSERT_EQ(points.size(), 1);
-    std::sort(points[0].begin(), points[0].end());
-    std::sort(deleted.begin(), deleted.end());
-    EXPECT_EQ(points[0], deleted);
+    EXPECT_EQ(Lines(points[0]), Lines(first + second));
     EXPECT_TRUE(QFileInfo(kept).isDir());
-    for (const QString& path : deleted)
+    for (const QString& path : first + second)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
     Shot("unlocked-with-an-empty-list");

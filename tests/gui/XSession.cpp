@@ -177,13 +177,14 @@ bool TXSession::Mapped(quint64 window) const
     return Tool(u"xwininfo"_s, {u"-id"_s, Hex(window)}).contains(u"Map State: IsViewable"_s);
 }
 
-QSize TXSession::Size(quint64 window) const
+QRect TXSession::Geometry(quint64 window) const
 {
     const QString info = Tool(u"xwininfo"_s, {u"-id"_s, Hex(window)});
     const auto number = [&info](const QString& label) {
-        return QRegularExpression(label + u": (\\d+)"_s).match(info).captured(1).toInt();
+        return QRegularExpression(label + u": +(-?\\d+)"_s).match(info).captured(1).toInt();
     };
-    return {number(u"Width"_s), number(u"Height"_s)};
+    return {number(u"Absolute upper-left X"_s), number(u"Absolute upper-left Y"_s),
+            number(u"Width"_s), number(u"Height"_s)};
 }
 
 bool TXSession::Iconic(quint64 window) const
@@ -206,7 +207,11 @@ quint64 TXSession::ActiveWindow() const
 
 void TXSession::Click(quint64 window, int x, int y) const
 {
-    Tool(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, u"--window"_s, QString::number(window),
+    // The pointer comes from a pixel away, as a hand moves it: a click where it already rests
+    // after a window over it closed is lost by the toolkit, which saw no pointer come in.
+    const QString id = QString::number(window);
+    Tool(u"xdotool"_s, {u"mousemove"_s, u"--sync"_s, u"--window"_s, id, QString::number(x - 1),
+                        QString::number(y - 1), u"mousemove"_s, u"--sync"_s, u"--window"_s, id,
                         QString::number(x), QString::number(y), u"click"_s, u"1"_s});
 }
 

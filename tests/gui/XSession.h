@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -75,8 +76,10 @@ public:
     // expression) and that is transient for `owner`; 0 when there is none.
     quint64 DialogOf(qint64 pid, quint64 owner, const QString& titlePattern) const;
     bool Mapped(quint64 window) const;
+    // Where the inside of `window` lies on the screen; empty when it cannot be read.
+    QRect Geometry(quint64 window) const;
     // The inside size of `window`; empty when it cannot be read.
-    QSize Size(quint64 window) const;
+    QSize Size(quint64 window) const { return Geometry(window).size(); }
 
     bool Iconic(quint64 window) const;
     // Whether the active window is `window` or one of its dialogs.
