@@ -16,9 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMenu>
-#include <QPointer>
 #include <QSet>
 #include <QTreeView>
 
@@ -86,7 +84,6 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     TQuilletThread* const w = WorkerThread;
     if (w == nullptr || AppFrame == nullptr || !w->FDeleteDone)
         return;
-    const QPointer<TQuilletThread> alive = w; // the worker frees itself if the window closes
     if (!Confirm(this, D_DeleteConfirmation, D_DeletefolderSure))
         return;
     SetDeleteLock(true);
@@ -106,16 +103,15 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     for (const TDeletionRow& row : ticked)
         total += 1 + static_cast<int>(row.FBelow.size());
     ShowDeleteProgress(0, total);
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    const TDeletionOutcome outcome = RunFolderDeletion(*w, *AppFrame, ticked, [&] {
-        if (sinceShown.elapsed() >= 200) {
-            ShowDeleteProgress(w->FProgressPos, w->FProgressMax);
-            sinceShown.restart();
-        }
-        WaitResponsive(3);
-        return !alive.isNull();
-    });
+    TJobWatch watch;
+    watch.FPollMs = 3;
+    watch.FProgress = [this](const TQuilletThread& job) {
+        ShowDeleteProgress(job.FProgressPos, job.FProgressMax);
+    };
+    watch.FProgressMs = 200;
+    TJobTurns turn(w, watch); // the worker frees itself if the window closes
+    const TDeletionOutcome outcome =
+        RunFolderDeletion(*w, *AppFrame, ticked, [&turn] { return turn(); });
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
