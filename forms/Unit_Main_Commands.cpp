@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The main window's small commands: the tick commands, Open, Help, Homepage, About and the
-// pop-up menu's enabling.
+// The main window's small commands: the tick commands, Open, Help, Homepage and About.
 #include "forms/Unit_Main.h"
 
 #include "platform/Browser.h"
@@ -99,18 +98,4 @@ void TQuillet_FormMain::dxBarButton_Help_AboutClick()
     CallAboutLibraryEntry("ShowAbout", [](QFunctionPointer entry) {
         reinterpret_cast<void (*)(void*)>(entry)(QCoreApplication::instance());
     });
-}
-
-void TQuillet_FormMain::PopupMenu_TreePopup()
-{
-    static const char* const KTwins[][2] = {
-        {"PopupMenu_Tree_Delete", "dxBarButton_File_DeleteSelectedFolder"},
-        {"PopupMenu_Tree_SelectAll", "dxBarButton_Edit_SelectAll"},
-        {"PopupMenu_Tree_DeselectAll", "dxBarButton_Edit_DeselectAll"},
-        {"PopupMenu_Tree_InvertSelection", "dxBarButton_Edit_InvertSelection"},
-        {"PopupMenu_Tree_OpenFolder", "dxBarButton_File_OpenFolder"},
-        {"PopupMenu_Tree_ExclusionSelectedFolder", "dxBarButton_Edit_ExclusionCheckedFolder"},
-    };
-    for (const auto& twin : KTwins)
-        Command(QLatin1String(twin[0]))->setEnabled(Command(QLatin1String(twin[1]))->isEnabled());
 }

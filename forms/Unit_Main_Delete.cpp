@@ -13,65 +13,21 @@
 #include "forms/ResponsiveWait.h"
 #include "worker/Unit_ScanThread.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QMenu>
 #include <QSet>
 #include <QTreeView>
-
-namespace {
-
-// Locked while the removal runs; the Help commands, Exit and the drop-down's list entry stay.
-const char* const KLockedCommands[] = {"dxBarButton_Tool_Scan",
-                                       "dxBarButton_Tool_Delete",
-                                       "dxBarButton_Tool_OpenFolder",
-                                       "dxBarButton_Tool_Restore",
-                                       "dxBarButton_SelectAll",
-                                       "dxBarButton_DeselectAll",
-                                       "dxBarButton_InvertSelection",
-                                       "dxBarButton_ExclusionCheckedFolder",
-                                       "dxBarButton_File_Scan",
-                                       "dxBarButton_File_ExclusionList",
-                                       "dxBarButton_File_DeleteSelectedFolder",
-                                       "dxBarButton_File_OpenFolder",
-                                       "dxBarButton_Edit_SelectAll",
-                                       "dxBarButton_Edit_DeselectAll",
-                                       "dxBarButton_Edit_InvertSelection",
-                                       "dxBarButton_Edit_ExclusionCheckedFolder",
-                                       "dxBarButton_Edit_Restore"};
-
-// Enabled again at once; the tick and open commands follow the list's handlers instead.
-const char* const KUnlockedCommands[] = {"dxBarButton_Edit_SelectAll",
-                                         "dxBarButton_Edit_DeselectAll",
-                                         "dxBarButton_Edit_InvertSelection",
-                                         "dxBarButton_Edit_Restore",
-                                         "dxBarButton_File_Scan",
-                                         "dxBarButton_File_ExclusionList",
-                                         "dxBarButton_Tool_Scan",
-                                         "dxBarButton_Tool_Restore",
-                                         "dxBarButton_SelectAll",
-                                         "dxBarButton_DeselectAll",
-                                         "dxBarButton_InvertSelection"};
-
-} // namespace
 
 void TQuillet_FormMain::SetDeleteLock(bool locked)
 {
     FListModel->SetTicksLocked(locked);
     CheckBox_CheckAll->setEnabled(!locked);
+    FCommandsLocked = locked;
     if (locked) {
         ListView_Main->setEnabled(false);
-        for (const char* name : KLockedCommands)
-            Command(QLatin1String(name))->setEnabled(false);
-        if (QMenu* select = findChild<QMenu*>(QStringLiteral("dxBarSubItem_Select")))
-            select->menuAction()->setEnabled(false);
+        UpdateCommands();
         return;
     }
-    for (const char* name : KUnlockedCommands)
-        Command(QLatin1String(name))->setEnabled(true);
-    if (QMenu* select = findChild<QMenu*>(QStringLiteral("dxBarSubItem_Select")))
-        select->menuAction()->setEnabled(true);
     ListView_Main->setEnabled(true);
     ListView_MainSelectItem();
     ListView_MainItemChecked();
