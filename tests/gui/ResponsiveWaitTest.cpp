@@ -147,19 +147,25 @@ TEST(JobWaitGone, AWorkerFreedDuringTheWaitEndsItAsGone)
     EXPECT_EQ(RunJobResponsively(nullptr, TWorkerJob::Scan, {}), TJobEnd::WorkerGone);
 
     TTempTree tree;
-    auto* worker = new TQuilletThread;
-    worker->Initialize();
-    worker->FreeOnTerminate = true;
-    worker->start();
-    worker->FRecreateList = SlowRecreateList(tree, 40);
-    TJobWatch watch;
-    watch.FPollMs = 20;
-    watch.FProgress = [worker](const TQuilletThread&) {
-        worker->Terminate();
-    };
+    const QStringList paths = SlowRecreateList(tree, 40);
+    for (const bool inProgress : {false, true}) {
+        SCOPED_TRACE(inProgress ? "freed by the progress" : "freed by a timer");
+        auto* worker = new TQuilletThread;
+        worker->Initialize();
+        worker->start();
+        worker->FRecreateList = paths;
+        TJobWatch watch;
+        watch.FPollMs = 20;
+        if (inProgress)
+            watch.FProgress = [worker](const TQuilletThread&) {
+                delete worker;
+            };
+        else
+            QTimer::singleShot(50, [worker] { delete worker; });
 
-    EXPECT_EQ(RunJobResponsively(worker, TWorkerJob::Recreate, watch), TJobEnd::WorkerGone);
-    EXPECT_LT(Existing(SlowRecreateList(tree, 40)), 40);
+        EXPECT_EQ(RunJobResponsively(worker, TWorkerJob::Recreate, watch), TJobEnd::WorkerGone);
+        EXPECT_LT(Existing(paths), 40);
+    }
 }
 
 } // namespace
