@@ -156,8 +156,8 @@ void TQuillet_FormMain::FormClose()
     if (FClosed)
         return;
     FClosed = true;
-    // Each step on its own: a failure must not keep the others from running or the window
-    // from closing. The worker is told to stop, never waited for.
+    // The worker is told to stop, never waited for. Waking it takes a lock, which can throw;
+    // that must not keep the rest from running or the window from closing.
     try {
         if (WorkerThread != nullptr) {
             WorkerThread->StopScan();
@@ -167,20 +167,11 @@ void TQuillet_FormMain::FormClose()
         }
     } catch (...) {
     }
-    try {
-        FExclusionList.clear();
-    } catch (...) {
-    }
-    try {
-        delete AppFrame;
-        AppFrame = nullptr;
-    } catch (...) {
-    }
-    try {
-        delete Language;
-        Language = nullptr;
-    } catch (...) {
-    }
+    FExclusionList.clear();
+    delete AppFrame;
+    AppFrame = nullptr;
+    delete Language;
+    Language = nullptr;
 }
 
 void TQuillet_FormMain::showEvent(QShowEvent* event)

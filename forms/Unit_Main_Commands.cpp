@@ -24,25 +24,21 @@ enum class TTickChange
     Invert
 };
 
-// Walks the rows counted at the start, one guarded step each, and lets pending events run after
-// every row, so the list repaints and other commands may run in between; rows gone meanwhile
-// are skipped. The per-row tick notification stays live, so command states follow each row.
+// Walks the rows counted at the start and lets pending events run after every row, so the list
+// repaints and other commands may run in between; rows gone meanwhile are skipped. The per-row
+// tick notification stays live, so command states follow each row.
 void ChangeAllTicks(TQuillet_FormMain* form, TTickChange change)
 {
     const QPointer<TQuillet_FormMain> guard = form;
     const int count = form->FListModel->rowCount();
     for (int i = 0; i < count; ++i) {
-        try {
-            TResultListModel* model = form->FListModel;
-            if (i < model->rowCount()) {
-                const bool ticked = change == TTickChange::On ? true
-                                    : change == TTickChange::Off
-                                        ? false
-                                        : !model->Rows()[static_cast<std::size_t>(i)].FChecked;
-                model->SetChecked(i, ticked);
-            }
-        } catch (...) {
-            // A row that fails is skipped; the others are still changed.
+        TResultListModel* model = form->FListModel;
+        if (i < model->rowCount()) {
+            const bool ticked = change == TTickChange::On ? true
+                                : change == TTickChange::Off
+                                    ? false
+                                    : !model->Rows()[static_cast<std::size_t>(i)].FChecked;
+            model->SetChecked(i, ticked);
         }
         QCoreApplication::processEvents();
         if (guard.isNull())
