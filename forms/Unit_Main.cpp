@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -120,7 +121,6 @@ void TQuillet_FormMain::FormCreate()
     WorkerThread->Initialize();
     WorkerThread->start();
     FBulkChecking = false;
-    FSyncingCheckAll = false;
     FExclusionList.clear();
     for (bool& descending : FSortDescending)
         descending = false;
@@ -336,17 +336,14 @@ void TQuillet_FormMain::ListView_MainItemChecked()
     }
     const bool allTicked = FListModel->rowCount() > 0 && !someUnticked;
     if (CheckBox_CheckAll->isChecked() != allTicked) {
-        FSyncingCheckAll = true;
+        const QSignalBlocker quiet(CheckBox_CheckAll); // following the rows is no click
         CheckBox_CheckAll->setChecked(allTicked);
-        FSyncingCheckAll = false;
     }
     UpdateCommands();
 }
 
 void TQuillet_FormMain::CheckBox_CheckAllClick()
 {
-    if (FSyncingCheckAll)
-        return;
     FBulkChecking = true;
     const bool checked = CheckBox_CheckAll->isChecked();
     ListView_Main->setUpdatesEnabled(false);

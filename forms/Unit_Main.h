@@ -39,7 +39,6 @@ public:
 
     // Members shared with the list's handlers.
     bool FBulkChecking = false;
-    bool FSyncingCheckAll = false;
     QStringList FExclusionList;
     bool FSortDescending[3] = {false, false, false};
     int FSortColumn = 0;
