@@ -2,7 +2,7 @@
 #include "common/PLanguage.h"
 
 #include "common/AppFrame_New.h"
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

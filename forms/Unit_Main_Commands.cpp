@@ -2,8 +2,8 @@
 // The main window's small commands: the tick commands, Open, Help, Homepage and About.
 #include "forms/Unit_Main.h"
 
-#include "platform/Browser.h"
-#include "platform/LibraryLoader.h"
+#include "platform/gui/Browser.h"
+#include "platform/gui/LibraryLoader.h"
 
 #include <QAction>
 #include <QApplication>

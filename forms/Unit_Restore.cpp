@@ -2,6 +2,7 @@
 #include "forms/Unit_Restore.h"
 
 #include "common/AppFrame_New.h"
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
@@ -12,7 +13,6 @@
 #include "forms/ResponsiveWait.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
-#include "platform/IniFile.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QColor>
