@@ -2,7 +2,7 @@
 // The window walk of TLanguage; it needs widgets, so it lives in the GUI library.
 #include "common/PLanguage.h"
 
-#include "common/LanguageTemplate.h"
+#include "common/gui/LanguageTemplate.h"
 
 #include "controls/StatusBarPanels.h"
 
