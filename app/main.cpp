@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The program's entry: one copy per user; a second start hands over to the running copy.
+#include "common/AppFrame_New.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
-#include "platform/CrashReporter.h"
-#include "platform/SingleInstance.h"
+#include "platform/gui/CrashReporter.h"
+#include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QPointer>
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TQuilletApplication app(argc, argv);
+    TQuilletApplication::SetReportFolder(TAppFrame().DataFolder());
     QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
     // Lets Wayland desktops match the windows to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLET_APP_ID));

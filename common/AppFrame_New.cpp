@@ -48,6 +48,13 @@ void TAppFrame::CreateStartupFolders() const
     }
 }
 
+QString TAppFrame::DataFolder() const
+{
+    if (FAppDataPath.isEmpty())
+        return {};
+    return WithSlash(FAppDataPath) + QStringLiteral("Corvana/Brightwell V6/Quillet");
+}
+
 QString TAppFrame::StoreFilePath(const QString& fileName) const
 {
     if (FAppDataPath.isEmpty())

@@ -19,6 +19,10 @@ public:
     // where missing; failures are ignored and the later steps still tried.
     void CreateStartupFolders() const;
 
+    // The program's data folder, FAppDataPath/Corvana/Brightwell V6/Quillet, as a path only;
+    // empty when FAppDataPath is empty.
+    QString DataFolder() const;
+
     // The path of a file in the program's data folder, creating Corvana, Brightwell V6 and
     // Quillet level by level (with missing parents) first. Empty when FAppDataPath is empty.
     QString StoreFilePath(const QString& fileName) const;

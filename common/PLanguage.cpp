@@ -2,7 +2,7 @@
 #include "common/PLanguage.h"
 
 #include "common/AppFrame_New.h"
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,14 +85,10 @@ QString TLanguage::ReadText(const QString& section, const QString& key, const QS
 
 QString ReadSuiteLanguage()
 {
-    try {
-        const TAppFrame frame;
-        // Without a data folder the path would point at the file-system root.
-        if (frame.FAppDataPath.isEmpty())
-            return {};
-        const TIniFile ini(frame.FAppDataPath + u"/Corvana/Brightwell V6/Main.ini"_s);
-        return ini.ReadString(u"Main"_s, u"Language"_s, u"English"_s);
-    } catch (...) {
+    const TAppFrame frame;
+    // Without a data folder the path would point at the file-system root.
+    if (frame.FAppDataPath.isEmpty())
         return {};
-    }
+    const TIniFile ini(frame.FAppDataPath + u"/Corvana/Brightwell V6/Main.ini"_s);
+    return ini.ReadString(u"Main"_s, u"Language"_s, u"English"_s);
 }

@@ -3,9 +3,9 @@
 
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
+#include "common/IniFile.h"
 #include "common/StoreLock.h"
 #include "common/TextFile.h"
-#include "platform/IniFile.h"
 
 #include <QFileInfo>
 #include <QHash>

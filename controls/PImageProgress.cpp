@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "controls/PImageProgress.h"
 
+#include "common/DebugOutput.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-
-// The sweep's diagnostics, off unless QT_LOGGING_RULES asks for them.
-Q_LOGGING_CATEGORY(lcImageProgress, "quillet.controls.imageprogress", QtInfoMsg)
 
 // The moving image: its picture at natural size from the top-left corner, clipped to its bounds.
 // A plain widget rather than a QLabel, so that the translator never takes it for a caption.
@@ -293,9 +291,10 @@ void TImageProgress::AnimateStep()
                                 height());
     } else if (x < limit) {
         FMoveImage->resize(std::max(width, 0), FMoveImage->height());
-        qCDebug(lcImageProgress, "Items[Ord(fg_right)].Left: %d", Items()->GetImageItem(5)->Left());
-        qCDebug(lcImageProgress, "****** FMoveImage.Left: %d", x);
-        qCDebug(lcImageProgress, "****** FMoveImage.Width: %d", width);
+        // Where the sweep meets the right cap: debug output only.
+        qCDebug(lcQuillet, "Items[Ord(fg_right)].Left: %d", Items()->GetImageItem(5)->Left());
+        qCDebug(lcQuillet, "****** FMoveImage.Left: %d", x);
+        qCDebug(lcQuillet, "****** FMoveImage.Width: %d", width);
     } else {
         FMoveImage->setGeometry(-50, FMoveImage->y(), 0, FMoveImage->height());
         FMoveImage->hide();

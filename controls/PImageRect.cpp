@@ -125,21 +125,17 @@ void TImageRect::paintEvent(QPaintEvent* /*event*/)
 
 void TImageRect::Paint(QPainter& painter)
 {
-    try {
-        for (int i = 0; i < FItems->Count(); ++i) {
-            const TImageItem& item = *FItems->GetImageItem(i);
-            if (item.Picture().isNull() || !item.Visible())
-                continue;
-            const QRect target = GetItemRect(item);
-            if (item.Stretch()) {
-                // An empty or inverted rectangle has no room for a scaled picture.
-                if (!target.isEmpty())
-                    painter.drawPixmap(target, item.Picture());
-            } else {
-                painter.drawPixmap(target.topLeft(), item.Picture());
-            }
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TImageItem& item = *FItems->GetImageItem(i);
+        if (item.Picture().isNull() || !item.Visible())
+            continue;
+        const QRect target = GetItemRect(item);
+        if (item.Stretch()) {
+            // An empty or inverted rectangle has no room for a scaled picture.
+            if (!target.isEmpty())
+                painter.drawPixmap(target, item.Picture());
+        } else {
+            painter.drawPixmap(target.topLeft(), item.Picture());
         }
-    } catch (...) {
-        // A failed paint must not take the window down; the next paint tries again.
     }
 }

@@ -6,8 +6,8 @@
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 
-#include "common/LanguageTemplate.h"
 #include "common/TextFile.h"
+#include "common/gui/LanguageTemplate.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QPointer>

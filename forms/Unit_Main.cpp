@@ -24,11 +24,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -110,174 +108,9 @@ void TQuillet_FormMain::CreateControls()
     });
 }
 
-QAction* TQuillet_FormMain::AddCommand(const char* name, const QString& caption, const QIcon& icon,
-                                       bool enabled, void (TQuillet_FormMain::*handler)())
-{
-    auto* action = new QAction(icon, caption, this);
-    action->setObjectName(QLatin1String(name));
-    action->setEnabled(enabled);
-    action->setIconVisibleInMenu(!icon.isNull());
-    if (handler != nullptr)
-        connect(action, &QAction::triggered, this, handler);
-    return action;
-}
-
-QMenu* TQuillet_FormMain::AddSubMenu(const char* name, const QString& title)
-{
-    auto* menu = new QMenu(title, this);
-    menu->setObjectName(QLatin1String(name));
-    return menu;
-}
-
-QAction* TQuillet_FormMain::AddSeparator(QMenu* menu, const char* name)
-{
-    QAction* separator = menu->addSeparator();
-    if (name != nullptr)
-        separator->setObjectName(QLatin1String(name));
-    return separator;
-}
-
 QAction* TQuillet_FormMain::Command(const QString& name) const
 {
     return findChild<QAction*>(name);
-}
-
-// Every entry of the menu bar, the tool bar, the pop-up and the hidden ones, with its caption,
-// image, initial state and handler. Entries that run another entry's operation forward to it.
-void TQuillet_FormMain::CreateCommands()
-{
-    using F = TQuillet_FormMain;
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("dxBarManager_MainBar_Menu"));
-    bar->setWindowTitle(QStringLiteral("MainMenu"));
-
-    QMenu* file = AddSubMenu("dxBarSubItem_File", QStringLiteral("File(&F)"));
-    file->addAction(AddCommand("dxBarButton_File_Scan", QStringLiteral("Scan For Empty Folders"),
-                               ImageList_Tool(0), true, &F::dxBarButton_File_ScanClick));
-    file->addAction(AddCommand("dxBarButton_File_ExclusionList",
-                               QStringLiteral("Excluded Folder List"), {}, true,
-                               &F::dxBarButton_File_ExclusionListClick));
-    AddSeparator(file);
-    file->addAction(AddCommand("dxBarButton_File_DeleteSelectedFolder",
-                               QStringLiteral("Delete Selected Folder"), ImageList_Tool(1), false,
-                               &F::dxBarButton_File_DeleteSelectedFolderClick));
-    file->addAction(AddCommand("dxBarButton_File_OpenFolder", QStringLiteral("Open"),
-                               ImageList_Tool(2), false, &F::dxBarButton_File_OpenFolderClick));
-    AddSeparator(file);
-    file->addAction(AddCommand("dxBarButton_File_Exit", QStringLiteral("Exit"), {}, true,
-                               &F::dxBarButton_File_ExitClick));
-    bar->addMenu(file);
-
-    QMenu* edit = AddSubMenu("dxBarSubItem_Edit", QStringLiteral("Edit(&E)"));
-    edit->addAction(AddCommand("dxBarButton_Edit_SelectAll", QStringLiteral("Select All"), {}, true,
-                               &F::dxBarButton_Edit_SelectAllClick));
-    edit->addAction(AddCommand("dxBarButton_Edit_DeselectAll", QStringLiteral("Deselect All"), {},
-                               true, &F::dxBarButton_Edit_DeselectAllClick));
-    edit->addAction(AddCommand("dxBarButton_Edit_InvertSelection",
-                               QStringLiteral("Invert Selection"), {}, true,
-                               &F::dxBarButton_Edit_InvertSelectionClick));
-    AddSeparator(edit);
-    edit->addAction(AddCommand("dxBarButton_Edit_ExclusionCheckedFolder",
-                               QStringLiteral("Exclude Selected Folders"), ImageList_Tool(3), false,
-                               &F::dxBarButton_Edit_ExclusionCheckedFolderClick));
-    AddSeparator(edit);
-    edit->addAction(AddCommand("dxBarButton_Edit_Restore", QStringLiteral("Restore"),
-                               ImageList_Tool(11), true, &F::dxBarButton_Edit_RestoreClick));
-    bar->addMenu(edit);
-
-    QMenu* help = AddSubMenu("dxBarSubItem_Help", QStringLiteral("Help(&H)"));
-    help->addAction(AddCommand("dxBarButton_Help_Help", QStringLiteral("Help"), ImageList_Tool(14),
-                               true, &F::dxBarButton_Help_HelpClick));
-    help->addAction(AddCommand("dxBarButton_Help_HomePage", QStringLiteral("Homepage"),
-                               ImageList_Tool(15), true, &F::dxBarButton_Help_HomePageClick));
-    AddSeparator(help);
-    help->addAction(AddCommand("dxBarButton_Help_About", QStringLiteral("About"), {}, true,
-                               &F::dxBarButton_Help_AboutClick));
-    bar->addMenu(help);
-
-    // The tool bar: 24-pixel images with captions under them, fixed in its row.
-    dxBarManager_MainBar_Tool = new QToolBar(QStringLiteral("Custom 2"), this);
-    QToolBar* tool = dxBarManager_MainBar_Tool;
-    tool->setObjectName(QStringLiteral("dxBarManager_MainBar_Tool"));
-    tool->setIconSize(QSize(24, 24));
-    tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tool->setMovable(false);
-    tool->setFloatable(false);
-    tool->setAllowedAreas(Qt::TopToolBarArea);
-    tool->toggleViewAction()->setEnabled(false);
-    addToolBar(Qt::TopToolBarArea, tool);
-    tool->addAction(AddCommand("dxBarButton_Tool_Scan", QStringLiteral("Scan"), ImageList_Tool24(0),
-                               true, &F::dxBarButton_File_ScanClick));
-    tool->addAction(AddCommand("dxBarButton_Tool_Delete", QStringLiteral("Delete"),
-                               ImageList_Tool24(1), false,
-                               &F::dxBarButton_File_DeleteSelectedFolderClick));
-    tool->addAction(AddCommand("dxBarButton_Tool_OpenFolder", QStringLiteral("Open"),
-                               ImageList_Tool24(3), false, &F::dxBarButton_File_OpenFolderClick));
-    QMenu* drop =
-        AddSubMenu("dxBarSubItem_ExclusionFolder", QStringLiteral("Excluded Folder List"));
-    drop->menuAction()->setIcon(ImageList_Tool24(2));
-    drop->addAction(AddCommand("dxBarButton_ExclusionCheckedFolder",
-                               QStringLiteral("Exclude Selected Folders"), ImageList_Tool(3), false,
-                               &F::dxBarButton_Edit_ExclusionCheckedFolderClick));
-    drop->addAction(AddCommand("dxBarButton_ExclusionList", QStringLiteral("Excluded Folder List"),
-                               {}, true, &F::dxBarButton_File_ExclusionListClick));
-    tool->addAction(drop->menuAction());
-    if (auto* button = qobject_cast<QToolButton*>(tool->widgetForAction(drop->menuAction())))
-        button->setPopupMode(QToolButton::InstantPopup);
-
-    // The pop-up menu of the result list.
-    PopupMenu_Tree = new QMenu(this);
-    PopupMenu_Tree->setObjectName(QStringLiteral("PopupMenu_Tree"));
-    PopupMenu_Tree->addAction(
-        AddCommand("PopupMenu_Tree_Delete", QStringLiteral("Delete Selected Folder"),
-                   ImageList_Tool(1), true, &F::dxBarButton_File_DeleteSelectedFolderClick));
-    AddSeparator(PopupMenu_Tree, "PopupMenu_Tree_Line1");
-    PopupMenu_Tree->addAction(AddCommand("PopupMenu_Tree_SelectAll", QStringLiteral("Select All"),
-                                         {}, true, &F::dxBarButton_Edit_SelectAllClick));
-    PopupMenu_Tree->addAction(AddCommand("PopupMenu_Tree_DeselectAll",
-                                         QStringLiteral("Deselect All"), {}, true,
-                                         &F::dxBarButton_Edit_DeselectAllClick));
-    PopupMenu_Tree->addAction(AddCommand("PopupMenu_Tree_InvertSelection",
-                                         QStringLiteral("Invert Selection"), {}, true,
-                                         &F::dxBarButton_Edit_InvertSelectionClick));
-    AddSeparator(PopupMenu_Tree, "PopupMenu_Tree_Line2");
-    PopupMenu_Tree->addAction(AddCommand("PopupMenu_Tree_OpenFolder", QStringLiteral("Open"),
-                                         ImageList_Tool(2), true,
-                                         &F::dxBarButton_File_OpenFolderClick));
-    PopupMenu_Tree->addAction(AddCommand(
-        "PopupMenu_Tree_ExclusionSelectedFolder", QStringLiteral("Exclude Selected Folders"),
-        ImageList_Tool(3), true, &F::dxBarButton_Edit_ExclusionCheckedFolderClick));
-    connect(PopupMenu_Tree, &QMenu::aboutToShow, this, &F::PopupMenu_TreePopup);
-
-    // The keys users expect, shown in the menus. The pop-up's twins show them too but answer
-    // only while the pop-up is open, so no key has two commands in the window.
-    const std::pair<const char*, QKeySequence> keys[] = {
-        {"dxBarButton_File_DeleteSelectedFolder", QKeySequence(Qt::Key_Delete)},
-        {"dxBarButton_Edit_SelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
-        {"dxBarButton_File_Scan", QKeySequence(Qt::Key_F5)},
-        {"dxBarButton_File_Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {"PopupMenu_Tree_Delete", QKeySequence(Qt::Key_Delete)},
-        {"PopupMenu_Tree_SelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
-    };
-    for (const auto& [name, key] : keys) {
-        QAction* action = Command(QLatin1String(name));
-        action->setShortcut(key);
-        if (PopupMenu_Tree->actions().contains(action))
-            action->setShortcutContext(Qt::WidgetShortcut);
-    }
-
-    // Entries that no bar shows; the deletion still switches them.
-    AddCommand("dxBarButton_Tool_Restore", QStringLiteral("Restore"), {}, true,
-               &F::dxBarButton_Edit_RestoreClick);
-    AddCommand("dxBarButton_Tool_Exit", QStringLiteral("Exit"), {}, true,
-               &F::dxBarButton_File_ExitClick);
-    QMenu* select = AddSubMenu("dxBarSubItem_Select", QStringLiteral("Select"));
-    select->addAction(AddCommand("dxBarButton_SelectAll", QStringLiteral("Select All"),
-                                 ImageList_Tool(10), true, &F::dxBarButton_Edit_SelectAllClick));
-    select->addAction(AddCommand("dxBarButton_DeselectAll", QStringLiteral("Deselect All"), {},
-                                 true, &F::dxBarButton_Edit_DeselectAllClick));
-    select->addAction(AddCommand("dxBarButton_InvertSelection", QStringLiteral("Invert Selection"),
-                                 {}, true, &F::dxBarButton_Edit_InvertSelectionClick));
 }
 
 void TQuillet_FormMain::FormCreate()
@@ -288,7 +121,6 @@ void TQuillet_FormMain::FormCreate()
     WorkerThread->Initialize();
     WorkerThread->start();
     FBulkChecking = false;
-    FSyncingCheckAll = false;
     FExclusionList.clear();
     for (bool& descending : FSortDescending)
         descending = false;
@@ -324,8 +156,8 @@ void TQuillet_FormMain::FormClose()
     if (FClosed)
         return;
     FClosed = true;
-    // Each step on its own: a failure must not keep the others from running or the window
-    // from closing. The worker is told to stop, never waited for.
+    // The worker is told to stop, never waited for. Waking it takes a lock, which can throw;
+    // that must not keep the rest from running or the window from closing.
     try {
         if (WorkerThread != nullptr) {
             WorkerThread->StopScan();
@@ -335,20 +167,11 @@ void TQuillet_FormMain::FormClose()
         }
     } catch (...) {
     }
-    try {
-        FExclusionList.clear();
-    } catch (...) {
-    }
-    try {
-        delete AppFrame;
-        AppFrame = nullptr;
-    } catch (...) {
-    }
-    try {
-        delete Language;
-        Language = nullptr;
-    } catch (...) {
-    }
+    FExclusionList.clear();
+    delete AppFrame;
+    AppFrame = nullptr;
+    delete Language;
+    Language = nullptr;
 }
 
 void TQuillet_FormMain::showEvent(QShowEvent* event)
@@ -500,43 +323,34 @@ int CompareDates(const QString& a, const QString& b)
     return 0;
 }
 
-static const char* const KTickCommands[] = {
-    "dxBarButton_Tool_Delete", "dxBarButton_File_DeleteSelectedFolder",
-    "dxBarButton_Edit_ExclusionCheckedFolder", "dxBarButton_ExclusionCheckedFolder"};
-
 void TQuillet_FormMain::ListView_MainItemChecked()
 {
     if (FBulkChecking)
         return;
-    bool someTicked = false;
     bool someUnticked = false;
     for (const TResultListModel::TRow& row : FListModel->Rows()) {
-        (row.FChecked ? someTicked : someUnticked) = true;
-        if (someTicked && someUnticked)
+        if (!row.FChecked) {
+            someUnticked = true;
             break;
+        }
     }
-    for (const char* name : KTickCommands)
-        Command(QLatin1String(name))->setEnabled(someTicked);
     const bool allTicked = FListModel->rowCount() > 0 && !someUnticked;
     if (CheckBox_CheckAll->isChecked() != allTicked) {
-        FSyncingCheckAll = true;
+        const QSignalBlocker quiet(CheckBox_CheckAll); // following the rows is no click
         CheckBox_CheckAll->setChecked(allTicked);
-        FSyncingCheckAll = false;
     }
+    UpdateCommands();
 }
 
 void TQuillet_FormMain::CheckBox_CheckAllClick()
 {
-    if (FSyncingCheckAll)
-        return;
     FBulkChecking = true;
     const bool checked = CheckBox_CheckAll->isChecked();
     ListView_Main->setUpdatesEnabled(false);
     FListModel->SetAllChecked(checked);
     ListView_Main->setUpdatesEnabled(true);
-    for (const char* name : KTickCommands)
-        Command(QLatin1String(name))->setEnabled(checked);
     FBulkChecking = false;
+    UpdateCommands();
 }
 
 void TQuillet_FormMain::RemoveListRows(
@@ -561,8 +375,7 @@ void TQuillet_FormMain::ListView_MainSelectItem()
 {
     const QModelIndexList rows = ListView_Main->selectionModel()->selectedRows();
     const bool selected = !rows.isEmpty();
-    Command(QStringLiteral("dxBarButton_Tool_OpenFolder"))->setEnabled(selected);
-    Command(QStringLiteral("dxBarButton_File_OpenFolder"))->setEnabled(selected);
+    UpdateCommands();
     dxStatusBar_Main->SetPanelText(
         0, selected ? QStringLiteral("  ") +
                           FListModel->Rows()[static_cast<std::size_t>(rows.first().row())].FPath

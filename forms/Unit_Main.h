@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "forms/MainCommand.h"
 #include "forms/ResultListModel.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -37,7 +39,6 @@ public:
 
     // Members shared with the list's handlers.
     bool FBulkChecking = false;
-    bool FSyncingCheckAll = false;
     QStringList FExclusionList;
     bool FSortDescending[3] = {false, false, false};
     int FSortColumn = 0;
@@ -53,6 +54,12 @@ public:
 
     // Every command entry, found by its component name (objectName); null for an unknown name.
     QAction* Command(const QString& name) const;
+    // The entry `id` (a sub-menu's menu action); null only for the tool bar, which is no entry.
+    QAction* Action(TMainCommand id) const;
+    // Sets every entry's enabled state from the window's state, read once: whether a row (or
+    // the check-all box) is ticked, whether a row is selected, whether a removal runs. The
+    // pop-up's entries take their twins' states when it opens instead.
+    void UpdateCommands();
 
     // Handlers, named after their entries. Those whose work comes with later features are wired
     // and do nothing yet.
@@ -120,12 +127,19 @@ private:
     void FormClose();
 
     void CreateControls();
+    // Creates every bar and entry from the command table.
     void CreateCommands();
-    QAction* AddCommand(const char* name, const QString& caption, const QIcon& icon, bool enabled,
-                        void (TQuillet_FormMain::*handler)());
-    QMenu* AddSubMenu(const char* name, const QString& title);
-    QAction* AddSeparator(QMenu* menu, const char* name = nullptr);
 
+    struct TCommandState
+    {
+        bool FTicked = false;
+        bool FSelected = false;
+        bool FLocked = false;
+    };
+    TCommandState ReadCommandState() const;
+
+    std::array<QAction*, static_cast<std::size_t>(TMainCommand::Count)> FCommands{};
+    bool FCommandsLocked = false; // a removal runs
     bool FShown = false;
     bool FActivated = false;
     bool FClosed = false;

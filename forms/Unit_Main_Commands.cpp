@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The main window's small commands: the tick commands, Open, Help, Homepage, About and the
-// pop-up menu's enabling.
+// The main window's small commands: the tick commands, Open, Help, Homepage and About.
 #include "forms/Unit_Main.h"
 
-#include "platform/Browser.h"
-#include "platform/LibraryLoader.h"
+#include "platform/gui/Browser.h"
+#include "platform/gui/LibraryLoader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,25 +24,21 @@ enum class TTickChange
     Invert
 };
 
-// Walks the rows counted at the start, one guarded step each, and lets pending events run after
-// every row, so the list repaints and other commands may run in between; rows gone meanwhile
-// are skipped. The per-row tick notification stays live, so command states follow each row.
+// Walks the rows counted at the start and lets pending events run after every row, so the list
+// repaints and other commands may run in between; rows gone meanwhile are skipped. The per-row
+// tick notification stays live, so command states follow each row.
 void ChangeAllTicks(TQuillet_FormMain* form, TTickChange change)
 {
     const QPointer<TQuillet_FormMain> guard = form;
     const int count = form->FListModel->rowCount();
     for (int i = 0; i < count; ++i) {
-        try {
-            TResultListModel* model = form->FListModel;
-            if (i < model->rowCount()) {
-                const bool ticked = change == TTickChange::On ? true
-                                    : change == TTickChange::Off
-                                        ? false
-                                        : !model->Rows()[static_cast<std::size_t>(i)].FChecked;
-                model->SetChecked(i, ticked);
-            }
-        } catch (...) {
-            // A row that fails is skipped; the others are still changed.
+        TResultListModel* model = form->FListModel;
+        if (i < model->rowCount()) {
+            const bool ticked = change == TTickChange::On ? true
+                                : change == TTickChange::Off
+                                    ? false
+                                    : !model->Rows()[static_cast<std::size_t>(i)].FChecked;
+            model->SetChecked(i, ticked);
         }
         QCoreApplication::processEvents();
         if (guard.isNull())
@@ -99,18 +94,4 @@ void TQuillet_FormMain::dxBarButton_Help_AboutClick()
     CallAboutLibraryEntry("ShowAbout", [](QFunctionPointer entry) {
         reinterpret_cast<void (*)(void*)>(entry)(QCoreApplication::instance());
     });
-}
-
-void TQuillet_FormMain::PopupMenu_TreePopup()
-{
-    static const char* const KTwins[][2] = {
-        {"PopupMenu_Tree_Delete", "dxBarButton_File_DeleteSelectedFolder"},
-        {"PopupMenu_Tree_SelectAll", "dxBarButton_Edit_SelectAll"},
-        {"PopupMenu_Tree_DeselectAll", "dxBarButton_Edit_DeselectAll"},
-        {"PopupMenu_Tree_InvertSelection", "dxBarButton_Edit_InvertSelection"},
-        {"PopupMenu_Tree_OpenFolder", "dxBarButton_File_OpenFolder"},
-        {"PopupMenu_Tree_ExclusionSelectedFolder", "dxBarButton_Edit_ExclusionCheckedFolder"},
-    };
-    for (const auto& twin : KTwins)
-        Command(QLatin1String(twin[0]))->setEnabled(Command(QLatin1String(twin[1]))->isEnabled());
 }

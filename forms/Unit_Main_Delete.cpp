@@ -13,67 +13,21 @@
 #include "forms/ResponsiveWait.h"
 #include "worker/Unit_ScanThread.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QPointer>
 #include <QSet>
 #include <QTreeView>
-
-namespace {
-
-// Locked while the removal runs; the Help commands, Exit and the drop-down's list entry stay.
-const char* const KLockedCommands[] = {"dxBarButton_Tool_Scan",
-                                       "dxBarButton_Tool_Delete",
-                                       "dxBarButton_Tool_OpenFolder",
-                                       "dxBarButton_Tool_Restore",
-                                       "dxBarButton_SelectAll",
-                                       "dxBarButton_DeselectAll",
-                                       "dxBarButton_InvertSelection",
-                                       "dxBarButton_ExclusionCheckedFolder",
-                                       "dxBarButton_File_Scan",
-                                       "dxBarButton_File_ExclusionList",
-                                       "dxBarButton_File_DeleteSelectedFolder",
-                                       "dxBarButton_File_OpenFolder",
-                                       "dxBarButton_Edit_SelectAll",
-                                       "dxBarButton_Edit_DeselectAll",
-                                       "dxBarButton_Edit_InvertSelection",
-                                       "dxBarButton_Edit_ExclusionCheckedFolder",
-                                       "dxBarButton_Edit_Restore"};
-
-// Enabled again at once; the tick and open commands follow the list's handlers instead.
-const char* const KUnlockedCommands[] = {"dxBarButton_Edit_SelectAll",
-                                         "dxBarButton_Edit_DeselectAll",
-                                         "dxBarButton_Edit_InvertSelection",
-                                         "dxBarButton_Edit_Restore",
-                                         "dxBarButton_File_Scan",
-                                         "dxBarButton_File_ExclusionList",
-                                         "dxBarButton_Tool_Scan",
-                                         "dxBarButton_Tool_Restore",
-                                         "dxBarButton_SelectAll",
-                                         "dxBarButton_DeselectAll",
-                                         "dxBarButton_InvertSelection"};
-
-} // namespace
 
 void TQuillet_FormMain::SetDeleteLock(bool locked)
 {
     FListModel->SetTicksLocked(locked);
     CheckBox_CheckAll->setEnabled(!locked);
+    FCommandsLocked = locked;
     if (locked) {
         ListView_Main->setEnabled(false);
-        for (const char* name : KLockedCommands)
-            Command(QLatin1String(name))->setEnabled(false);
-        if (QMenu* select = findChild<QMenu*>(QStringLiteral("dxBarSubItem_Select")))
-            select->menuAction()->setEnabled(false);
+        UpdateCommands();
         return;
     }
-    for (const char* name : KUnlockedCommands)
-        Command(QLatin1String(name))->setEnabled(true);
-    if (QMenu* select = findChild<QMenu*>(QStringLiteral("dxBarSubItem_Select")))
-        select->menuAction()->setEnabled(true);
     ListView_Main->setEnabled(true);
     ListView_MainSelectItem();
     ListView_MainItemChecked();
@@ -86,7 +40,6 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     TQuilletThread* const w = WorkerThread;
     if (w == nullptr || AppFrame == nullptr || !w->FDeleteDone)
         return;
-    const QPointer<TQuilletThread> alive = w; // the worker frees itself if the window closes
     if (!Confirm(this, D_DeleteConfirmation, D_DeletefolderSure))
         return;
     SetDeleteLock(true);
@@ -106,16 +59,15 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     for (const TDeletionRow& row : ticked)
         total += 1 + static_cast<int>(row.FBelow.size());
     ShowDeleteProgress(0, total);
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    const TDeletionOutcome outcome = RunFolderDeletion(*w, *AppFrame, ticked, [&] {
-        if (sinceShown.elapsed() >= 200) {
-            ShowDeleteProgress(w->FProgressPos, w->FProgressMax);
-            sinceShown.restart();
-        }
-        WaitResponsive(3);
-        return !alive.isNull();
-    });
+    TJobWatch watch;
+    watch.FPollMs = 3;
+    watch.FProgress = [this](const TQuilletThread& job) {
+        ShowDeleteProgress(job.FProgressPos, job.FProgressMax);
+    };
+    watch.FProgressMs = 200;
+    TJobTurns turn(w, watch); // the worker frees itself if the window closes
+    const TDeletionOutcome outcome =
+        RunFolderDeletion(*w, *AppFrame, ticked, [&turn] { return turn(); });
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);

@@ -2,6 +2,7 @@
 #include "forms/Unit_Restore.h"
 
 #include "common/AppFrame_New.h"
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
@@ -12,15 +13,12 @@
 #include "forms/ResponsiveWait.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
-#include "platform/IniFile.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QColor>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPalette>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardItemModel>
@@ -388,8 +386,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     if (!Confirm(this, windowTitle(), D_RestoreSure))
         return;
 
-    // The main window may go (and free the worker) while the loop lets events run.
-    const QPointer<TQuilletThread> worker = WorkerThread;
+    TQuilletThread* const worker = WorkerThread;
     FRestoring = true;
     ListView_Restore->setEnabled(false);
     ListView_Details->setEnabled(false);
@@ -401,23 +398,20 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     Button_Stop->raise();
 
     worker->FRecreateList = FDetailsModel->Paths();
-    worker->StartRecreate();
-
-    while (!worker.isNull() && !worker->FRecreateDone) {
-        if (FAbortRequested) {
-            worker->StopRecreate();
-            // The job ends at its next folder; waiting for it keeps the list free for the next
-            // restore and the folders on disk final when the dialog unlocks.
-            while (!worker.isNull() && !worker->FRecreateDone)
-                WaitResponsive(10);
-            break;
-        }
-        WaitResponsive(100);
-        const std::int32_t max = worker.isNull() ? 0 : worker->FProgressMax.load();
+    TJobWatch watch;
+    watch.FStopRequested = [this] {
+        return FAbortRequested;
+    };
+    // A stopped restore is waited for: the list is then free for the next one and the folders
+    // on disk are final when the dialog unlocks.
+    watch.FStopPollMs = 10;
+    watch.FProgress = [this](const TQuilletThread& w) {
+        const std::int32_t max = w.FProgressMax;
         if (max > 0)
             imgProgressBar_Restore->SetPosition(static_cast<int>(
-                static_cast<qint64>(imgProgressBar_Restore->Max()) * worker->FProgressPos / max));
-    }
+                static_cast<qint64>(imgProgressBar_Restore->Max()) * w.FProgressPos / max));
+    };
+    const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Recreate, watch);
 
     Button_Restroe_Restore->raise();
     imgProgressBar_Restore->setVisible(false);
@@ -428,7 +422,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     ListView_Details->setEnabled(true);
     FRestoring = false;
 
-    if (!FAbortRequested && !worker.isNull()) {
+    if (end == TJobEnd::Finished && !FAbortRequested) {
         // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
         const qsizetype failed = worker->FRecreateFailed.size();
         if (failed > 0) {

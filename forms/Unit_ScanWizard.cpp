@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -449,26 +448,25 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     imgProgressBar_Wizard_Main->setVisible(true);
     imgProgressBar_Wizard_Main->SetPosition(0);
     Label_Scanning->show();
-    worker->StartScan();
 
-    while (!worker->FScanDone) {
-        if (FAbortRequested) {
-            worker->StopScan();
-            break;
-        }
-        WaitResponsive(100); // Stop, Close and the close box are handled here
-        SetScanningText(worker->CurrentPath());
-        const std::int32_t max = worker->FProgressMax;
+    TJobWatch watch; // Stop, Close and the close box are handled while it waits
+    watch.FStopRequested = [this] {
+        return FAbortRequested;
+    };
+    watch.FProgress = [this](const TQuilletThread& w) {
+        SetScanningText(w.CurrentPath());
+        const std::int32_t max = w.FProgressMax;
         if (max > 0) {
             qint64 p =
-                static_cast<qint64>(imgProgressBar_Wizard_Main->Max()) * worker->FProgressPos / max;
+                static_cast<qint64>(imgProgressBar_Wizard_Main->Max()) * w.FProgressPos / max;
             p = std::min<qint64>(p, 80); // the walk fills at most four fifths of the bar
             if (p > imgProgressBar_Wizard_Main->Position())
                 imgProgressBar_Wizard_Main->SetPosition(static_cast<int>(p));
         }
-    }
+    };
+    const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Scan, watch);
 
-    if (!FAbortRequested) {
+    if (end == TJobEnd::Finished && !FAbortRequested) {
         const int base = imgProgressBar_Wizard_Main->Position();
         const int rest = imgProgressBar_Wizard_Main->Max() - base;
         QElapsedTimer sinceEvents;
@@ -500,9 +498,10 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     FScanning = false;
     UpdateScanButton();
 
-    if (FAbortRequested) {
+    if (FAbortRequested || end == TJobEnd::WorkerGone) {
         FAbortRequested = false;
-        if (FClosePending) {
+        // Without its worker the program is closing: so does the wizard.
+        if (FClosePending || end == TJobEnd::WorkerGone) {
             FClosePending = false;
             reject();
         }

@@ -76,8 +76,30 @@ struct TRemovalLevel
 
 } // namespace
 
+QStringList TQuilletThread::EachEntry(const QStringList& list,
+                                      const std::function<void(qsizetype)>& step,
+                                      const std::function<bool(qsizetype)>& failed)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (ShouldStop())
+            break;
+        // A step allocates (paths, listings), so it can throw; the entry then stays as it is.
+        try {
+            step(i);
+        } catch (...) {
+        }
+        FProgressPos = FProgressPos + 1;
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (failed(i))
+            out.append(list[i]);
+    return out;
+}
+
 void TQuilletThread::DoDelete()
 {
+    // The counters first: grouping a long list takes a moment.
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
     QStringList plain;
@@ -92,27 +114,20 @@ void TQuilletThread::DoDelete()
     const std::unordered_map<std::string, qsizetype> none;
     std::vector<bool> removed(static_cast<std::size_t>(FDeleteList.size()), false);
     platform::TParentOpener parents;
-    for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
-        if (ShouldStop())
-            break;
-        // An entry inside another one's tree went (or stayed) with that tree.
-        if (top[static_cast<std::size_t>(i)] == i) {
-            try {
-                const auto below = inside.find(i);
-                RemoveFolderTree(parents, i, below == inside.end() ? none : below->second, removed);
-            } catch (...) {
-                // A failed entry stays where it is; the next one goes on.
-            }
-        }
-        FProgressPos = FProgressPos + 1;
-    }
-    // What is still at an entry's path, folder or not, was not removed by this job.
-    QStringList failed;
-    for (qsizetype i = 0; i < FDeleteList.size(); ++i)
-        if (!removed[static_cast<std::size_t>(i)] &&
-            platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
-            failed.append(FDeleteList[i]);
-    FDeleteFailed = failed;
+    FDeleteFailed = EachEntry(
+        FDeleteList,
+        [&](qsizetype i) {
+            // An entry inside another one's tree goes (or stays) with that tree.
+            if (top[static_cast<std::size_t>(i)] != i)
+                return;
+            const auto below = inside.find(i);
+            RemoveFolderTree(parents, i, below == inside.end() ? none : below->second, removed);
+        },
+        [&](qsizetype i) {
+            // What is still at an entry's path, folder or not, was not removed by this job.
+            return !removed[static_cast<std::size_t>(i)] &&
+                   platform::EntryExists(QFile::encodeName(plain[i]).toStdString());
+        });
     FDeleteDone = true;
 }
 
@@ -219,26 +234,17 @@ void TQuilletThread::DoRecreate()
     FProgressMax = CountOf(FRecreateList);
     QStringList plain;
     const std::vector<qsizetype> top = TopEntries(FRecreateList, plain);
-    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
-        const QString& entry = FRecreateList[i];
-        if (ShouldStop())
-            break;
-        try {
-            if (!IsFolder(entry)) {
-                platform::CreateFolderWithParents(QFile::encodeName(entry).toStdString());
-                // One pause per folder the user ticked, not one for each folder below it.
-                if (top[static_cast<std::size_t>(i)] == i)
-                    PauseUnlessTerminated(100);
-            }
-        } catch (...) {
-            // As with the removal: the entry stays as it is and the job goes on.
-        }
-        FProgressPos = FProgressPos + 1;
-    }
-    QStringList failed;
-    for (const QString& entry : FRecreateList)
-        if (!IsFolder(entry))
-            failed.append(entry);
-    FRecreateFailed = failed;
+    FRecreateFailed = EachEntry(
+        FRecreateList,
+        [&](qsizetype i) {
+            const QString& entry = FRecreateList[i];
+            if (IsFolder(entry))
+                return;
+            platform::CreateFolderWithParents(QFile::encodeName(entry).toStdString());
+            // One pause per folder the user ticked, not one for each folder below it.
+            if (top[static_cast<std::size_t>(i)] == i)
+                PauseUnlessTerminated(100);
+        },
+        [&](qsizetype i) { return !IsFolder(FRecreateList[i]); });
     FRecreateDone = true;
 }

@@ -46,30 +46,12 @@ void TQuilletThread::Initialize()
 
 // The counters are reset before the done flag is cleared: the worker may pick the job up at
 // once, and its own counter values must not be overwritten by ours.
-void TQuilletThread::StartScan()
+void TQuilletThread::StartJob(std::atomic<bool>& done)
 {
     FStopRequested = false;
     FProgressPos = 0;
     FProgressMax = 100;
-    FScanDone = false;
-    Wake();
-}
-
-void TQuilletThread::StartDelete()
-{
-    FStopRequested = false;
-    FProgressPos = 0;
-    FProgressMax = 100;
-    FDeleteDone = false;
-    Wake();
-}
-
-void TQuilletThread::StartRecreate()
-{
-    FStopRequested = false;
-    FProgressPos = 0;
-    FProgressMax = 100;
-    FRecreateDone = false;
+    done = false;
     Wake();
 }
 

@@ -73,9 +73,9 @@ public:
     std::atomic<bool> FreeOnTerminate{false};
 
     void Initialize();
-    void StartScan();
-    void StartDelete();
-    void StartRecreate();
+    void StartScan() { StartJob(FScanDone); }
+    void StartDelete() { StartJob(FDeleteDone); }
+    void StartRecreate() { StartJob(FRecreateDone); }
     void StopScan() { FStopRequested = true; }
     void StopDelete() { FStopRequested = true; }
     void StopRecreate() { FStopRequested = true; }
@@ -100,6 +100,14 @@ protected:
     void Execute();
 
 private:
+    // Resets the stop flag and the counters, then clears the job's done flag and wakes the
+    // thread.
+    void StartJob(std::atomic<bool>& done);
+    // The shape of the removal and the re-creation: runs `step` for each entry of `list` until
+    // a stop, counting each in FProgressPos, then returns the entries for which `failed` holds.
+    // An entry whose step throws stays as it is and the next one goes on.
+    QStringList EachEntry(const QStringList& list, const std::function<void(qsizetype)>& step,
+                          const std::function<bool(qsizetype)>& failed);
     void DoScan();
     void DoDelete();
     // Removes the tree of the top entry `top` of FDeleteList; `below` maps the paths (relative

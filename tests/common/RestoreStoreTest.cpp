@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/RestoreStore.h"
 #include "common/AppFrame_New.h"
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"

@@ -5,10 +5,10 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionStore.h"
 #include "common/ExtIniFiles.h"
+#include "common/IniFile.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
 #include "common/StoreError.h"
-#include "platform/IniFile.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"

@@ -3,8 +3,8 @@
 // document, that every listed key reads back, and that the in-place reader and its
 // EraseSection agree with the loader on the same bytes.
 #include "common/ExtIniFiles.h"
+#include "common/IniFile.h"
 #include "common/TextFile.h"
-#include "platform/IniFile.h"
 
 #include <QDir>
 #include <QFile>

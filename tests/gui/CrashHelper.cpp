@@ -8,7 +8,8 @@
 //   nested                  the dialog hook runs a command that throws, then a third throws
 // It prints one line per dialog it answers, "box <title>|<text>" for a message box and
 // "hook <text>" for the hook (line breaks as "\n"), and "done" when it ends normally.
-#include "platform/CrashReporter.h"
+#include "common/AppFrame_New.h"
+#include "platform/gui/CrashReporter.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -105,6 +106,7 @@ private:
 int main(int argc, char* argv[])
 {
     TQuilletApplication app(argc, argv);
+    TQuilletApplication::SetReportFolder(TAppFrame().DataFolder());
     QCoreApplication::setApplicationName(QStringLiteral("Quillet"));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     InstallFatalSignalReport();

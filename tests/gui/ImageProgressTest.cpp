@@ -383,8 +383,7 @@ QStringList* CapturedLines = nullptr;
 
 void CaptureLines(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (CapturedLines && type == QtDebugMsg &&
-        qstrcmp(context.category, "quillet.controls.imageprogress") == 0)
+    if (CapturedLines && type == QtDebugMsg && qstrcmp(context.category, "quillet") == 0)
         CapturedLines->append(text);
 }
 
@@ -395,7 +394,7 @@ public:
     TDiagnostics()
     {
         CapturedLines = &FLines;
-        QLoggingCategory::setFilterRules(u"quillet.controls.imageprogress.debug=true"_s);
+        QLoggingCategory::setFilterRules(u"quillet.debug=true"_s);
         FPrevious = qInstallMessageHandler(CaptureLines);
     }
     ~TDiagnostics()

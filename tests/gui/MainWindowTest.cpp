@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real main window offscreen: its names, its command map, and its lifecycle.
 #include "controls/ImageLists.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_ScanWizard.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -177,6 +179,101 @@ TEST_F(MainWindow, EveryEntryHasItsPlaceCaptionImageAndState)
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->associatedObjects().isEmpty()) << name;
     }
+}
+
+// The enabled-state rules, checked on every entry the window has: the tick commands follow the
+// ticks, the open commands the selection, a running removal locks all but Exit, the Help
+// commands and the drop-down's list entry, and every other entry stays enabled. The pop-up's
+// entries take their twins' states when it opens (checked with the pop-up).
+class MainWindowCommandRules : public TProgramFixture
+{
+protected:
+    struct TState
+    {
+        bool FTicked;
+        bool FSelected;
+        bool FLocked;
+    };
+
+    // Every named entry: the window's actions and its sub-menus, the pop-up's own aside.
+    QMap<QString, const QAction*> Entries() const
+    {
+        QMap<QString, const QAction*> entries;
+        for (const QAction* a : FMain->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+            if (!a->objectName().isEmpty() && !a->objectName().startsWith(u"PopupMenu_Tree"))
+                entries.insert(a->objectName(), a);
+        for (const QMenu* m : FMain->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            if (m != FMain->PopupMenu_Tree)
+                entries.insert(m->objectName(), m->menuAction());
+        return entries;
+    }
+
+    void ExpectRules(const char* when, TState state) const
+    {
+        static const QStringList ticks{
+            u"dxBarButton_Tool_Delete"_s, u"dxBarButton_File_DeleteSelectedFolder"_s,
+            u"dxBarButton_Edit_ExclusionCheckedFolder"_s, u"dxBarButton_ExclusionCheckedFolder"_s};
+        static const QStringList opens{u"dxBarButton_Tool_OpenFolder"_s,
+                                       u"dxBarButton_File_OpenFolder"_s};
+        static const QStringList keptWhileLocked{
+            u"dxBarButton_File_Exit"_s,  u"dxBarButton_Tool_Exit"_s,
+            u"dxBarButton_Help_Help"_s,  u"dxBarButton_Help_HomePage"_s,
+            u"dxBarButton_Help_About"_s, u"dxBarButton_ExclusionList"_s,
+            u"dxBarSubItem_File"_s,      u"dxBarSubItem_Edit"_s,
+            u"dxBarSubItem_Help"_s,      u"dxBarSubItem_ExclusionFolder"_s};
+        const QMap<QString, const QAction*> entries = Entries();
+        for (const QStringList* group : {&ticks, &opens, &keptWhileLocked})
+            for (const QString& name : *group)
+                ASSERT_TRUE(entries.contains(name)) << when << ": no entry " << name.toStdString();
+        for (auto e = entries.cbegin(); e != entries.cend(); ++e) {
+            const bool expected = ticks.contains(e.key())   ? state.FTicked && !state.FLocked
+                                  : opens.contains(e.key()) ? state.FSelected && !state.FLocked
+                                  : keptWhileLocked.contains(e.key()) ? true
+                                                                      : !state.FLocked;
+            EXPECT_EQ(e.value()->isEnabled(), expected) << when << ": " << e.key().toStdString();
+        }
+    }
+
+    void Select(int row)
+    {
+        FMain->ListView_Main->setCurrentIndex(FMain->FListModel->index(row, 0)); // a click
+    }
+};
+
+TEST_F(MainWindowCommandRules, EveryEntryFollowsTheTicksTheSelectionAndTheRemovalLock)
+{
+    ShowMain();
+    ExpectRules("at start", {false, false, false});
+    TTempTree tree;
+    tree.Dir("gone");
+    tree.Dir("stays");
+    const QStringList paths{tree.Path(u"gone"_s) + u'/', tree.Path(u"stays"_s) + u'/'};
+    ASSERT_TRUE(FMain->AddScanResults(paths, {{}, {}}, IdsOf(paths)));
+    FMain->ListView_MainItemChecked();
+    ExpectRules("rows, none ticked or selected", {false, false, false});
+    FMain->FListModel->SetChecked(0, true);
+    ExpectRules("a row ticked", {true, false, false});
+    Select(1);
+    ExpectRules("a row ticked and one selected", {true, true, false});
+    FMain->FListModel->SetChecked(0, false);
+    ExpectRules("a row selected", {false, true, false});
+    FMain->FListModel->SetChecked(0, true);
+
+    // The note comes while the removal still holds the lock, after the ticked row left the
+    // list and with the other row still selected.
+    bool noted = false;
+    SetMessageBoxHook([&](const TMessageBoxRequest& box) {
+        if (box.FIcon == QMessageBox::Question)
+            return QMessageBox::Ok;
+        noted = true;
+        ExpectRules("during the removal", {false, true, true});
+        return QMessageBox::Ok;
+    });
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    SetMessageBoxHook({});
+    ASSERT_TRUE(noted);
+    ASSERT_FALSE(tree.Exists("gone"));
+    ExpectRules("after the removal", {false, true, false});
 }
 
 TEST_F(MainWindow, TheFirstActivationOpensTheScanWizardOnceOnly)

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The restore dialog on the real windows offscreen, with real folders and a real Restore.ini.
 #include "common/AppFrame_New.h"
+#include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "controls/PImageProgress.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
-#include "platform/IniFile.h"
 #include "worker/Unit_ScanThread.h"
 
 #include "tests/gui/ProgramFixture.h"

@@ -3,8 +3,8 @@
 // pop-up's enabling, and About and Homepage with the About library present, absent or lacking
 // one entry.
 #include "forms/Unit_Main.h"
-#include "platform/Browser.h"
-#include "platform/LibraryLoader.h"
+#include "platform/gui/Browser.h"
+#include "platform/gui/LibraryLoader.h"
 
 #include "tests/gui/ProgramFixture.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/ConfigHome.h"
 
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include <QDir>
 #include <QFile>

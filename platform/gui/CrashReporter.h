@@ -7,7 +7,7 @@
 
 // The program's application object. An exception that a command does not catch ends that
 // command, shows a dialog titled with the application name that says what went wrong, and
-// saves a report "bugreport.txt" in the data folder; nothing is ever sent anywhere.
+// saves a report "bugreport.txt" in the report folder; nothing is ever sent anywhere.
 //
 // The report file collects reports one after the other, each starting with a line
 // "==== Quillet error report ====". When it grows past 1 MiB the oldest reports are dropped,
@@ -27,17 +27,20 @@ public:
     // handler must not stack dialogs without end.
     static void ReportUnexpectedError(const QString& what);
 
+    // The folder the reports go into (the program's data folder), created when missing at each
+    // report. Until it is set, errors are shown but not saved. GUI thread, before other threads.
+    static void SetReportFolder(const QString& folder);
+
     // Replaces the dialog (the whole text it would show is passed); an empty function brings
     // the message box back. For tests. GUI thread.
     static void SetDialogHook(std::function<void(const QString& text)> hook);
 };
 
-// Where the report goes: the data folder's "bugreport.txt" (empty when it cannot be named).
-// Creates the data folder when missing.
+// Where the report goes: the report folder's "bugreport.txt", creating the folder when missing;
+// empty when no folder is set or it cannot be made.
 QString BugReportPath();
 
-// Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) write the report too, with only
-// async-signal-safe calls, then end the process the default way. The report path is fixed
-// now, and the file trimmed to its limit. The handler runs on a stack of its own in the
-// calling thread (a stack overflow there is reported too); call once, from the GUI thread.
+// Fatal signals write the report too (platform/FatalSignalReport.h): the report path is fixed
+// now, and the file trimmed to its limit. Call once, from the GUI thread, after
+// SetReportFolder.
 void InstallFatalSignalReport();

@@ -2,7 +2,7 @@
 // The window walk of TLanguage; it needs widgets, so it lives in the GUI library.
 #include "common/PLanguage.h"
 
-#include "common/LanguageTemplate.h"
+#include "common/gui/LanguageTemplate.h"
 
 #include "controls/StatusBarPanels.h"
 
@@ -172,18 +172,13 @@ void TLanguage::TranslateForm(QObject* root) const
         return;
     const QString name = root->objectName();
     const QString section = FSection + u'_' + name;
-    try {
-        const QString captionKey = name + u".Caption"_s;
-        auto* window = qobject_cast<QWidget*>(root);
-        if (window != nullptr && FIni.ValueExists(section, captionKey))
-            window->setWindowTitle(ReadText(section, captionKey, window->windowTitle()));
-        WalkForm(root,
-                 TFormTranslator([this, &section](const QString& key, const QString& current) {
-                     return ReadText(section, key, current);
-                 }));
-    } catch (...) {
-        // A window with texts half replaced is still usable; the rest keep the design's texts.
-    }
+    const QString captionKey = name + u".Caption"_s;
+    auto* window = qobject_cast<QWidget*>(root);
+    if (window != nullptr && FIni.ValueExists(section, captionKey))
+        window->setWindowTitle(ReadText(section, captionKey, window->windowTitle()));
+    WalkForm(root, TFormTranslator([this, &section](const QString& key, const QString& current) {
+                 return ReadText(section, key, current);
+             }));
 }
 
 QList<TFormText> FormTexts(QObject* root)

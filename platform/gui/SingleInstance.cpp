@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/SingleInstance.h"
+#include "platform/gui/SingleInstance.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/IniFile.h"
+#include "common/IniFile.h"
 
 #include "common/ExtIniFiles.h"
 #include "common/TextFile.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "common/LanguageTemplate.h"
+#include "common/gui/LanguageTemplate.h"
 
 #include "common/Messages.h"
 

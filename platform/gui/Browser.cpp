@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/Browser.h"
+#include "platform/gui/Browser.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/LibraryLoader.h"
+#include "platform/gui/LibraryLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "common/DebugOutput.h"
+
+Q_LOGGING_CATEGORY(lcQuillet, "quillet", QtInfoMsg)
