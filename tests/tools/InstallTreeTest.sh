@@ -114,8 +114,8 @@ grep -q -- '--version' <<<"$(MANWIDTH=80 man -l share/man/man1/Quillet.1.gz 2>/d
 complete_bash() {
     bash --norc --noprofile -c '
         source "$1" || exit 1
-        spec=$(complete -p quillet-scan) || exit 1
-        function=${spec#*-F }
+        registered=$(complete -p quillet-scan) || exit 1
+        function=${registered#*-F }
         function=${function%% *}
         shift
         COMP_WORDS=(quillet-scan "$@")
