@@ -487,17 +487,31 @@ TEST_P(SingleInstanceXTest, SecondStartBringsTheMainWindowBack)
                x->ActiveWindow() != main;
     })) << first->Output().toStdString();
 
+    // A state counts once it has held a while: an activation Qt still has queued for the new
+    // wizard would otherwise undo it unseen, and the second start would have nothing to do.
+    const auto holds = [](const std::function<bool()>& state) {
+        return WaitFor(state, 1000) && !WaitFor([&] { return !state(); }, 300);
+    };
     std::unique_ptr<TChild> cover;
     if (GetParam() == EWhereIsTheWindow::Minimised) {
-        x->Tool(u"xdotool"_s, {u"windowminimize"_s, QString::number(main)});
-        ASSERT_TRUE(WaitFor([&] { return x->Iconic(main); }));
+        // Asked again until it holds, for the same reason.
+        ASSERT_TRUE(WaitFor([&] {
+            x->Tool(u"xdotool"_s, {u"windowminimize"_s, QString::number(main)});
+            return holds([&] { return x->Iconic(main); });
+        })) << x->Properties(main, {u"WM_STATE"_s, u"_NET_WM_STATE"_s}).toStdString();
     } else {
         // A window of another program over the whole screen, with the focus.
         cover = std::make_unique<TChild>(
             u"xmessage"_s, QStringList{u"-geometry"_s, u"1280x1024+0+0"_s, u"cover"_s}, x->Env());
-        ASSERT_TRUE(WaitFor([&] {
+        const auto covered = [&] {
             const quint64 active = x->ActiveWindow();
             return active != 0 && !x->ActiveIsOrBelongsTo(main);
+        };
+        ASSERT_TRUE(WaitFor([&] {
+            if (holds(covered))
+                return true;
+            x->Tool(u"xdotool"_s, {u"search"_s, u"--name"_s, u"^xmessage$"_s, u"windowactivate"_s});
+            return false;
         }));
     }
 
