@@ -9,13 +9,13 @@
 // usage: delete_bench [ROWS [LEAVES [RUNS [BASE]]]]
 //   ROWS folders, each holding LEAVES empty folders (defaults 20000, 4, 3); trees in BASE
 //   (default: the temporary folder).
+#include "bench/BenchApp.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_ScanWizard.h"
 #include "worker/Unit_ScanThread.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -141,10 +141,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: delete_bench [ROWS [LEAVES [RUNS [BASE]]]]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    const TBenchApp app(argc, argv);
     const QString base = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QDir::tempPath();
     QTemporaryDir trees(base + QStringLiteral("/quillet-delete-bench-XXXXXX"));
     if (!trees.isValid()) {
@@ -152,7 +149,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     CreateProgramWindows();
-    const QString dataFolder = config.path() + QStringLiteral("/Corvana/Brightwell V6/Quillet");
+    const QString dataFolder =
+        app.ConfigFolder() + QStringLiteral("/Corvana/Brightwell V6/Quillet");
 
     std::vector<double> quillet, restorePoint, find;
     TQuilletRun last;

@@ -7,18 +7,17 @@
 // without handling its events during the click (a 1 ms timer measures it).
 //
 // usage: restore_bench [FOLDERS [RUNS]]     (defaults 100000, 3)
+#include "bench/BenchApp.h"
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
 #include "common/RestoreStore.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Restore.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -114,10 +113,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: restore_bench [FOLDERS [RUNS]]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    const TBenchApp app(argc, argv);
     CreateProgramWindows();
 
     const QDateTime when(QDate(2026, 12, 20), QTime(9, 0, 1));

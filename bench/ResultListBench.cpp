@@ -4,13 +4,12 @@
 // Prints milliseconds and the ratio between the two sizes (2.0 would be linear).
 //
 // usage: result_list_bench [REPEATS]     (medians of REPEATS runs, default 5)
+#include "bench/BenchApp.h"
 #include "forms/Unit_Main.h"
 #include "worker/Unit_ScanThread.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,10 +63,7 @@ double TimeMs(const std::function<void()>& prepare, const std::function<void()>&
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    const TBenchApp app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     TQuillet_FormMain window;
@@ -79,7 +75,8 @@ int main(int argc, char* argv[])
         MakeResults(sizes[s], paths, dates);
         load[s] = TimeMs([&] { window.FListModel->Clear(); },
                          [&] {
-                             window.AddScanResults(paths, dates, [](int, int, const QString&) { return true; });
+                             window.AddScanResults(paths, dates,
+                                                   [](int, int, const QString&) { return true; });
                              QApplication::processEvents();
                          },
                          repeats);

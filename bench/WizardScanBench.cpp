@@ -6,16 +6,15 @@
 //
 // usage: wizard_scan_bench TREE [THREADS]   (e.g. a tree made by shared/bench/mktree.py; THREADS
 //        sets the worker's reader count, which is otherwise the wizard's own default)
+#include "bench/BenchApp.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_ScanWizard.h"
 #include "worker/Unit_ScanThread.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,10 +26,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: wizard_scan_bench TREE [THREADS]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    const TBenchApp app(argc, argv);
     CreateProgramWindows();
     if (argc > 2)
         WorkerThread->FScanThreads = std::atoi(argv[2]);
