@@ -70,6 +70,18 @@ QString TTempTree::Path(const QString& relative) const
     return relative.isEmpty() ? Root() : Root() + QLatin1Char('/') + relative;
 }
 
+QStringList TTempTree::Relative(const QStringList& found) const
+{
+    const QString root = RootSlash();
+    QStringList out;
+    for (const QString& p : found) {
+        EXPECT_TRUE(p.startsWith(root)) << p.toStdString();
+        const QString rel = p.mid(root.size());
+        out.append(rel.isEmpty() ? QStringLiteral(".") : rel.chopped(1));
+    }
+    return out;
+}
+
 std::string TTempTree::Bytes(const std::string& relative) const
 {
     return relative.empty() ? RootBytes() : RootBytes() + "/" + relative;

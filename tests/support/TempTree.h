@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <string>
@@ -22,6 +23,9 @@ public:
     // The absolute path of a relative one, as QString and as bytes.
     QString Path(const QString& relative) const;
     std::string Bytes(const std::string& relative) const;
+    // The worker's found folders (each with its trailing "/") relative to the root, "." for the
+    // root itself, in their order; a folder outside the tree fails the test.
+    QStringList Relative(const QStringList& found) const;
 
     // Each creates what it names and any missing folders above it; they fail the test on error.
     void Dir(const std::string& relative);

@@ -24,11 +24,7 @@ using TKind = TFixedExclusion::TKind;
 // The found folders relative to the tree, "." for its root, sorted.
 QStringList Relative(const TTempTree& tree, const QStringList& found)
 {
-    QStringList out;
-    for (const QString& p : found) {
-        const QString rel = p.mid(tree.RootSlash().size());
-        out.append(rel.isEmpty() ? u"."_s : rel.chopped(1));
-    }
+    QStringList out = tree.Relative(found);
     out.sort();
     return out;
 }

@@ -18,18 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The found folders relative to the tree, "." for the tree's root, in the scan's order.
-QStringList Relative(const TTempTree& tree, const QStringList& found)
-{
-    QStringList out;
-    for (const QString& p : found) {
-        EXPECT_TRUE(p.startsWith(tree.RootSlash()) || p == tree.RootSlash()) << p.toStdString();
-        const QString rel = p.mid(tree.RootSlash().size());
-        out.append(rel.isEmpty() ? u"."_s : rel.chopped(1));
-    }
-    return out;
-}
-
 struct TScanCase
 {
     const char* FName;
@@ -53,7 +41,7 @@ TEST_P(ScanCases, FindsExactlyTheEmptyFolders)
         roots.append(tree.Path(r) + u'/');
     TWorkerHarness h;
     ASSERT_TRUE(h.Scan(roots, c.FExcludes));
-    QStringList found = Relative(tree, h.Found());
+    QStringList found = tree.Relative(h.Found());
     found.sort();
     EXPECT_EQ(found, c.FExpected);
     EXPECT_EQ(h.Dates().size(), h.Found().size());
@@ -162,7 +150,7 @@ TEST(Scan, InnerFoldersComeFirstAndRootsInTheirOrder)
     tree.File("two/f");
     TWorkerHarness h;
     ASSERT_TRUE(h.Scan({tree.Path(u"one"_s) + u'/', tree.Path(u"two"_s) + u'/'}));
-    EXPECT_EQ(Relative(tree, h.Found()),
+    EXPECT_EQ(tree.Relative(h.Found()),
               (QStringList{u"one/A/B/C"_s, u"one/A/B"_s, u"one/A"_s, u"two/X"_s}));
 }
 
@@ -189,7 +177,7 @@ TEST(Scan, ProgressFollowsTheWorkedExample)
     tree.File("f2");
     TWorkerHarness h;
     ASSERT_TRUE(h.Scan({tree.RootSlash()}));
-    EXPECT_EQ(Relative(tree, h.Found()), QStringList{u"A"_s});
+    EXPECT_EQ(tree.Relative(h.Found()), QStringList{u"A"_s});
     EXPECT_EQ(h.Worker().FProgressMax, 10000);
     EXPECT_EQ(h.Worker().FProgressPos, 5000);
 }
@@ -218,10 +206,10 @@ TEST(Scan, AMountedVolumeIsNotEnteredAndItsRootNeverReported)
     TWorkerHarness h;
     // From outside: the mount point is content, so the tree's root is not empty.
     ASSERT_TRUE(h.Scan({tree.RootSlash()}));
-    EXPECT_EQ(Relative(tree, h.Found()), QStringList{u"E"_s});
+    EXPECT_EQ(tree.Relative(h.Found()), QStringList{u"E"_s});
     // Scanned as a root of its own: the volume root is never reported, its empty folder is.
     ASSERT_TRUE(h.Scan({tree.Path(u"M"_s) + u'/'}));
-    EXPECT_EQ(Relative(tree, h.Found()), QStringList{u"M/inner"_s});
+    EXPECT_EQ(tree.Relative(h.Found()), QStringList{u"M/inner"_s});
     ASSERT_EQ(::rmdir(tree.Bytes("M/inner").c_str()), 0);
     ASSERT_TRUE(h.Scan({tree.Path(u"M"_s) + u'/'}));
     EXPECT_TRUE(h.Found().isEmpty()); // an empty volume yields nothing
@@ -244,7 +232,7 @@ TEST(Scan, AFolderTooDeepToOpenIsNotEmpty)
     const bool done = h.Scan({tree.RootSlash()});
     ::setrlimit(RLIMIT_NOFILE, &old);
     ASSERT_TRUE(done);
-    EXPECT_EQ(Relative(tree, h.Found()), QStringList{u"E"_s});
+    EXPECT_EQ(tree.Relative(h.Found()), QStringList{u"E"_s});
 }
 
 TEST(Scan, StoppingKeepsWhatWasFoundSoFar)
