@@ -17,6 +17,8 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
     QStringList removed = FExclusionList;
     CenterDialog(Quillet_FormExclusion);
     Quillet_FormExclusion->exec();
+    if (AppFrame == nullptr)
+        return; // the window closed meanwhile, and the program ends
     for (const QString& kept : std::as_const(FExclusionList))
         removed.removeOne(kept);
     FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {

@@ -385,8 +385,11 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
         return;
     if (!Confirm(this, windowTitle(), D_RestoreSure))
         return;
-
+    // The question ran events: the dialog may have closed, or the main window and with it the
+    // worker, so both are looked at again.
     TQuilletThread* const worker = WorkerThread;
+    if (FClosed || worker == nullptr || !worker->FRecreateDone)
+        return;
     FRestoring = true;
     ListView_Restore->setEnabled(false);
     ListView_Details->setEnabled(false);

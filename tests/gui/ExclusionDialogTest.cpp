@@ -253,6 +253,20 @@ TEST_F(ExclusionDialog, AFailedSaveAfterTheDialogEndsTheCommandWithPathAndReason
     EXPECT_EQ(FMain->FExclusionList, QStringList{u"/x/a"_s}); // the rows were written back
 }
 
+// The window closing while the dialog is open ends the program: the dialog's command then ends
+// without a save, and the file keeps every entry.
+TEST_F(ExclusionDialog, ClosingTheMainWindowMeanwhileLeavesTheFile)
+{
+    FAnswer = QMessageBox::Ok;
+    PutFile(File(), "/x/a\r\n/x/b\r\n");
+    RunDialog([&] {
+        FDialog->ListView_ExclusionList->setCurrentIndex(FDialog->FListModel->index(0, 0));
+        FDialog->Button_DeleteClick();
+        FMain->close();
+    });
+    EXPECT_EQ(FileBytes(File()), "/x/a\r\n/x/b\r\n");
+}
+
 TEST_F(ExclusionDialog, ExcludeMovesTheTickedRowsBottomToTopAndSaves)
 {
     PutFile(File(), "/d/b\r\n");

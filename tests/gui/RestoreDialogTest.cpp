@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -404,6 +405,40 @@ TEST_F(RestoreDialog, ClosingDuringARestoreStopsItAndLeavesTheStore)
     FDialog->show();
     EXPECT_EQ(ListedPoints(), QStringList{point});
     EXPECT_TRUE(CommandsDisabled());
+}
+
+// The question runs events: the dialog may close meanwhile, or the main window, which frees the
+// worker. The restore then does not start: nothing is re-created and the point stays.
+TEST_F(RestoreDialog, ClosingDuringTheQuestionStartsNoRestore)
+{
+    for (const bool closeMain : {false, true}) {
+        SCOPED_TRACE(closeMain ? "main window" : "dialog");
+        TTempTree tree;
+        const QStringList folders = ManyFolders(5);
+        const QString point = Record(tree, folders, closeMain ? 31 : 32);
+        const QString file = RestoreFilePath(*AppFrame); // the frame goes with the main window
+        FDialog->show();
+        Click(point);
+        SetMessageBoxHook([&](const TMessageBoxRequest& box) {
+            FMessages.append({box.FText, box.FTitle, box.FIcon, box.FDefault});
+            if (closeMain) {
+                const QPointer<TQuilletThread> worker = WorkerThread;
+                FMain->close();
+                EXPECT_TRUE(Pump([&] { return worker.isNull(); }, 10000));
+            } else {
+                FDialog->close();
+            }
+            return QMessageBox::Ok;
+        });
+        FDialog->Button_Restroe_RestoreClick();
+        EXPECT_EQ(Existing(tree, folders), 0);
+        QStringList sections;
+        TIniFile(file).ReadSections(sections);
+        EXPECT_TRUE(sections.contains(point));
+        EXPECT_EQ(FMessages.size(), 1);
+        EXPECT_FALSE(FDialog->Restoring());
+        FMessages.clear();
+    }
 }
 
 TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)
