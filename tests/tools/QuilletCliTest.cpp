@@ -517,6 +517,51 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
     EXPECT_EQ(FileBytes(ExclusionIni(home)), QByteArray());
 }
 
+// A replaced store file is on the disk only once its folder is: the system call trace of a
+// write shows the folder synced after the new file took its name, for a new file and for one
+// that replaces an old one.
+TEST(QuilletCli, AStoreWriteSyncsTheFolderAfterTheNewFileTakesItsName)
+{
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    TConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString folder = QFileInfo(home.DataFolder()).canonicalFilePath();
+    const QString trace = home.Path() + u"/trace"_s;
+    for (const char* round : {"a new file", "a file replaced"}) {
+        SCOPED_TRACE(round);
+        QProcess process;
+        process.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, trace, u"-e"_s,
+                               u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s,
+                               CliBinary(), u"exclusions"_s, u"add"_s, u"/x"_s});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        process.closeWriteChannel();
+        const TRun run = Finish(process);
+        if (run.FExit != 0 && run.FErr.contains("ptrace"))
+            GTEST_SKIP() << "strace cannot trace here: " << run.FErr.toStdString();
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        // The last call that gave the file its name, then a sync of the folder after it.
+        const QStringList calls = Lines(FileBytes(trace));
+        const QString named = u"/Exclusion.ini\", "_s;
+        const QString tail = u"/Exclusion.ini\")"_s;
+        qsizetype renamed = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString& call = calls[i];
+            if ((call.contains(named) || call.contains(tail)) && call.endsWith(u"= 0"_s) &&
+                (call.contains(u" rename"_s) || call.contains(u" link"_s)))
+                renamed = i;
+        }
+        ASSERT_GE(renamed, 0) << FileBytes(trace).toStdString();
+        const QString folderSync = u"fsync("_s;
+        const QString folderFd = u"<"_s + folder + u">) = 0"_s;
+        bool synced = false;
+        for (qsizetype i = renamed + 1; i < calls.size(); ++i)
+            synced = synced || (calls[i].contains(folderSync) && calls[i].contains(folderFd));
+        EXPECT_TRUE(synced) << FileBytes(trace).toStdString();
+    }
+}
+
 // A change waits for whoever holds the store's lock, here flock(1) standing in for the program,
 // and is made after the holder let go.
 TEST(QuilletCli, AChangeWaitsForTheStoresLockHolder)
