@@ -129,6 +129,21 @@ QStringList SplitTextLines(QStringView text)
     return lines;
 }
 
+QString PrintableText(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), IsControl))
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (IsControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QByteArray EncodeTextLines(const QStringList& lines)
 {
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);

@@ -517,6 +517,52 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
     EXPECT_EQ(FileBytes(ExclusionIni(home)), QByteArray());
 }
 
+// A name or an argument holding control characters reaches the terminal only as visible
+// escapes, in results and in messages alike; --json keeps the exact text.
+TEST(QuilletCli, ControlCharactersAreShownAsEscapesNeverSentToTheTerminal)
+{
+    TConfigHome home;
+    TTempTree tree;
+    tree.Dir("\x1b[2Jwipe");
+    const QString c1 = tree.Path(u"a\u009b31mred"_s);
+    PutFile(ExclusionIni(home), "/x/\x1b]0;title\x07\r\n");
+    PutFile(RestoreIni(home), "[20.12.2026 10:00:00]\r\nred0=" + c1.toUtf8() + "\r\n\r\n");
+    struct TCase
+    {
+        const char* FName;
+        QStringList FArgs;
+        QString FShown;
+    };
+    const TCase cases[] = {
+        {"a root whose name holds ESC",
+         {u"scan"_s, tree.Path(u"\x1b[2Jwipe"_s)},
+         tree.Path(u"\\x1b[2Jwipe"_s)},
+        {"a folder argument that is not there",
+         {u"delete"_s, u"--dry-run"_s, tree.Path(u"gone\x7f"_s)},
+         u"gone\\x7f"_s},
+        {"an exclusion entry", {u"exclusions"_s, u"list"_s}, u"/x/\\x1b]0;title\\x07"_s},
+        {"a restore point's folder", {u"show"_s, u"1"_s}, tree.Path(u"a\\x9b31mred"_s)},
+        {"an unknown command", {u"\x1b[31m"_s}, u"\"\\x1b[31m\""_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        const TRun run = RunCli(c.FArgs);
+        const QByteArray shown = run.FOut + run.FErr;
+        EXPECT_TRUE(shown.contains(QFile::encodeName(c.FShown))) << Show(run);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const auto b = static_cast<unsigned char>(shown[i]);
+            const bool c0 = b < 0x20 && b != '\n' && b != '\t';
+            const bool c1Utf8 = b == 0xC2 && i + 1 < shown.size() &&
+                                static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                                static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
+            EXPECT_FALSE(c0 || b == 0x7F || c1Utf8) << "byte " << i << "\n" << Show(run);
+        }
+    }
+    const TRun json = RunCli({u"show"_s, u"--json"_s, u"1"_s});
+    ASSERT_EQ(json.FExit, 0) << Show(json);
+    EXPECT_EQ(Strings(Json(json).object().value(u"folders"_s)), QStringList{c1});
+}
+
 // A replaced store file is on the disk only once its folder is: the system call trace of a
 // write shows the folder synced after the new file took its name, for a new file and for one
 // that replaces an old one.
