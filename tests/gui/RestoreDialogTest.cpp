@@ -232,6 +232,31 @@ TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
     EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
 }
 
+// The details list shows a point's folders by path, a folder before the folders inside it,
+// whatever order the scan recorded them in; the restore still re-creates the point as recorded.
+TEST_F(RestoreDialog, TheFoldersAreListedByPathAndRestoredAsRecorded)
+{
+    TTempTree tree;
+    const QStringList recorded{u"Photos/2020/02"_s, u"Photos/2020/01"_s, u"Photos/2020"_s,
+                               u"Photos/2020 b"_s,  u"Photos"_s,         u"Other"_s};
+    const QString point = Record(tree, recorded, 5);
+    FDialog->show();
+    Click(point);
+    QStringList listed;
+    for (const QString& folder : {u"Other"_s, u"Photos"_s, u"Photos/2020"_s, u"Photos/2020 b"_s,
+                                  u"Photos/2020/01"_s, u"Photos/2020/02"_s})
+        listed.append(folder.section(u'/', -1) + u'|' + tree.Path(folder));
+    EXPECT_EQ(ListedFolders(), listed);
+
+    FDialog->Button_Restroe_Restore->click();
+    QStringList paths;
+    for (const QString& folder : recorded)
+        paths.append(tree.Path(folder));
+    EXPECT_EQ(WorkerThread->FRecreateList, paths);
+    EXPECT_EQ(Existing(tree, recorded), recorded.size());
+    EXPECT_TRUE(FileSections().isEmpty());
+}
+
 // The screen follows every change of the details list: a click on another point, the end of a
 // restore, a reopened dialog.
 TEST_F(RestoreDialog, TheScreenShowsTheFoldersOfTheClickedPoint)
