@@ -17,8 +17,8 @@ class TIniFile;
 
 // The rows of the restore dialog's details list: one per folder of the shown restore point, the
 // folder's name (the stored path's last component) with the folder image, then the stored path.
-// The rows are sorted by path (code-unit order, the same in every locale), so that a folder comes
-// before the folders inside it; the point's own order is kept for the restore. The rows are
+// The rows are sorted by the paths' bytes (the same order in every locale), so that a folder
+// comes before the folders inside it; the point's own order is kept for the restore. The rows are
 // replaced whole in one step, so that a point of 100 000 folders lists at once. Column titles
 // are settable (the translator sets them). GUI thread.
 class TRestoreFolderModel : public QAbstractTableModel
