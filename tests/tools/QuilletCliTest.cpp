@@ -578,6 +578,11 @@ TEST(QuilletCli, AStoreWriteSyncsTheFolderAfterTheNewFileTakesItsName)
     for (const char* round : {"a new file", "a file replaced"}) {
         SCOPED_TRACE(round);
         QProcess process;
+        // The leak checker of a sanitized build refuses to run under a tracer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        process.setProcessEnvironment(environment);
         process.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, trace, u"-e"_s,
                                u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s,
                                CliBinary(), u"exclusions"_s, u"add"_s, u"/x"_s});
