@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "common/TextFile.h"
 
+#include "common/DebugOutput.h"
 #include "platform/fs/WholeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -127,6 +129,21 @@ QStringList SplitTextLines(QStringView text)
     return lines;
 }
 
+QString PrintableText(QStringView text)
+{
+    if (std::none_of(text.begin(), text.end(), IsControl))
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (IsControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QByteArray EncodeTextLines(const QStringList& lines)
 {
     QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
@@ -225,6 +242,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     if (!file.commit())
         return Fail(error, file.errorString());
+    // The rename is an entry of the folder: until the folder reaches the disk, a crash can bring
+    // back the old file. The new one is in place all the same, so a failure here is only noted.
+    // QSaveFile replaces a linked file's target, so that is the folder that changed.
+    QFileInfo replaced(path);
+    for (int depth = 0; depth < 128 && replaced.isSymLink(); ++depth)
+        replaced.setFile(replaced.symLinkTarget());
+    const QString folder = replaced.absolutePath();
+    if (const int code = platform::SyncFolderToDisk(QFile::encodeName(folder).toStdString());
+        code != 0)
+        qCWarning(lcQuillet) << "could not sync the folder of" << path << ":"
+                             << qt_error_string(code);
     return true;
 }
 

@@ -35,6 +35,11 @@ QString DecodeText(const QByteArray& bytes);
 // "" gives no line and "\r\n" one empty line.
 QStringList SplitTextLines(QStringView text);
 
+// `text` for a person's terminal: every control character (C0, DEL, C1) written as \xHH, two
+// lowercase hex digits, so that a name cannot move the cursor, recolour the terminal or end a
+// line; everything else, a backslash included, stays as it is.
+QString PrintableText(QStringView text);
+
 // Each line in the locale's encoding followed by CR LF; no lines give zero bytes.
 QByteArray EncodeTextLines(const QStringList& lines);
 

@@ -37,11 +37,18 @@ void TQuillet_FormMain::SetDeleteLock(bool locked)
 
 void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
 {
-    TQuilletThread* const w = WorkerThread;
-    if (w == nullptr || AppFrame == nullptr || !w->FDeleteDone)
+    if (WorkerThread == nullptr || AppFrame == nullptr || !WorkerThread->FDeleteDone)
         return;
     if (!Confirm(this, D_DeleteConfirmation, D_DeletefolderSure))
         return;
+    // The question ran events: the window may have closed meanwhile and freed the worker and
+    // the frame, so both are looked for again.
+    TQuilletThread* const w = WorkerThread;
+    if (FClosed || w == nullptr || AppFrame == nullptr || !w->FDeleteDone)
+        return;
+    // A copy: the window may close while the removal runs, and the point is still trimmed to
+    // what went.
+    const TAppFrame frame = *AppFrame;
     SetDeleteLock(true);
 
     // Each ticked row goes with the empty folders the scan found inside it: the removal checks
@@ -67,7 +74,7 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     watch.FProgressMs = 200;
     TJobTurns turn(w, watch); // the worker frees itself if the window closes
     const TDeletionOutcome outcome =
-        RunFolderDeletion(*w, *AppFrame, ticked, [&turn] { return turn(); });
+        RunFolderDeletion(*w, frame, ticked, [&turn] { return turn(); });
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);

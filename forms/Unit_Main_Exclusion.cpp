@@ -17,6 +17,8 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
     QStringList removed = FExclusionList;
     CenterDialog(Quillet_FormExclusion);
     Quillet_FormExclusion->exec();
+    if (AppFrame == nullptr)
+        return; // the window closed meanwhile, and the program ends
     for (const QString& kept : std::as_const(FExclusionList))
         removed.removeOne(kept);
     FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
@@ -25,7 +27,10 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
     });
 }
 
-// Moves the ticked rows, last to first, into the exclusion list, whatever the selection.
+// Moves the ticked rows, last to first, into the exclusion list, whatever the selection. The
+// rows leave only once the file holds them: a failed save ends the command with the list, its
+// ticks and its selection as they were, and the store's error reaches the handler of unexpected
+// errors, as the exclusion dialog's does.
 void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
 {
     if (AppFrame == nullptr)
@@ -36,11 +41,10 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
         if (row->FChecked)
             ticked.append(row->FPath);
     }
-    FExclusionList += ticked; // kept in memory should the save fail
-    RemoveListRows([](const TResultListModel::TRow& row) { return row.FChecked; });
     // Appended to the file as it is now, which may hold entries quillet-cli added since the scan.
     FExclusionList =
         UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
+    RemoveListRows([](const TResultListModel::TRow& row) { return row.FChecked; });
     UpdateListCaption();
     ListView_MainItemChecked();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QPushButton;
 class QStandardItemModel;
@@ -16,8 +17,10 @@ class TIniFile;
 
 // The rows of the restore dialog's details list: one per folder of the shown restore point, the
 // folder's name (the stored path's last component) with the folder image, then the stored path.
-// The rows are replaced whole in one step, so that a point of 100 000 folders lists at once.
-// Column titles are settable (the translator sets them). GUI thread.
+// The rows are sorted by the paths' bytes (the same order in every locale), so that a folder
+// comes before the folders inside it; the point's own order is kept for the restore. The rows are
+// replaced whole in one step, so that a point of 100 000 folders lists at once. Column titles
+// are settable (the translator sets them). GUI thread.
 class TRestoreFolderModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,7 +36,7 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role) override;
 
-    // The stored paths, one per row, top to bottom.
+    // The stored paths in the point's order, as the restore re-creates them.
     const QStringList& Paths() const { return FPaths; }
     void SetPaths(QStringList paths);
     void Clear() { SetPaths({}); }
@@ -44,6 +47,7 @@ public:
 
 private:
     QStringList FPaths;
+    std::vector<qsizetype> FShown; // FPaths' indexes, top row first
     QString FTitles[2];
     QIcon FFolderIcon;
 };

@@ -85,4 +85,16 @@ int SyncFileToDisk(int fd)
     return 0;
 }
 
+int SyncFolderToDisk(const std::string& folder)
+{
+    int fd = -1;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    const TFileDescriptor held(fd);
+    return SyncFileToDisk(held.Get());
+}
+
 } // namespace platform

@@ -40,4 +40,9 @@ std::int64_t ReadFully(int fd, char* buffer, std::size_t length, int& error);
 // an old one.
 int SyncFileToDisk(int fd);
 
+// Asks the system to put the folder's entries on the disk, so that a file renamed into it is
+// found there after a crash: 0, or the errno value of the failure. Writers call it after the
+// rename that replaces a file.
+int SyncFolderToDisk(const std::string& folder);
+
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
@@ -144,6 +145,62 @@ TEST_F(DeleteCommand, CancelChangesNothing)
     EXPECT_EQ(Names(), QStringList{u"A"_s});
     EXPECT_FALSE(QFileInfo::exists(FHome.DataFolder() + u"/Restore.ini"_s));
     EXPECT_TRUE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled());
+}
+
+// The question runs events; the window may close meanwhile and free the worker and the data
+// folder's frame. The command then ends without touching either: nothing deleted or recorded.
+TEST_F(DeleteCommand, ClosingTheWindowDuringTheQuestionEndsTheCommand)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    List(tree, {u"A"_s});
+    Tick(u"A"_s);
+    SetMessageBoxHook([this](const TMessageBoxRequest& r) {
+        FBoxes.push_back(r);
+        const QPointer<TQuilletThread> worker = WorkerThread;
+        FMain->close();
+        EXPECT_TRUE(Pump([&] { return worker.isNull(); }, 10000));
+        return QMessageBox::Ok;
+    });
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_EQ(FBoxes.size(), 1u);
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_FALSE(QFileInfo::exists(FHome.DataFolder() + u"/Restore.ini"_s));
+}
+
+// Closing the window during the removal stops it; the data folder's frame goes with the window,
+// yet every folder that went stays in the restore point.
+TEST_F(DeleteCommand, ClosingTheWindowDuringTheRemovalKeepsWhatWentInThePoint)
+{
+    TTempTree tree;
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names.append(u"d"_s + QString::number(i));
+    for (const QString& name : names)
+        tree.Dir(name.toStdString());
+    List(tree, names);
+    FMain->CheckBox_CheckAll->click();
+    const QString restore = FHome.DataFolder() + u"/Restore.ini"_s;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, FMain, [&] {
+        if (WorkerThread != nullptr && WorkerThread->FProgressPos >= 1 && FMain->isVisible())
+            FMain->close();
+    });
+    closer.start(1);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    closer.stop();
+    QStringList recorded;
+    for (const QStringList& point : RestorePointPaths(restore))
+        recorded += point;
+    int gone = 0;
+    for (const QString& name : names) {
+        if (!tree.Exists(name.toStdString())) {
+            ++gone;
+            EXPECT_TRUE(recorded.contains(tree.Path(name))) << name.toStdString();
+        }
+    }
+    EXPECT_GT(gone, 0);
+    EXPECT_LT(gone, names.size());
 }
 
 TEST_F(DeleteCommand, OnAnEmptyListTheCommandStillAsksAndReports)

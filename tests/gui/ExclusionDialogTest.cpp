@@ -8,6 +8,7 @@
 #include "forms/Unit_Main.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/MountGuard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -253,6 +255,20 @@ TEST_F(ExclusionDialog, AFailedSaveAfterTheDialogEndsTheCommandWithPathAndReason
     EXPECT_EQ(FMain->FExclusionList, QStringList{u"/x/a"_s}); // the rows were written back
 }
 
+// The window closing while the dialog is open ends the program: the dialog's command then ends
+// without a save, and the file keeps every entry.
+TEST_F(ExclusionDialog, ClosingTheMainWindowMeanwhileLeavesTheFile)
+{
+    FAnswer = QMessageBox::Ok;
+    PutFile(File(), "/x/a\r\n/x/b\r\n");
+    RunDialog([&] {
+        FDialog->ListView_ExclusionList->setCurrentIndex(FDialog->FListModel->index(0, 0));
+        FDialog->Button_DeleteClick();
+        FMain->close();
+    });
+    EXPECT_EQ(FileBytes(File()), "/x/a\r\n/x/b\r\n");
+}
+
 TEST_F(ExclusionDialog, ExcludeMovesTheTickedRowsBottomToTopAndSaves)
 {
     PutFile(File(), "/d/b\r\n");
@@ -316,22 +332,60 @@ TEST_F(ExclusionDialog, ExcludingEveryRowLeavesABareTitleAndAnUntickedBox)
     EXPECT_EQ(FileBytes(File()), "/d/b\r\n/d/a\r\n");
 }
 
-TEST_F(ExclusionDialog, AFailedSaveEndsTheExcludeCommandWithPathAndReason)
+// A save that fails ends the exclude command with the store's path and reason, and nothing
+// reads as done: the rows stay with their ticks and the selection, the list in memory and the
+// file are as they were. A full disk refuses even root.
+TEST_F(ExclusionDialog, AFailedSaveEndsTheExcludeCommandAndKeepsTheRows)
 {
-    ASSERT_TRUE(QDir().mkpath(File()));
-    ASSERT_TRUE(FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s}, {{}, {}}));
-    FMain->FListModel->SetChecked(1, true);
-    bool thrown = false;
-    try {
-        FMain->dxBarButton_Edit_ExclusionCheckedFolderClick();
-    } catch (const TStoreError& error) {
-        thrown = true;
-        EXPECT_EQ(error.Path(), File());
-        EXPECT_FALSE(error.Reason().isEmpty());
+    const std::pair<const char*, std::function<void(std::optional<TMountGuard>&)>> ways[] = {
+        {"a folder in the file's place",
+         [this](std::optional<TMountGuard>&) {
+             ASSERT_TRUE(QDir().mkpath(File()));
+         }},
+        {"a full disk",
+         [this](std::optional<TMountGuard>& mount) {
+             mount.emplace(FHome.DataFolder().toStdString(), "64k");
+             if (!mount->Mounted())
+                 return;
+             PutFile(File(), "/kept\r\n");
+             ASSERT_TRUE(mount->FillUp()) << mount->Why();
+         }},
+    };
+    for (const auto& [name, breakStore] : ways) {
+        SCOPED_TRACE(name);
+        std::optional<TMountGuard> mount;
+        breakStore(mount);
+        if (mount && !mount->Mounted())
+            GTEST_SKIP() << mount->Why();
+        FMain->FExclusionList = {u"/kept"_s}; // as a scan loaded it
+        const QByteArray fileBefore = mount ? FileBytes(File()) : QByteArray();
+        FMain->FListModel->Clear();
+        ASSERT_TRUE(FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s}, {{}, {}, {}}));
+        FMain->FListModel->SetChecked(1, true);
+        FMain->FListModel->SetChecked(2, true);
+        FMain->ListView_Main->setCurrentIndex(FMain->FListModel->index(2, 0));
+        ASSERT_TRUE(FMain->ListView_Main->selectionModel()->isRowSelected(2));
+        bool thrown = false;
+        try {
+            FMain->dxBarButton_Edit_ExclusionCheckedFolderClick();
+        } catch (const TStoreError& error) {
+            thrown = true;
+            EXPECT_EQ(error.Path(), File());
+            EXPECT_FALSE(error.Reason().isEmpty());
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(MainPaths(), (QStringList{u"/d/a"_s, u"/d/b"_s, u"/d/c"_s}));
+        const auto& rows = FMain->FListModel->Rows();
+        EXPECT_FALSE(rows[0].FChecked);
+        EXPECT_TRUE(rows[1].FChecked);
+        EXPECT_TRUE(rows[2].FChecked);
+        EXPECT_TRUE(FMain->ListView_Main->selectionModel()->isRowSelected(2));
+        EXPECT_TRUE(Enabled("dxBarButton_Edit_ExclusionCheckedFolder"));
+        EXPECT_EQ(FMain->FExclusionList, QStringList{u"/kept"_s});
+        if (mount) {
+            EXPECT_EQ(FileBytes(File()), fileBefore);
+        }
     }
-    EXPECT_TRUE(thrown);
-    EXPECT_EQ(MainPaths(), QStringList{u"/d/a"_s});
-    EXPECT_EQ(FMain->FExclusionList, QStringList{u"/d/b"_s});
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -231,6 +232,31 @@ TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
     EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
 }
 
+// The details list shows a point's folders by path, a folder before the folders inside it,
+// whatever order the scan recorded them in; the restore still re-creates the point as recorded.
+TEST_F(RestoreDialog, TheFoldersAreListedByPathAndRestoredAsRecorded)
+{
+    TTempTree tree;
+    const QStringList recorded{u"Photos/2020/02"_s, u"Photos/2020/01"_s, u"Photos/2020"_s,
+                               u"Photos/2020 b"_s,  u"Photos"_s,         u"Other"_s};
+    const QString point = Record(tree, recorded, 5);
+    FDialog->show();
+    Click(point);
+    QStringList listed;
+    for (const QString& folder : {u"Other"_s, u"Photos"_s, u"Photos/2020"_s, u"Photos/2020 b"_s,
+                                  u"Photos/2020/01"_s, u"Photos/2020/02"_s})
+        listed.append(folder.section(u'/', -1) + u'|' + tree.Path(folder));
+    EXPECT_EQ(ListedFolders(), listed);
+
+    FDialog->Button_Restroe_Restore->click();
+    QStringList paths;
+    for (const QString& folder : recorded)
+        paths.append(tree.Path(folder));
+    EXPECT_EQ(WorkerThread->FRecreateList, paths);
+    EXPECT_EQ(Existing(tree, recorded), recorded.size());
+    EXPECT_TRUE(FileSections().isEmpty());
+}
+
 // The screen follows every change of the details list: a click on another point, the end of a
 // restore, a reopened dialog.
 TEST_F(RestoreDialog, TheScreenShowsTheFoldersOfTheClickedPoint)
@@ -404,6 +430,40 @@ TEST_F(RestoreDialog, ClosingDuringARestoreStopsItAndLeavesTheStore)
     FDialog->show();
     EXPECT_EQ(ListedPoints(), QStringList{point});
     EXPECT_TRUE(CommandsDisabled());
+}
+
+// The question runs events: the dialog may close meanwhile, or the main window, which frees the
+// worker. The restore then does not start: nothing is re-created and the point stays.
+TEST_F(RestoreDialog, ClosingDuringTheQuestionStartsNoRestore)
+{
+    for (const bool closeMain : {false, true}) {
+        SCOPED_TRACE(closeMain ? "main window" : "dialog");
+        TTempTree tree;
+        const QStringList folders = ManyFolders(5);
+        const QString point = Record(tree, folders, closeMain ? 31 : 32);
+        const QString file = RestoreFilePath(*AppFrame); // the frame goes with the main window
+        FDialog->show();
+        Click(point);
+        SetMessageBoxHook([&](const TMessageBoxRequest& box) {
+            FMessages.append({box.FText, box.FTitle, box.FIcon, box.FDefault});
+            if (closeMain) {
+                const QPointer<TQuilletThread> worker = WorkerThread;
+                FMain->close();
+                EXPECT_TRUE(Pump([&] { return worker.isNull(); }, 10000));
+            } else {
+                FDialog->close();
+            }
+            return QMessageBox::Ok;
+        });
+        FDialog->Button_Restroe_RestoreClick();
+        EXPECT_EQ(Existing(tree, folders), 0);
+        QStringList sections;
+        TIniFile(file).ReadSections(sections);
+        EXPECT_TRUE(sections.contains(point));
+        EXPECT_EQ(FMessages.size(), 1);
+        EXPECT_FALSE(FDialog->Restoring());
+        FMessages.clear();
+    }
 }
 
 TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)

@@ -517,6 +517,102 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
     EXPECT_EQ(FileBytes(ExclusionIni(home)), QByteArray());
 }
 
+// A name or an argument holding control characters reaches the terminal only as visible
+// escapes, in results and in messages alike; --json keeps the exact text.
+TEST(QuilletCli, ControlCharactersAreShownAsEscapesNeverSentToTheTerminal)
+{
+    TConfigHome home;
+    TTempTree tree;
+    tree.Dir("\x1b[2Jwipe");
+    const QString c1 = tree.Path(u"a\u009b31mred"_s);
+    PutFile(ExclusionIni(home), "/x/\x1b]0;title\x07\r\n");
+    PutFile(RestoreIni(home), "[20.12.2026 10:00:00]\r\nred0=" + c1.toUtf8() + "\r\n\r\n");
+    struct TCase
+    {
+        const char* FName;
+        QStringList FArgs;
+        QString FShown;
+    };
+    const TCase cases[] = {
+        {"a root whose name holds ESC",
+         {u"scan"_s, tree.Path(u"\x1b[2Jwipe"_s)},
+         tree.Path(u"\\x1b[2Jwipe"_s)},
+        {"a folder argument that is not there",
+         {u"delete"_s, u"--dry-run"_s, tree.Path(u"gone\x7f"_s)},
+         u"gone\\x7f"_s},
+        {"an exclusion entry", {u"exclusions"_s, u"list"_s}, u"/x/\\x1b]0;title\\x07"_s},
+        {"a restore point's folder", {u"show"_s, u"1"_s}, tree.Path(u"a\\x9b31mred"_s)},
+        {"an unknown command", {u"\x1b[31m"_s}, u"\"\\x1b[31m\""_s},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        const TRun run = RunCli(c.FArgs);
+        const QByteArray shown = run.FOut + run.FErr;
+        EXPECT_TRUE(shown.contains(QFile::encodeName(c.FShown))) << Show(run);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const auto b = static_cast<unsigned char>(shown[i]);
+            const bool c0 = b < 0x20 && b != '\n' && b != '\t';
+            const bool c1Utf8 = b == 0xC2 && i + 1 < shown.size() &&
+                                static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                                static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
+            EXPECT_FALSE(c0 || b == 0x7F || c1Utf8) << "byte " << i << "\n" << Show(run);
+        }
+    }
+    const TRun json = RunCli({u"show"_s, u"--json"_s, u"1"_s});
+    ASSERT_EQ(json.FExit, 0) << Show(json);
+    EXPECT_EQ(Strings(Json(json).object().value(u"folders"_s)), QStringList{c1});
+}
+
+// A replaced store file is on the disk only once its folder is: the system call trace of a
+// write shows the folder synced after the new file took its name, for a new file and for one
+// that replaces an old one.
+TEST(QuilletCli, AStoreWriteSyncsTheFolderAfterTheNewFileTakesItsName)
+{
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    TConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(home.DataFolder()));
+    const QString folder = QFileInfo(home.DataFolder()).canonicalFilePath();
+    const QString trace = home.Path() + u"/trace"_s;
+    for (const char* round : {"a new file", "a file replaced"}) {
+        SCOPED_TRACE(round);
+        QProcess process;
+        // The leak checker of a sanitized build refuses to run under a tracer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        process.setProcessEnvironment(environment);
+        process.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, trace, u"-e"_s,
+                               u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s,
+                               CliBinary(), u"exclusions"_s, u"add"_s, u"/x"_s});
+        ASSERT_TRUE(process.waitForStarted(30000));
+        process.closeWriteChannel();
+        const TRun run = Finish(process);
+        if (run.FExit != 0 && run.FErr.contains("ptrace"))
+            GTEST_SKIP() << "strace cannot trace here: " << run.FErr.toStdString();
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        // The last call that gave the file its name, then a sync of the folder after it.
+        const QStringList calls = Lines(FileBytes(trace));
+        const QString named = u"/Exclusion.ini\", "_s;
+        const QString tail = u"/Exclusion.ini\")"_s;
+        qsizetype renamed = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString& call = calls[i];
+            if ((call.contains(named) || call.contains(tail)) && call.endsWith(u"= 0"_s) &&
+                (call.contains(u" rename"_s) || call.contains(u" link"_s)))
+                renamed = i;
+        }
+        ASSERT_GE(renamed, 0) << FileBytes(trace).toStdString();
+        const QString folderSync = u"fsync("_s;
+        const QString folderFd = u"<"_s + folder + u">) = 0"_s;
+        bool synced = false;
+        for (qsizetype i = renamed + 1; i < calls.size(); ++i)
+            synced = synced || (calls[i].contains(folderSync) && calls[i].contains(folderFd));
+        EXPECT_TRUE(synced) << FileBytes(trace).toStdString();
+    }
+}
+
 // A change waits for whoever holds the store's lock, here flock(1) standing in for the program,
 // and is made after the holder let go.
 TEST(QuilletCli, AChangeWaitsForTheStoresLockHolder)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quillet-cli/CliSupport.h"
 
+#include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/EntryName.h"
@@ -22,7 +23,7 @@
 
 int Refuse(const QString& message)
 {
-    std::fprintf(stderr, "quillet-cli: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "quillet-cli: %s\n", PrintableText(message).toLocal8Bit().constData());
     return KExitRefused;
 }
 
@@ -54,7 +55,7 @@ void WriteText(std::FILE* out, const QString& text)
 
 void WritePathLine(std::FILE* out, const QString& path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
+    const QByteArray bytes = QFile::encodeName(PrintableText(path));
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
     std::fputc('\n', out);
 }

@@ -21,6 +21,9 @@ enum TExitCode
     KExitInterrupted = 130 // Ctrl-C or SIGTERM
 };
 
+// What quillet-cli shows a person (every line but --json's) passes through PrintableText: a
+// name holding control characters cannot drive the terminal.
+
 // Prints "quillet-cli: message" to stderr and returns KExitRefused.
 int Refuse(const QString& message);
 
@@ -28,7 +31,7 @@ int Refuse(const QString& message);
 // shows the help and ends the process on --help. False, with the message printed, on an error.
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args);
 
-// A path as bytes on stdout, then a newline.
+// A path as bytes on `out`, its control characters written visibly, then a newline.
 void WritePathLine(std::FILE* out, const QString& path);
 void WriteText(std::FILE* out, const QString& text);
 // An indented JSON document on stdout.

@@ -3,6 +3,7 @@
 // lists, shows, re-creates and erases them.
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
+#include "common/TextFile.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
 #include "worker/Unit_ScanThread.h"
@@ -106,7 +107,7 @@ int RunPointsCommand(const QStringList& args)
         } else {
             WriteText(stdout, QStringLiteral("%1  %2  (%3 %4)\n")
                                   .arg(n, 3)
-                                  .arg(point.FName)
+                                  .arg(PrintableText(point.FName))
                                   .arg(point.FPaths.size())
                                   .arg(point.FPaths.size() == 1 ? QStringLiteral("folder")
                                                                 : QStringLiteral("folders")));
@@ -191,9 +192,11 @@ int RunRestoreCommand(const QStringList& args)
             WritePathLine(stdout, path);
         }
         if (erased)
-            WriteText(stdout, QStringLiteral("restore point erased: %1\n").arg(point.FName));
+            WriteText(stdout,
+                      QStringLiteral("restore point erased: %1\n").arg(PrintableText(point.FName)));
         else
-            WriteText(stdout, QStringLiteral("restore point kept: %1\n").arg(point.FName));
+            WriteText(stdout,
+                      QStringLiteral("restore point kept: %1\n").arg(PrintableText(point.FName)));
     }
     std::fflush(stdout);
     if (interrupted) {
@@ -221,6 +224,7 @@ int RunForgetCommand(const QStringList& args)
     QString error;
     if (!EraseRestorePoint(TAppFrame(), points[i].FName, &error))
         return Refuse(QStringLiteral("the restore point cannot be erased: ") + error);
-    WriteText(stdout, QStringLiteral("restore point erased: %1\n").arg(points[i].FName));
+    WriteText(stdout,
+              QStringLiteral("restore point erased: %1\n").arg(PrintableText(points[i].FName)));
     return KExitDone;
 }

@@ -2,6 +2,7 @@
 // quillet-scan: the headless scanner. Runs the worker's scan job exactly as the scan wizard
 // does and prints what it found. It never changes anything on disk.
 #include "common/ExclusionPatterns.h"
+#include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
 #include "platform/Terminal.h"
 #include "platform/fs/DirStream.h"
@@ -34,19 +35,6 @@ int Fail(const QString& message)
 {
     std::fprintf(stderr, "quillet-scan: %s\n", qPrintable(message));
     return KExitBadArguments;
-}
-
-// `text` with every control character written as \xNN, so a message stays one line.
-QString Printable(const QString& text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 // Overlapping or repeated roots find some folders more than once: keep each one's first find.
@@ -130,18 +118,18 @@ int main(int argc, char* argv[])
         QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
         const std::string bytes = QFile::encodeName(root).toStdString();
         if (!platform::StatPath(bytes.c_str()).FIsFolder) // a link to a folder is a fine root
-            return Fail(QStringLiteral("not an existing folder: %1").arg(Printable(arg)));
+            return Fail(QStringLiteral("not an existing folder: %1").arg(PrintableText(arg)));
         switch (CheckScanRoot(root)) {
         case TScanRootVerdict::Accepted:
             break;
         case TScanRootVerdict::NotHeldExactly:
             return Fail(QStringLiteral("cannot scan %1: a name in its path ends in a blank or "
                                        "holds a control character or an invalid character")
-                            .arg(Printable(arg)));
+                            .arg(PrintableText(arg)));
         case TScanRootVerdict::PseudoFilesystem:
             return Fail(QStringLiteral("cannot scan %1: it lies on a pseudo filesystem of the "
                                        "kernel, which holds no user folders")
-                            .arg(Printable(arg)));
+                            .arg(PrintableText(arg)));
         }
         // The scan counts a folder it cannot list as content and says nothing: a root like
         // that would print an empty list that looks like a clean result.
