@@ -223,7 +223,7 @@ void TQuilletThread::DoScan()
         TFolderRecord& f = stack.back();
         f.FSearch.Close();
         if (pool)
-            pool->Leave(f.FPlace);
+            pool->Leave(f.FPlace, std::move(f.FListing));
         const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
             if (!(f.FDepth == 0 && f.FVolumeRoot) && !f.FFixed) {

@@ -10,6 +10,11 @@ namespace platform {
 
 namespace {
 
+constexpr std::ptrdiff_t KSettleEvery = 32;
+constexpr std::size_t KSpareBatch = 64;
+constexpr std::size_t KSpareMost = 512;
+constexpr std::size_t KSpareBytes = 16 * 1024;
+
 void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -125,7 +130,8 @@ void TReadAheadPool::Replace(TNode& at, TNodes& fresh, TNodes& dead)
 
 bool TReadAheadPool::HasRoom() const
 {
-    return FInWindow.load() < FOptions.FWindow && FMemory.load() < FOptions.FMemoryBudget;
+    return FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow) &&
+           FMemory < static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
 }
 
 TReadAheadPool::TNode* TReadAheadPool::Claim(TNodes& dead)
@@ -135,11 +141,8 @@ TReadAheadPool::TNode* TReadAheadPool::Claim(TNodes& dead)
         std::uint8_t state = node->FState.load();
         if (state == Pending) {
             if (!HasRoom()) {
-                // Announced before the window is looked at again, so that the walk cannot
-                // drain it unseen in between.
-                FRoomWanted.store(true);
-                if (!HasRoom())
-                    return nullptr;
+                FRoomWanted = true;
+                return nullptr;
             }
             if (node->FState.compare_exchange_strong(state, Reading)) {
                 FCursor = node->FNext;
@@ -176,11 +179,18 @@ TReadAheadPool::TPlace TReadAheadPool::AddRoot(std::uint32_t index, const std::s
     return place;
 }
 
-bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TListingBuffer& buffer,
-                          TNodes& fresh)
+bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch& scratch)
 {
+    TNodes& fresh = scratch.FFresh;
+    TListingBuffer& buffer = scratch.FBuffer;
     fresh.clear();
-    auto listing = std::make_unique<TFolderListing>();
+    std::unique_ptr<TFolderListing> listing;
+    if (scratch.FSpare.empty()) {
+        listing = std::make_unique<TFolderListing>();
+    } else {
+        listing = std::move(scratch.FSpare.back());
+        scratch.FSpare.pop_back();
+    }
     int error = 0;
     if (FStop.load(std::memory_order_relaxed) ||
         ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) !=
@@ -188,6 +198,9 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TListingB
         return false;
     node.FParent.reset(); // its sub-folders hold their own parent: this one
     std::size_t bytes = listing->Bytes();
+    node.FChildren.reserve(static_cast<std::size_t>(
+        std::count_if(listing->FEntries.begin(), listing->FEntries.end(),
+                      [](const TListedEntry& e) { return e.FType == TEntryType::Folder; })));
     for (std::size_t i = 0; i < listing->FEntries.size(); ++i) {
         if (FStop.load(std::memory_order_relaxed)) {
             node.FChildren.clear();
@@ -231,7 +244,6 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TListingB
 
 void TReadAheadPool::Finish(TNode& node, bool listed)
 {
-    FMemory += node.FBytes;
     // Sequentially consistent with the walk's FWalkWaits: either it sees the new state, or the
     // reader sees it waiting and wakes it under the lock.
     node.FState.store(listed ? Listed : Failed);
@@ -245,8 +257,8 @@ void TReadAheadPool::Finish(TNode& node, bool listed)
 
 void TReadAheadPool::ReaderLoop()
 {
-    TListingBuffer buffer;
-    TNodes fresh;
+    TScratch scratch;
+    TNodes& fresh = scratch.FFresh;
     TNodes dead;
     std::shared_ptr<TNode> node; // the one in hand; the list holds it too until it is replaced
     std::unique_lock lock(FLock);
@@ -254,6 +266,7 @@ void TReadAheadPool::ReaderLoop()
         if (node) {
             // The read is over: its sub-folders take its place, and the next is claimed, in one
             // turn of the lock.
+            FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
             Replace(*node, fresh, dead);
             node.reset();
         }
@@ -266,6 +279,11 @@ void TReadAheadPool::ReaderLoop()
         if (FStopping)
             return;
         node = next->FListed;
+        // Listings the walk has done with, a few at a time.
+        for (int i = 0; i < 8 && !FSpare.empty() && scratch.FSpare.size() < 8; ++i) {
+            scratch.FSpare.push_back(std::move(FSpare.back()));
+            FSpare.pop_back();
+        }
         // More than this one to read, and readers asleep: wake one to take the next.
         const bool wakeOne = FSleeping > 0 && FCursor != nullptr;
         lock.unlock();
@@ -274,7 +292,7 @@ void TReadAheadPool::ReaderLoop()
         dead.clear(); // closing and freeing outside the lock
 
         const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
-        const bool listed = Read(*node, parentFd, node->FName.c_str(), buffer, fresh);
+        const bool listed = Read(*node, parentFd, node->FName.c_str(), scratch);
         Finish(*node, listed);
         lock.lock();
     }
@@ -288,6 +306,8 @@ bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()
             return true;
         Pause();
     }
+    if (FTakenSlots > 0)
+        Settle(); // the readers may be waiting for room
     std::unique_lock lock(FLock);
     FWalkWaits.store(true);
     while (node.FState.load() == Reading) {
@@ -306,17 +326,30 @@ void TReadAheadPool::Release(TNode& node)
     if (!node.FCounted)
         return;
     node.FCounted = false;
-    FMemory -= node.FBytes;
-    const std::size_t left = --FInWindow;
-    // Readers that stopped at a full window sleep until it has drained to its low mark, so that
-    // they wake once per stretch of reads, not once per folder.
-    if (left <= FLowWater && FRoomWanted.load() &&
-        FMemory.load() <= FOptions.FMemoryBudget / 4 * 3 && FRoomWanted.exchange(false)) {
-        {
-            std::lock_guard lock(FLock);
-        }
-        FWork.notify_all();
+    ++FTakenSlots;
+    FTakenBytes += static_cast<std::ptrdiff_t>(node.FBytes);
+    if (FTakenSlots >= KSettleEvery)
+        Settle();
+}
+
+void TReadAheadPool::Settle()
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(FLock);
+        FInWindow -= FTakenSlots;
+        FMemory -= FTakenBytes;
+        // Readers that stopped at a full window sleep until it has drained to its low mark, so
+        // that they wake once per stretch of reads, not once per folder.
+        wake = FRoomWanted && FInWindow <= static_cast<std::ptrdiff_t>(FLowWater) &&
+               FMemory <= static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget / 4 * 3);
+        if (wake)
+            FRoomWanted = false;
     }
+    FTakenSlots = 0;
+    FTakenBytes = 0;
+    if (wake)
+        FWork.notify_all();
 }
 
 void TReadAheadPool::Abandon(std::shared_ptr<TNode> first)
@@ -353,14 +386,31 @@ TReadAheadPool::TPlace TReadAheadPool::Child(TPlace& parent, std::uint32_t entry
     return {};
 }
 
-void TReadAheadPool::Leave(TPlace& place)
+void TReadAheadPool::Leave(TPlace& place, std::unique_ptr<TFolderListing> listing)
 {
-    if (!place.FNode)
+    if (place.FNode) {
+        TChildren& children = place.FNode->FChildren;
+        for (std::size_t& at = place.FNextChild; at < children.size(); ++at)
+            Abandon(std::move(children[at].second));
+        place = {};
+    }
+    // A listing grown large for a wide folder is not worth its memory.
+    if (!listing || listing->Bytes() > KSpareBytes)
         return;
-    TChildren& children = place.FNode->FChildren;
-    for (std::size_t& at = place.FNextChild; at < children.size(); ++at)
-        Abandon(std::move(children[at].second));
-    place = {};
+    listing->FHandle.reset();
+    FWalk.FSpare.push_back(std::move(listing));
+    if (FWalk.FSpare.size() < KSpareBatch)
+        return;
+    {
+        // Handed over in batches: one turn of the lock for many.
+        std::lock_guard lock(FLock);
+        while (!FWalk.FSpare.empty() && FSpare.size() < KSpareMost) {
+            FSpare.push_back(std::move(FWalk.FSpare.back()));
+            FWalk.FSpare.pop_back();
+        }
+    }
+    if (FWalk.FSpare.size() >= KSpareBatch) // the readers have enough
+        FWalk.FSpare.resize(KSpareBatch / 2);
 }
 
 std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TWalkKey& key,
@@ -384,12 +434,12 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TWalkK
     }
     // No reader has started on it: read it here, from the walk's own open parent.
     const int parentFd = parentFdOf();
-    const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalkBuffer, FWalkFresh);
+    const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
     node.FState.store(listed ? Listed : Failed);
     TNodes dead;
     {
         std::lock_guard lock(FLock);
-        Replace(node, FWalkFresh, dead);
+        Replace(node, FWalk.FFresh, dead);
         if (FSleeping > 0 && FCursor != nullptr)
             FWork.notify_one();
     }

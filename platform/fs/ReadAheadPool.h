@@ -144,8 +144,10 @@ public:
                                          std::uint64_t device, std::uint64_t tag,
                                          const std::function<bool()>& stopAsked);
 
-    // The walk has left the folder of `place`: what was read ahead below it and not reached goes.
-    void Leave(TPlace& place);
+    // The walk has left the folder of `place`: what was read ahead below it and not reached goes,
+    // and `listing`, the folder's, is kept to be filled again (listings are made in the readers'
+    // threads: refilling them spares both sides the allocator's locks).
+    void Leave(TPlace& place, std::unique_ptr<TFolderListing> listing);
 
     // Stops the readers at once, waits for them and lets go of every pending folder. Take gives
     // null from then on.
@@ -200,16 +202,24 @@ private:
     // front for a node not in it).
     void Replace(TNode& at, TNodes& fresh, TNodes& dead);
     void Unlink(TNode& node, TNodes& dead);
-    bool HasRoom() const;
+    bool HasRoom() const; // under FLock
     // Lists the claimed `node`, named `name` inside `parentFd`, and makes nodes of the
-    // sub-folders to read, also put in `fresh`. Runs without the lock. Gives whether it listed.
-    bool Read(TNode& node, int parentFd, const char* name, TListingBuffer& buffer, TNodes& fresh);
+    // sub-folders to read, also put in the scratch's FFresh. Runs without the lock. Gives whether
+    // it listed. What one thread reuses from read to read.
+    struct TScratch
+    {
+        TListingBuffer FBuffer;
+        TNodes FFresh;
+        std::vector<std::unique_ptr<TFolderListing>> FSpare; // listings to fill again
+    };
+    bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
     // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
     void Finish(TNode& node, bool listed);
     // The walk's: waits while a reader is on `node`; false when stopped meanwhile.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
-    // The walk's: a listed or failed node leaves the window.
+    // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
     void Release(TNode& node);
+    void Settle();
     // The walk's: `node` and all read ahead below it will never be reached.
     void Abandon(std::shared_ptr<TNode> node);
 
@@ -222,16 +232,21 @@ private:
     TNode* FHead = nullptr;
     TNode* FTail = nullptr;
     TNode* FCursor = nullptr;
-    std::size_t FSleeping = 0;             // under FLock: readers waiting for work
-    bool FStopping = false;                // under FLock
-    std::atomic<std::size_t> FInWindow{0}; // claimed by a reader and not yet taken
-    std::atomic<std::size_t> FMemory{0};
-    std::atomic<bool> FRoomWanted{false}; // a reader sleeps for room in the window
-    std::atomic<bool> FWalkWaits{false};  // the walk sleeps for a read to end
-    std::atomic<bool> FStop{false};       // read by readers between batches of entries
+    std::size_t FSleeping = 0; // under FLock: readers waiting for work
+    bool FStopping = false;    // under FLock
+    // Under FLock: claimed by a reader and not yet taken, the bytes those hold (the walk's share
+    // comes in batches, so the two may briefly cross zero), and whether a reader sleeps for room.
+    std::ptrdiff_t FInWindow = 0;
+    std::ptrdiff_t FMemory = 0;
+    bool FRoomWanted = false;
+    // The walk's: what it has taken since it last settled with FInWindow and FMemory.
+    std::ptrdiff_t FTakenSlots = 0;
+    std::ptrdiff_t FTakenBytes = 0;
+    std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
+    std::atomic<bool> FStop{false};      // read by readers between batches of entries
     std::vector<std::thread> FReaders;
-    TListingBuffer FWalkBuffer; // for the reads the walk makes in Take
-    TNodes FWalkFresh;
+    TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
+    std::vector<std::unique_ptr<TFolderListing>> FSpare; // under FLock: for the readers to refill
 };
 
 } // namespace platform
