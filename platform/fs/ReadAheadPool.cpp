@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/resource.h>
 
 namespace platform {
@@ -279,7 +280,12 @@ void TReadAheadPool::ReaderLoop()
         if (FStopping)
             return;
         node = next->FListed;
-        // Listings the walk has done with, a few at a time.
+        // Folders the walk has done with, to free, and listings to fill again, a few at a time.
+        if (!FDead.empty()) {
+            dead.swap(FDead); // what was in hand is the fewer: it follows
+            std::move(FDead.begin(), FDead.end(), std::back_inserter(dead));
+            FDead.clear();
+        }
         for (int i = 0; i < 8 && !FSpare.empty() && scratch.FSpare.size() < 8; ++i) {
             scratch.FSpare.push_back(std::move(FSpare.back()));
             FSpare.pop_back();
@@ -298,11 +304,45 @@ void TReadAheadPool::ReaderLoop()
     }
 }
 
+bool TReadAheadPool::Help()
+{
+    std::shared_ptr<TNode> node;
+    TNodes dead;
+    {
+        std::lock_guard lock(FLock);
+        TNode* next = FStopping ? nullptr : Claim(dead);
+        if (!next)
+            return false;
+        node = next->FListed;
+    }
+    dead.clear();
+    const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+    const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
+    Finish(*node, listed);
+    std::lock_guard lock(FLock);
+    FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
+    Replace(*node, FWalk.FFresh, dead);
+    if (FSleeping > 0 && FCursor != nullptr)
+        FWork.notify_one();
+    return true;
+}
+
 bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked)
 {
-    // A read takes some microseconds: spin through most of it before sleeping.
-    for (int i = 0; i < 4000; ++i) {
-        if (node.FState.load(std::memory_order_acquire) != Reading)
+    const auto read = [&node] {
+        return node.FState.load(std::memory_order_acquire) != Reading;
+    };
+    // A read takes some microseconds: spin through a little of it, then read what comes next
+    // meanwhile rather than idle, and spin again before sleeping.
+    for (int i = 0; i < 100; ++i) {
+        if (read())
+            return true;
+        Pause();
+    }
+    while (!read() && Help()) {
+    }
+    for (int i = 0; i < 2000; ++i) {
+        if (read())
             return true;
         Pause();
     }
@@ -392,48 +432,55 @@ void TReadAheadPool::Leave(TPlace& place, std::unique_ptr<TFolderListing> listin
         TChildren& children = place.FNode->FChildren;
         for (std::size_t& at = place.FNextChild; at < children.size(); ++at)
             Abandon(std::move(children[at].second));
+        FWalk.FDead.push_back(std::move(place.FNode));
         place = {};
     }
     // A listing grown large for a wide folder is not worth its memory.
-    if (!listing || listing->Bytes() > KSpareBytes)
-        return;
-    listing->FHandle.reset();
-    FWalk.FSpare.push_back(std::move(listing));
-    if (FWalk.FSpare.size() < KSpareBatch)
+    if (listing && listing->Bytes() <= KSpareBytes) {
+        listing->FHandle.reset();
+        FWalk.FSpare.push_back(std::move(listing));
+    }
+    if (FWalk.FSpare.size() < KSpareBatch && FWalk.FDead.size() < KSpareBatch)
         return;
     {
-        // Handed over in batches: one turn of the lock for many.
+        // Handed over in batches, one turn of the lock for many: the readers fill the listings
+        // again and free the folders, off the walk's way.
         std::lock_guard lock(FLock);
         while (!FWalk.FSpare.empty() && FSpare.size() < KSpareMost) {
             FSpare.push_back(std::move(FWalk.FSpare.back()));
             FWalk.FSpare.pop_back();
         }
+        if (FDead.size() < KSpareMost)
+            std::move(FWalk.FDead.begin(), FWalk.FDead.end(), std::back_inserter(FDead));
     }
+    FWalk.FDead.clear();                    // those the readers could not take go here
     if (FWalk.FSpare.size() >= KSpareBatch) // the readers have enough
         FWalk.FSpare.resize(KSpareBatch / 2);
 }
 
-std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TWalkKey& key,
-                                                     const std::function<int()>& parentFdOf,
+std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocate& locate,
                                                      const char* name, std::uint64_t device,
                                                      std::uint64_t tag,
                                                      const std::function<bool()>& stopAsked)
 {
     if (FStop.load(std::memory_order_relaxed))
         return nullptr;
-    if (!place.FNode) // not foreseen: a node of its own, so that its sub-folders are read ahead
-        place.FNode = std::make_shared<TNode>(nullptr, -1, name, key, device, tag);
-    TNode& node = *place.FNode;
     std::uint8_t state = Pending;
-    if (!node.FState.compare_exchange_strong(state, Reading)) {
+    if (place.FNode && !place.FNode->FState.compare_exchange_strong(state, Reading)) {
         // A reader has it.
+        TNode& node = *place.FNode;
         if (state == Reading && !WaitWhileRead(node, &stopAsked))
             return nullptr;
         Release(node);
         return std::move(node.FListing);
     }
-    // No reader has started on it: read it here, from the walk's own open parent.
-    const int parentFd = parentFdOf();
+    // No reader has started on it, or it was not foreseen: read it here, from the walk's own
+    // open parent, as a node whose sub-folders are then read ahead.
+    TWalkKey key;
+    const int parentFd = locate(key);
+    if (!place.FNode)
+        place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    TNode& node = *place.FNode;
     const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
     node.FState.store(listed ? Listed : Failed);
     TNodes dead;

@@ -132,15 +132,17 @@ public:
     // passed them. Empty when it was not foreseen.
     TPlace Child(TPlace& parent, std::uint32_t entry);
 
-    // The walk has reached the folder of `place` at `key`, named `name` inside the open folder
-    // `parentFdOf()` gives (for a root: AT_FDCWD and its path; -1 when it cannot be opened),
-    // lying on `device` with tag `tag`. Gives its listing: the one read ahead (waiting while a
-    // reader is on it), else one read here and now, whose sub-folders are then read ahead; the
-    // folder is not left open in it. Null when the folder cannot be listed this way or the pool
-    // has stopped: the walk then reads it as it would without the pool. `parentFdOf` is called
-    // only for a read here; `stopAsked` is polled while waiting.
-    std::unique_ptr<TFolderListing> Take(TPlace& place, const TWalkKey& key,
-                                         const std::function<int()>& parentFdOf, const char* name,
+    // Asked only when the walk reads a folder itself: fills in the folder's place in the walk
+    // (the index of its root, then the index of each entry on the way down) and gives its open
+    // parent (AT_FDCWD for a root, whose name is its path; -1 when it cannot be opened).
+    using TLocate = std::function<int(TWalkKey& key)>;
+
+    // The walk has reached the folder of `place`, named `name`, lying on `device` with tag `tag`.
+    // Gives its listing: the one read ahead (waiting while a reader is on it), else one read here
+    // and now, whose sub-folders are then read ahead; the folder is not left open in it. Null
+    // when the folder cannot be listed this way or the pool has stopped: the walk then reads it
+    // as it would without the pool. `stopAsked` is polled while waiting.
+    std::unique_ptr<TFolderListing> Take(TPlace& place, const TLocate& locate, const char* name,
                                          std::uint64_t device, std::uint64_t tag,
                                          const std::function<bool()>& stopAsked);
 
@@ -211,11 +213,15 @@ private:
         TListingBuffer FBuffer;
         TNodes FFresh;
         std::vector<std::unique_ptr<TFolderListing>> FSpare; // listings to fill again
+        TNodes FDead;                                        // the walk's: folders to free
     };
     bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
     // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
     void Finish(TNode& node, bool listed);
-    // The walk's: waits while a reader is on `node`; false when stopped meanwhile.
+    // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
+    // false when there is none or no room.
+    bool Help();
+    // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
     // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
     void Release(TNode& node);
@@ -247,6 +253,7 @@ private:
     std::vector<std::thread> FReaders;
     TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
     std::vector<std::unique_ptr<TFolderListing>> FSpare; // under FLock: for the readers to refill
+    TNodes FDead;                                        // under FLock: for the readers to free
 };
 
 } // namespace platform
