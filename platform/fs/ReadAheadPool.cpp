@@ -290,8 +290,8 @@ void TReadAheadPool::ReaderLoop()
             scratch.FSpare.push_back(std::move(FSpare.back()));
             FSpare.pop_back();
         }
-        // More than this one to read, and readers asleep: wake one to take the next.
-        const bool wakeOne = FSleeping > 0 && FCursor != nullptr;
+        // More than this one to read, room for it, and readers asleep: wake one to take it.
+        const bool wakeOne = FSleeping > 0 && FCursor != nullptr && HasRoom();
         lock.unlock();
         if (wakeOne)
             FWork.notify_one();
