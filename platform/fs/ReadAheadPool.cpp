@@ -290,8 +290,11 @@ void TReadAheadPool::ReaderLoop()
             scratch.FSpare.push_back(std::move(FSpare.back()));
             FSpare.pop_back();
         }
-        // More than this one to read, room for it, and readers asleep: wake one to take it.
-        const bool wakeOne = FSleeping > 0 && FCursor != nullptr && HasRoom();
+        // More than this one to read and readers asleep: wake one to take it, unless the window
+        // is past half full. The walk is then far behind, and more readers would only jostle
+        // for the lock and the descriptor table; they join in as it drains.
+        const bool wakeOne = FSleeping > 0 && FCursor != nullptr &&
+                             FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow / 2);
         lock.unlock();
         if (wakeOne)
             FWork.notify_one();
@@ -389,7 +392,7 @@ void TReadAheadPool::Settle()
     FTakenSlots = 0;
     FTakenBytes = 0;
     if (wake)
-        FWork.notify_all();
+        FWork.notify_one(); // it wakes the others as it finds work and the window drains
 }
 
 void TReadAheadPool::Abandon(std::shared_ptr<TNode> first)
