@@ -42,7 +42,8 @@ TReadAheadPool::TNode::~TNode()
     // recursion. A sub-folder someone else still holds keeps its own.
     TNodes rest;
     for (auto& [entry, child] : FChildren)
-        rest.push_back(std::move(child));
+        if (child) // most were taken by the walk: no allocation for those
+            rest.push_back(std::move(child));
     while (!rest.empty()) {
         std::shared_ptr<TNode> node = std::move(rest.back());
         rest.pop_back();
