@@ -38,7 +38,9 @@ struct TFolderRecord
     std::uint32_t FNext = 0; // entries of the listing taken so far
     // The folder itself, opened only when a listing read ahead lacks a lookup the walk needs.
     platform::TFileDescriptor FOwnFd;
-    platform::TWalkKey FKey; // with read-ahead only
+    // With read-ahead only: what the readers know of the folder, and its place in the walk.
+    platform::TReadAheadPool::TPlace FPlace;
+    std::uint32_t FIndex = 0; // its entry in its parent's listing; a root's, its place among them
     std::int64_t FCount = 0;
     std::uint64_t FDevice = 0;
     platform::TFolderId FId;
@@ -163,12 +165,12 @@ void TQuilletThread::DoScan()
         if (info.FStatus == platform::TInfoStatus::Ok && !root.FVolumeRoot)
             root.FDate = dates.Of(info.FCreated);
         root.FPathLen = bytes.size();
+        root.FIndex = static_cast<std::uint32_t>(i);
         const TFixedExclusion::TKind fixed = FFixedExclusion.OfGivenPath(root.FPath);
         root.FFixed = fixed != TFixedExclusion::TKind::None;
         root.FExcluded = exclusions.Feed(root.FMatchState, bytes) ||
                          fixed == TFixedExclusion::TKind::Tree ||
                          CheckScanRoot(root.FPath) != TScanRootVerdict::Accepted;
-        root.FKey = {static_cast<std::uint32_t>(i)};
         devices.push_back(info.FDevice);
     }
 
@@ -184,10 +186,11 @@ void TQuilletThread::DoScan()
         options.FFilter = &nameRules;
         if (options.FWindow > 0) {
             pool.emplace(options);
-            for (auto r = stack.rbegin(); r != stack.rend(); ++r)
+            for (auto r = stack.rbegin(); r != stack.rend(); ++r) // in the walk's order
                 if (!r->FExcluded)
-                    pool->AddRoot(r->FKey[0], QFile::encodeName(r->FPath).toStdString(), r->FDevice,
-                                  TNameRules::Tag(r->FPathLen, r->FMatchState));
+                    r->FPlace =
+                        pool->AddRoot(r->FIndex, QFile::encodeName(r->FPath).toStdString(),
+                                      r->FDevice, TNameRules::Tag(r->FPathLen, r->FMatchState));
         }
     }
     const std::function<bool()> stopAsked = [this] {
@@ -215,10 +218,24 @@ void TQuilletThread::DoScan()
         return r.FOwnFd.Get();
     };
 
+    // For the pool, when the walk reads the folder on top itself: its place in the walk (the
+    // records below it are its parents, down to its root) and its open parent. A listing read
+    // ahead needs neither, so the walk opens nothing for it.
+    const std::function<int(platform::TWalkKey&)> locateTop = [&](platform::TWalkKey& key) {
+        const std::size_t top = stack.size() - 1;
+        const auto depth = static_cast<std::size_t>(stack[top].FDepth);
+        key.resize(depth + 1);
+        for (std::size_t d = 0; d <= depth; ++d)
+            key[d] = stack[top - depth + d].FIndex;
+        return depth == 0 ? AT_FDCWD : folderFd(folderFd, top - 1);
+    };
+
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
         TFolderRecord& f = stack.back();
         f.FSearch.Close();
+        if (pool)
+            pool->Leave(f.FPlace, std::move(f.FListing));
         const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
             if (!(f.FDepth == 0 && f.FVolumeRoot) && !f.FFixed) {
@@ -255,14 +272,15 @@ void TQuilletThread::DoScan()
             }
             f.FOpened = true;
             const QByteArray rootBytes = f.FDepth == 0 ? QFile::encodeName(f.FPath) : QByteArray();
-            const int parentFd = f.FDepth == 0 ? AT_FDCWD : folderFd(folderFd, stack.size() - 2);
             const char* name = f.FDepth == 0 ? rootBytes.constData() : f.FName.c_str();
             if (pool) {
-                f.FListing = pool->Take(f.FKey, parentFd, name, f.FDevice,
+                f.FListing = pool->Take(f.FPlace, locateTop, name, f.FDevice,
                                         TNameRules::Tag(f.FPathLen, f.FMatchState), stopAsked);
             }
             if (!f.FListing) {
                 // Read as the walk goes: without read-ahead, or where it could not list.
+                const int parentFd =
+                    f.FDepth == 0 ? AT_FDCWD : folderFd(folderFd, stack.size() - 2);
                 const auto open = [&] {
                     return f.FDepth == 0 ? f.FSearch.Open(name) : f.FSearch.OpenAt(parentFd, name);
                 };
@@ -370,9 +388,8 @@ void TQuilletThread::DoScan()
         child.FPathLen = f.FPathLen + name.size() + 1;
         child.FDepth = f.FDepth + 1;
         if (pool) {
-            child.FKey.reserve(f.FKey.size() + 1);
-            child.FKey = f.FKey;
-            child.FKey.push_back(index);
+            child.FPlace = pool->Child(f.FPlace, index);
+            child.FIndex = index;
         }
         stack.push_back(std::move(child)); // invalidates f
         currentShown = false;

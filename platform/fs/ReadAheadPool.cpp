@@ -3,12 +3,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/resource.h>
 
 namespace platform {
+
+namespace {
+
+constexpr std::ptrdiff_t KSettleEvery = 32;
+constexpr std::size_t KSpareBatch = 64;
+constexpr std::size_t KSpareMost = 512;
+constexpr std::size_t KSpareBytes = 16 * 1024;
+
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
 
 std::size_t DefaultReadAheadWindow(int readers)
 {
@@ -21,9 +36,30 @@ std::size_t DefaultReadAheadWindow(int readers)
     return std::min(wanted, affordable);
 }
 
+TReadAheadPool::TNode::~TNode()
+{
+    // A chain of folders read ahead can be thousands deep: let go of it in a loop, not by
+    // recursion. A sub-folder someone else still holds keeps its own.
+    TNodes rest;
+    for (auto& [entry, child] : FChildren)
+        if (child) // most were taken by the walk: no allocation for those
+            rest.push_back(std::move(child));
+    while (!rest.empty()) {
+        std::shared_ptr<TNode> node = std::move(rest.back());
+        rest.pop_back();
+        if (!node)
+            continue; // the walk took it
+        const std::uint8_t state = node->FState.load(std::memory_order_acquire);
+        if (node.use_count() == 1 && state != Pending && state != Reading) {
+            for (auto& [entry, child] : node->FChildren)
+                rest.push_back(std::move(child));
+            node->FChildren.clear();
+        }
+    }
+}
+
 TReadAheadPool::TReadAheadPool(const TReadAheadOptions& options)
-    : FOptions(options), FLowWater(options.FWindow * 3 / 4),
-      FSettleEvery(std::max<std::size_t>(1, options.FWindow / 4))
+    : FOptions(options), FLowWater(options.FWindow * 3 / 4)
 {
     FReaders.reserve(static_cast<std::size_t>(options.FReaders));
     for (int i = 0; i < options.FReaders; ++i)
@@ -47,326 +83,418 @@ void TReadAheadPool::Shutdown()
     for (std::thread& t : FReaders)
         t.join();
     FReaders.clear();
-    // No reader is left: the maps are ours alone.
-    FPending.clear();
-    FSlots.clear();
-    FFinished.clear();
-    FReady.clear();
-    FConsumedSlots = 0;
-    FConsumedBytes = 0;
-    FInWindow = 0;
-    FMemory = 0;
+    // No reader is left: the list is ours alone.
+    TNodes dead;
+    while (FHead)
+        Unlink(*FHead, dead);
 }
 
-std::size_t TReadAheadPool::TaskBytes(const TWalkKey& key, const TTask& task)
+void TReadAheadPool::Unlink(TNode& node, TNodes& dead)
 {
-    return sizeof(TTask) + 64 + key.capacity() * sizeof(std::uint32_t) + task.FName.capacity();
+    if (FCursor == &node)
+        FCursor = node.FNext;
+    (node.FPrev ? node.FPrev->FNext : FHead) = node.FNext;
+    (node.FNext ? node.FNext->FPrev : FTail) = node.FPrev;
+    node.FPrev = node.FNext = nullptr;
+    dead.push_back(std::move(node.FListed));
 }
 
-void TReadAheadPool::Wake(std::size_t readers)
+void TReadAheadPool::Replace(TNode& at, TNodes& fresh, TNodes& dead)
 {
-    for (std::size_t i = 0; i < readers; ++i)
-        FWork.notify_one();
+    const bool inList = at.FListed != nullptr;
+    if (!fresh.empty() && !FStopping) {
+        // The list stays in the walk's order: sub-folders come right after their parent, and
+        // those of a node the walk made for itself after whatever passed folders linger.
+        TNode* before = &at;
+        if (!inList) {
+            before = nullptr;
+            for (TNode* n = FHead; n != nullptr && n->FKey < at.FKey; n = n->FNext)
+                before = n;
+        }
+        TNode* const after = before ? before->FNext : FHead;
+        TNode* const first = fresh.front().get();
+        for (std::shared_ptr<TNode>& n : fresh) {
+            n->FPrev = before;
+            (before ? before->FNext : FHead) = n.get();
+            before = n.get();
+            n->FListed = std::move(n);
+        }
+        before->FNext = after;
+        (after ? after->FPrev : FTail) = before;
+        // Nothing before the cursor is pending: it moves back when the parent lay before it.
+        if (FCursor == nullptr || at.FKey < FCursor->FKey)
+            FCursor = first;
+    }
+    fresh.clear();
+    if (inList)
+        Unlink(at, dead);
 }
 
-void TReadAheadPool::AddRoot(std::uint32_t index, const std::string& path, std::uint64_t device,
-                             std::uint64_t tag)
+bool TReadAheadPool::HasRoom() const
 {
-    TTask task;
-    task.FParentFd = AT_FDCWD;
-    task.FName = path;
-    task.FDevice = device;
-    task.FTag = tag;
-    TWalkKey key{index};
+    return FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow) &&
+           FMemory < static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
+}
+
+TReadAheadPool::TNode* TReadAheadPool::Claim(TNodes& dead)
+{
+    while (FCursor) {
+        TNode* node = FCursor;
+        std::uint8_t state = node->FState.load();
+        if (state == Pending) {
+            if (!HasRoom()) {
+                FRoomWanted = true;
+                return nullptr;
+            }
+            if (node->FState.compare_exchange_strong(state, Reading)) {
+                FCursor = node->FNext;
+                node->FCounted = true;
+                ++FInWindow;
+                return node;
+            }
+        }
+        if (state == Abandoned)
+            Unlink(*node, dead); // moves the cursor on
+        else if (state != Pending)
+            FCursor = node->FNext; // being read, by a reader or the walk
+    }
+    return nullptr;
+}
+
+TReadAheadPool::TPlace TReadAheadPool::AddRoot(std::uint32_t index, const std::string& path,
+                                               std::uint64_t device, std::uint64_t tag)
+{
+    auto node = std::make_shared<TNode>(nullptr, AT_FDCWD, path, TWalkKey{index}, device, tag);
+    TPlace place(node);
     {
         std::lock_guard lock(FLock);
         if (FStopping)
-            return;
-        FMemory += TaskBytes(key, task);
-        FPending.emplace(std::move(key), std::move(task));
+            return place;
+        node->FPrev = FTail;
+        (FTail ? FTail->FNext : FHead) = node.get();
+        FTail = node.get();
+        if (!FCursor)
+            FCursor = node.get();
+        node->FListed = std::move(node);
     }
     FWork.notify_one();
+    return place;
 }
 
-void TReadAheadPool::Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer,
-                          TResult& result)
+bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch& scratch)
 {
-    result.FChildren.clear();
-    result.FChildBytes = 0;
-    auto listing = std::make_unique<TFolderListing>();
-    const int parentFd = task.FParent ? task.FParent->Get() : task.FParentFd;
+    TNodes& fresh = scratch.FFresh;
+    TListingBuffer& buffer = scratch.FBuffer;
+    fresh.clear();
+    std::unique_ptr<TFolderListing> listing;
+    if (scratch.FSpare.empty()) {
+        listing = std::make_unique<TFolderListing>();
+    } else {
+        listing = std::move(scratch.FSpare.back());
+        scratch.FSpare.pop_back();
+    }
     int error = 0;
     if (FStop.load(std::memory_order_relaxed) ||
-        ReadListing(parentFd, task.FName.c_str(), FOptions.FLookUpAllEntries, buffer, *listing,
-                    error, FStop) != TListingStatus::Listed) {
-        result.FListing.reset();
-        return;
-    }
-    bool anyFolder = false;
+        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) !=
+            TListingStatus::Listed)
+        return false;
+    node.FParent.reset(); // its sub-folders hold their own parent: this one
+    std::size_t bytes = listing->Bytes();
+    node.FChildren.reserve(static_cast<std::size_t>(
+        std::count_if(listing->FEntries.begin(), listing->FEntries.end(),
+                      [](const TListedEntry& e) { return e.FType == TEntryType::Folder; })));
     for (std::size_t i = 0; i < listing->FEntries.size(); ++i) {
         if (FStop.load(std::memory_order_relaxed)) {
-            result.FListing.reset();
-            result.FChildren.clear();
-            return;
+            node.FChildren.clear();
+            fresh.clear();
+            return false;
         }
         TListedEntry& e = listing->FEntries[i];
-        const std::string_view name = listing->Name(e);
+        const std::string_view entryName = listing->Name(e);
         const bool folder = e.FType == TEntryType::Folder;
-        anyFolder = anyFolder || folder;
         std::uint64_t childTag = 0;
         const TReadAheadVerdict verdict =
-            folder ? FOptions.FFilter->Judge(task.FTag, name, childTag) : TReadAheadVerdict::Ignore;
+            folder ? FOptions.FFilter->Judge(node.FTag, entryName, childTag)
+                   : TReadAheadVerdict::Ignore;
         if (!FOptions.FLookUpAllEntries && verdict == TReadAheadVerdict::Ignore)
             continue;
-        e.FInfo = StatAt(listing->FHandle->Get(), name.data());
+        e.FInfo = StatAt(listing->FHandle->Get(), entryName.data());
         e.FHasInfo = true;
         const TFolderInfo& info = e.FInfo;
         // The walk's own test for a folder it may enter; anything else it reads itself.
         if (verdict != TReadAheadVerdict::Read || info.FStatus != TInfoStatus::Ok ||
-            !info.FIsFolder || info.FMountRoot || info.FDevice != task.FDevice ||
+            !info.FIsFolder || info.FMountRoot || info.FDevice != node.FDevice ||
             (FOptions.FSkipReadOnly && info.FReadOnly))
             continue;
-        TWalkKey childKey;
-        childKey.reserve(key.size() + 1);
-        childKey = key;
-        childKey.push_back(static_cast<std::uint32_t>(i));
-        TTask child;
-        child.FParent = listing->FHandle;
-        child.FName = name;
-        child.FDevice = info.FDevice;
-        child.FTag = childTag;
-        result.FChildBytes += TaskBytes(childKey, child);
-        result.FChildren.emplace_hint(result.FChildren.end(), std::move(childKey),
-                                      std::move(child));
+        TWalkKey key;
+        key.reserve(node.FKey.size() + 1);
+        key = node.FKey;
+        key.push_back(static_cast<std::uint32_t>(i));
+        auto child = std::make_shared<TNode>(listing->FHandle, -1, entryName, std::move(key),
+                                             info.FDevice, childTag);
+        bytes += sizeof(TNode) + 32 + child->FName.capacity() + child->FKey.capacity() * 4;
+        node.FChildren.emplace_back(static_cast<std::uint32_t>(i), child);
+        fresh.push_back(std::move(child));
     }
-    if (!anyFolder)
-        listing->FHandle.reset(); // opened only for the lookups
-    result.FListing = std::move(listing);
+    // Only the sub-folders' reads need the folder open, and they hold it: closing it is then
+    // theirs, off the walk's way (a descriptor table is one lock for all threads).
+    listing->FHandle.reset();
+    node.FListing = std::move(listing);
+    node.FBytes = bytes;
+    return true;
 }
 
-std::size_t TReadAheadPool::Publish(const TWalkKey& key, TResult& result, bool asSlot,
-                                    TGraveyard& dead)
+void TReadAheadPool::Finish(TNode& node, bool listed)
 {
-    if (asSlot) {
-        auto it = FSlots.find(key);
-        if (it == FSlots.end() || it->second.FDropped) {
-            if (it != FSlots.end()) {
-                FSlots.erase(it);
-                --FInWindow;
-            }
-            // The walk has passed it, and so its sub-folders too.
-            dead.FListings.push_back(std::move(result.FListing));
-            for (auto c = result.FChildren.begin(); c != result.FChildren.end();)
-                dead.FTasks.push_back(result.FChildren.extract(c++));
-            return 0;
+    // Sequentially consistent with the walk's FWalkWaits: either it sees the new state, or the
+    // reader sees it waiting and wakes it under the lock.
+    node.FState.store(listed ? Listed : Failed);
+    if (FWalkWaits.load()) {
+        {
+            std::lock_guard lock(FLock);
         }
-        TSlot& slot = it->second;
-        FFinished.push_back(key);
-        if (!result.FListing) {
-            slot.FState = TState::Failed;
-            return 0;
-        }
-        slot.FBytes = result.FListing->Bytes();
-        FMemory += slot.FBytes;
-        slot.FListing = std::move(result.FListing);
-        slot.FState = TState::Listed;
+        FDone.notify_all();
     }
-    const std::size_t found = result.FChildren.size();
-    FMemory += result.FChildBytes;
-    FPending.merge(result.FChildren); // moves the nodes: no allocation under the lock
-    // This thread goes on with one of them; wake others for the rest, one each, while the
-    // window has room (a full one wakes them when it has drained to its low mark).
-    if (FInWindow >= FOptions.FWindow || found == 0)
-        return 0;
-    return std::min(FSleeping, asSlot ? found - 1 : found);
-}
-
-void TReadAheadPool::ReadFirstPending(std::unique_lock<TBriefLock>& lock, TListingBuffer& buffer)
-{
-    auto node = FPending.extract(FPending.begin());
-    FMemory -= TaskBytes(node.key(), node.mapped());
-    FSlots.emplace(node.key(), TSlot{});
-    ++FInWindow;
-    lock.unlock();
-
-    TResult result;
-    Read(node.mapped(), node.key(), buffer, result);
-    TGraveyard dead;
-    lock.lock();
-    const std::size_t wake = Publish(node.key(), result, true, dead);
-    const bool walkWaits = FWalkWaiting;
-    lock.unlock();
-    if (walkWaits)
-        FDone.notify_one();
-    Wake(wake);
-    dead = TGraveyard{};
-    node = {}; // lets go of the parent's descriptor outside the lock
-    lock.lock();
 }
 
 void TReadAheadPool::ReaderLoop()
 {
-    TListingBuffer buffer;
-    TResult result;
-    TGraveyard dead;
-    TTasks::node_type node; // the task in hand: the last one stays until the next is taken
+    TScratch scratch;
+    TNodes& fresh = scratch.FFresh;
+    TNodes dead;
+    std::shared_ptr<TNode> node; // the one in hand; the list holds it too until it is replaced
     std::unique_lock lock(FLock);
     for (;;) {
-        if (!HasWork()) {
+        if (node) {
+            // The read is over: its sub-folders take its place, and the next is claimed, in one
+            // turn of the lock.
+            FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
+            Replace(*node, fresh, dead);
+            node.reset();
+        }
+        TNode* next = nullptr;
+        while (!FStopping && (next = Claim(dead)) == nullptr) {
             ++FSleeping;
-            FWork.wait(lock, [this] { return HasWork(); });
+            FWork.wait(lock);
             --FSleeping;
         }
         if (FStopping)
             return;
-        TTasks::node_type previous = std::move(node);
-        node = FPending.extract(FPending.begin());
-        FMemory -= TaskBytes(node.key(), node.mapped());
-        FSlots.emplace(node.key(), TSlot{});
-        ++FInWindow;
+        node = next->FListed;
+        // Folders the walk has done with, to free, and listings to fill again, a few at a time.
+        if (!FDead.empty()) {
+            dead.swap(FDead); // what was in hand is the fewer: it follows
+            std::move(FDead.begin(), FDead.end(), std::back_inserter(dead));
+            FDead.clear();
+        }
+        for (int i = 0; i < 8 && !FSpare.empty() && scratch.FSpare.size() < 8; ++i) {
+            scratch.FSpare.push_back(std::move(FSpare.back()));
+            FSpare.pop_back();
+        }
+        // More than this one to read and readers asleep: wake one to take it, unless the window
+        // is past half full. The walk is then far behind, and more readers would only jostle
+        // for the lock and the descriptor table; they join in as it drains.
+        const bool wakeOne = FSleeping > 0 && FCursor != nullptr &&
+                             FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow / 2);
         lock.unlock();
-        previous = {}; // lets go of its parent's descriptor outside the lock
-        dead = TGraveyard{};
+        if (wakeOne)
+            FWork.notify_one();
+        dead.clear(); // closing and freeing outside the lock
 
-        Read(node.mapped(), node.key(), buffer, result);
+        const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+        const bool listed = Read(*node, parentFd, node->FName.c_str(), scratch);
+        Finish(*node, listed);
         lock.lock();
-        // Handing over and taking the next share one turn of the lock unless someone waits.
-        const std::size_t wake = Publish(node.key(), result, true, dead);
-        if (wake > 0 || FWalkWaiting) {
-            const bool walkWaits = FWalkWaiting;
-            lock.unlock();
-            if (walkWaits)
-                FDone.notify_one();
-            Wake(wake);
-            lock.lock();
+    }
+}
+
+bool TReadAheadPool::Help()
+{
+    std::shared_ptr<TNode> node;
+    TNodes dead;
+    {
+        std::lock_guard lock(FLock);
+        TNode* next = FStopping ? nullptr : Claim(dead);
+        if (!next)
+            return false;
+        node = next->FListed;
+    }
+    dead.clear();
+    const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+    const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
+    Finish(*node, listed);
+    std::lock_guard lock(FLock);
+    FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
+    Replace(*node, FWalk.FFresh, dead);
+    if (FSleeping > 0 && FCursor != nullptr)
+        FWork.notify_one();
+    return true;
+}
+
+bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked)
+{
+    const auto read = [&node] {
+        return node.FState.load(std::memory_order_acquire) != Reading;
+    };
+    // A read takes some microseconds: spin through a little of it, then read what comes next
+    // meanwhile rather than idle, and spin again before sleeping.
+    for (int i = 0; i < 100; ++i) {
+        if (read())
+            return true;
+        Pause();
+    }
+    while (!read() && Help()) {
+    }
+    for (int i = 0; i < 2000; ++i) {
+        if (read())
+            return true;
+        Pause();
+    }
+    if (FTakenSlots > 0)
+        Settle(); // the readers may be waiting for room
+    std::unique_lock lock(FLock);
+    FWalkWaits.store(true);
+    while (node.FState.load() == Reading) {
+        if (FStopping || (stopAsked && (*stopAsked)())) {
+            FWalkWaits.store(false);
+            return false;
         }
+        FDone.wait_for(lock, std::chrono::milliseconds(5));
     }
+    FWalkWaits.store(false);
+    return true;
 }
 
-bool TReadAheadPool::HasWork() const
+void TReadAheadPool::Release(TNode& node)
 {
-    return FStopping ||
-           (!FPending.empty() && FInWindow < FOptions.FWindow && FMemory < FOptions.FMemoryBudget);
+    if (!node.FCounted)
+        return;
+    node.FCounted = false;
+    ++FTakenSlots;
+    FTakenBytes += static_cast<std::ptrdiff_t>(node.FBytes);
+    if (FTakenSlots >= KSettleEvery)
+        Settle();
 }
 
-std::size_t TReadAheadPool::RefillCount() const
+void TReadAheadPool::Settle()
 {
-    // Readers that stopped at a full window sleep until it has drained to its low mark, so that
-    // they wake once per stretch of reads, not once per folder.
-    if (FSleeping == 0 || FInWindow > FLowWater || FMemory >= FOptions.FMemoryBudget)
-        return 0;
-    return std::min({FSleeping, FPending.size(), FOptions.FWindow - FInWindow});
-}
-
-void TReadAheadPool::ForgetBefore(const TWalkKey& key, TGraveyard& dead)
-{
-    const auto pendingEnd = FPending.lower_bound(key);
-    for (auto it = FPending.begin(); it != pendingEnd;) {
-        FMemory -= TaskBytes(it->first, it->second);
-        dead.FTasks.push_back(FPending.extract(it++));
+    bool wake = false;
+    {
+        std::lock_guard lock(FLock);
+        FInWindow -= FTakenSlots;
+        FMemory -= FTakenBytes;
+        // Readers that stopped at a full window sleep until it has drained to its low mark, so
+        // that they wake once per stretch of reads, not once per folder.
+        wake = FRoomWanted && FInWindow <= static_cast<std::ptrdiff_t>(FLowWater) &&
+               FMemory <= static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget / 4 * 3);
+        if (wake)
+            FRoomWanted = false;
     }
-    const auto slotsEnd = FSlots.lower_bound(key);
-    for (auto it = FSlots.begin(); it != slotsEnd;) {
-        if (it->second.FState == TState::Reading) {
-            it->second.FDropped = true; // its reader removes it
-            ++it;
+    FTakenSlots = 0;
+    FTakenBytes = 0;
+    if (wake)
+        FWork.notify_one(); // it wakes the others as it finds work and the window drains
+}
+
+void TReadAheadPool::Abandon(std::shared_ptr<TNode> first)
+{
+    TNodes rest{std::move(first)};
+    while (!rest.empty()) {
+        std::shared_ptr<TNode> node = std::move(rest.back());
+        rest.pop_back();
+        if (!node)
             continue;
-        }
-        FMemory -= it->second.FBytes;
-        --FInWindow;
-        dead.FListings.push_back(std::move(it->second.FListing));
-        it = FSlots.erase(it);
+        std::uint8_t state = Pending;
+        if (node->FState.compare_exchange_strong(state, Abandoned))
+            continue; // no one will claim it; the list lets go of it in passing
+        if (state == Reading && !WaitWhileRead(*node, nullptr))
+            continue; // stopping: nothing is read any more
+        Release(*node);
+        node->FListing.reset();
+        for (auto& [entry, child] : node->FChildren)
+            rest.push_back(std::move(child));
+        node->FChildren.clear();
     }
 }
 
-std::unique_ptr<TFolderListing> TReadAheadPool::TakeReady(std::map<TWalkKey, TReady>::iterator it)
+TReadAheadPool::TPlace TReadAheadPool::Child(TPlace& parent, std::uint32_t entry)
 {
-    std::unique_ptr<TFolderListing> listing = std::move(it->second.FListing);
-    ++FConsumedSlots;
-    FConsumedBytes += it->second.FBytes;
-    FReady.erase(it);
-    return listing;
+    if (!parent.FNode)
+        return {};
+    TChildren& children = parent.FNode->FChildren;
+    std::size_t& at = parent.FNextChild;
+    for (; at < children.size() && children[at].first < entry; ++at)
+        Abandon(std::move(children[at].second));
+    if (at < children.size() && children[at].first == entry)
+        return TPlace(std::move(children[at++].second));
+    return {};
 }
 
-std::unique_ptr<TFolderListing> TReadAheadPool::Take(const TWalkKey& key, int parentFd,
+void TReadAheadPool::Leave(TPlace& place, std::unique_ptr<TFolderListing> listing)
+{
+    if (place.FNode) {
+        TChildren& children = place.FNode->FChildren;
+        for (std::size_t& at = place.FNextChild; at < children.size(); ++at)
+            Abandon(std::move(children[at].second));
+        FWalk.FDead.push_back(std::move(place.FNode));
+        place = {};
+    }
+    // A listing grown large for a wide folder is not worth its memory.
+    if (listing && listing->Bytes() <= KSpareBytes) {
+        listing->FHandle.reset();
+        FWalk.FSpare.push_back(std::move(listing));
+    }
+    if (FWalk.FSpare.size() < KSpareBatch && FWalk.FDead.size() < KSpareBatch)
+        return;
+    {
+        // Handed over in batches, one turn of the lock for many: the readers fill the listings
+        // again and free the folders, off the walk's way.
+        std::lock_guard lock(FLock);
+        while (!FWalk.FSpare.empty() && FSpare.size() < KSpareMost) {
+            FSpare.push_back(std::move(FWalk.FSpare.back()));
+            FWalk.FSpare.pop_back();
+        }
+        if (FDead.size() < KSpareMost)
+            std::move(FWalk.FDead.begin(), FWalk.FDead.end(), std::back_inserter(FDead));
+    }
+    FWalk.FDead.clear();                    // those the readers could not take go here
+    if (FWalk.FSpare.size() >= KSpareBatch) // the readers have enough
+        FWalk.FSpare.resize(KSpareBatch / 2);
+}
+
+std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocate& locate,
                                                      const char* name, std::uint64_t device,
                                                      std::uint64_t tag,
                                                      const std::function<bool()>& stopAsked)
 {
-    // The walk's own store first: no lock while it lasts.
-    for (auto it = FReady.begin(); it != FReady.end() && it->first < key;) {
-        ++FConsumedSlots;
-        FConsumedBytes += it->second.FBytes;
-        it = FReady.erase(it);
-    }
-    if (FConsumedSlots < FSettleEvery)
-        if (auto mine = FReady.find(key); mine != FReady.end())
-            return TakeReady(mine);
-
-    TGraveyard dead;
-    std::unique_lock lock(FLock);
-    if (FStopping)
+    if (FStop.load(std::memory_order_relaxed))
         return nullptr;
-    FInWindow -= FConsumedSlots;
-    FMemory -= FConsumedBytes;
-    FConsumedSlots = 0;
-    FConsumedBytes = 0;
-    ForgetBefore(key, dead);
-    for (auto it = FSlots.find(key); it != FSlots.end() && it->second.FState == TState::Reading;
-         it = FSlots.find(key)) { // still there: only the walk removes a slot it has not passed
-        if (FStopping || stopAsked())
+    std::uint8_t state = Pending;
+    if (place.FNode && !place.FNode->FState.compare_exchange_strong(state, Reading)) {
+        // A reader has it.
+        TNode& node = *place.FNode;
+        if (state == Reading && !WaitWhileRead(node, &stopAsked))
             return nullptr;
-        // Rather than wait for the reader, read what comes next meanwhile.
-        if (!FPending.empty()) {
-            ReadFirstPending(lock, FWalkBuffer);
-            continue;
-        }
-        FWalkWaiting = true;
-        FDone.wait_for(lock, std::chrono::milliseconds(5));
-        FWalkWaiting = false;
+        Release(node);
+        return std::move(node.FListing);
     }
-    if (FStopping)
-        return nullptr;
-    // Every finished read moves to the walk's store at once.
-    for (const TWalkKey& k : FFinished) {
-        auto it = FSlots.find(k);
-        if (it == FSlots.end() || it->second.FState == TState::Reading)
-            continue; // passed and dropped meanwhile
-        FReady.emplace(k, TReady{std::move(it->second.FListing), it->second.FBytes});
-        FSlots.erase(it);
+    // No reader has started on it, or it was not foreseen: read it here, from the walk's own
+    // open parent, as a node whose sub-folders are then read ahead.
+    TWalkKey key;
+    const int parentFd = locate(key);
+    if (!place.FNode)
+        place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    TNode& node = *place.FNode;
+    const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
+    node.FState.store(listed ? Listed : Failed);
+    TNodes dead;
+    {
+        std::lock_guard lock(FLock);
+        Replace(node, FWalk.FFresh, dead);
+        if (FSleeping > 0 && FCursor != nullptr)
+            FWork.notify_one();
     }
-    FFinished.clear();
-    std::size_t wake = RefillCount();
-    if (auto mine = FReady.find(key); mine != FReady.end()) {
-        lock.unlock();
-        Wake(wake);
-        return TakeReady(mine);
-    }
-
-    // Not read ahead (not yet started, or not foreseen): read it here, so that its sub-folders
-    // are read ahead in turn.
-    if (auto pending = FPending.find(key); pending != FPending.end()) {
-        FMemory -= TaskBytes(pending->first, pending->second);
-        dead.FTasks.push_back(FPending.extract(pending));
-    }
-    lock.unlock();
-    Wake(wake);
-    TTask task;
-    task.FParentFd = parentFd;
-    task.FName = name;
-    task.FDevice = device;
-    task.FTag = tag;
-    TResult result;
-    Read(task, key, FWalkBuffer, result);
-    if (!result.FListing)
-        return nullptr;
-    if (!result.FChildren.empty()) {
-        lock.lock();
-        wake = FStopping ? 0 : Publish(key, result, false, dead);
-        lock.unlock();
-        Wake(wake);
-    }
-    return std::move(result.FListing);
+    return std::move(node.FListing);
 }
 
 } // namespace platform

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,10 +15,6 @@
 #include <vector>
 
 namespace platform {
-
-// A folder's place in a depth-first walk: the index of its root, then the index of each entry
-// on the way down in its parent's listing. The walk reaches folders in increasing order.
-using TWalkKey = std::vector<std::uint32_t>;
 
 // What the pool may do with a sub-folder, decided from its parent's tag and its name alone.
 // A wrong guess costs time, never a different result: the walk decides for itself.
@@ -35,7 +30,7 @@ enum class TReadAheadVerdict : std::uint8_t
 // the limit is too tight for any read-ahead.
 std::size_t DefaultReadAheadWindow(int readers);
 
-// A mutex that spins a little before it sleeps: the pool's lock is held for a few map
+// A mutex that spins a little before it sleeps: the pool's lock is held for a few stack
 // operations at a time, far shorter than a sleep and a wake-up, which on a busy machine can
 // cost the sleeper its processor for a long while.
 class TBriefLock
@@ -84,121 +79,181 @@ struct TReadAheadOptions
     const TReadAheadFilter* FFilter = nullptr; // required; outlives the pool
 };
 
+// A folder's place in a depth-first walk: the index of its root, then the index of each entry
+// on the way down in its parent's listing. The walk reaches folders in increasing order.
+using TWalkKey = std::vector<std::uint32_t>;
+
 // Reader threads that list the folders of a depth-first walk ahead of it: each opens a folder
 // from its already open parent, reads all its entries and looks up its sub-folders, so that when
 // the walk reaches the folder its listing is in memory. The folders the walk reaches soonest
 // are read first; at most a window of listings (and a memory budget) wait for the walk, so
 // memory stays bounded whatever the tree's size.
 //
+// Each folder read ahead is a node that goes from pending to being read to listed. The pending
+// ones and those being read form one list in the walk's order, where a read's sub-folders take
+// its place, so the soonest pending folder is always found in a step or two; that list is all
+// the pool's lock guards. A reader claims a node, and the walk takes a listed one, through the
+// node's own state: the walk takes no lock for a folder read ahead.
+//
 // Owned by the walking thread, which alone calls the operations; the readers only ever touch
 // the pool's own state. The destructor stops the readers and waits for them.
 class TReadAheadPool
 {
+    struct TNode;
+
 public:
+    // A folder of the walk as the pool knows it; empty when the readers did not foresee it.
+    // The walk's: one for each folder on its stack.
+    class TPlace
+    {
+    public:
+        TPlace() = default;
+        explicit operator bool() const { return FNode != nullptr; }
+
+    private:
+        friend class TReadAheadPool;
+        explicit TPlace(std::shared_ptr<TNode> node) : FNode(std::move(node)) {}
+        std::shared_ptr<TNode> FNode;
+        std::size_t FNextChild = 0; // the first of FNode's sub-folders the walk has not reached
+    };
+
     explicit TReadAheadPool(const TReadAheadOptions& options);
     ~TReadAheadPool();
     TReadAheadPool(const TReadAheadPool&) = delete;
     TReadAheadPool& operator=(const TReadAheadPool&) = delete;
 
-    // A root to read: its path (links followed), the device it lies on and its tag.
-    void AddRoot(std::uint32_t index, const std::string& path, std::uint64_t device,
-                 std::uint64_t tag);
+    // A root to read: its index among the roots, its path (links followed), the device it lies
+    // on and its tag. Roots come in the walk's order.
+    TPlace AddRoot(std::uint32_t index, const std::string& path, std::uint64_t device,
+                   std::uint64_t tag);
 
-    // The walk has reached the folder at `key`, named `name` inside the open folder `parentFd`
-    // (for a root: AT_FDCWD and its path), lying on `device` with tag `tag`. Gives its listing:
-    // the one read ahead (waiting while a reader is on it), else one read here and now. Null when
-    // the folder cannot be listed this way or the pool has stopped: the walk then reads it as it
-    // would without the pool. Every folder before `key` is forgotten: the walk has passed it.
-    // `stopAsked` is polled while waiting.
-    std::unique_ptr<TFolderListing> Take(const TWalkKey& key, int parentFd, const char* name,
+    // The sub-folder at entry `entry` of `parent`, whose listing the walk has taken; entries come
+    // in increasing order, and the sub-folders read ahead before `entry` are let go: the walk has
+    // passed them. Empty when it was not foreseen.
+    TPlace Child(TPlace& parent, std::uint32_t entry);
+
+    // Asked only when the walk reads a folder itself: fills in the folder's place in the walk
+    // (the index of its root, then the index of each entry on the way down) and gives its open
+    // parent (AT_FDCWD for a root, whose name is its path; -1 when it cannot be opened).
+    using TLocate = std::function<int(TWalkKey& key)>;
+
+    // The walk has reached the folder of `place`, named `name`, lying on `device` with tag `tag`.
+    // Gives its listing: the one read ahead (waiting while a reader is on it), else one read here
+    // and now, whose sub-folders are then read ahead; the folder is not left open in it. Null
+    // when the folder cannot be listed this way or the pool has stopped: the walk then reads it
+    // as it would without the pool. `stopAsked` is polled while waiting.
+    std::unique_ptr<TFolderListing> Take(TPlace& place, const TLocate& locate, const char* name,
                                          std::uint64_t device, std::uint64_t tag,
                                          const std::function<bool()>& stopAsked);
 
-    // Stops the readers at once, waits for them and lets go of every listing and descriptor the
-    // pool holds. Take gives null from then on.
+    // The walk has left the folder of `place`: what was read ahead below it and not reached goes,
+    // and `listing`, the folder's, is kept to be filled again (listings are made in the readers'
+    // threads: refilling them spares both sides the allocator's locks).
+    void Leave(TPlace& place, std::unique_ptr<TFolderListing> listing);
+
+    // Stops the readers at once, waits for them and lets go of every pending folder. Take gives
+    // null from then on.
     void Shutdown();
 
 private:
-    struct TTask
+    enum TState : std::uint8_t
     {
-        std::shared_ptr<TFileDescriptor> FParent; // null: FParentFd (AT_FDCWD for a root)
-        int FParentFd = -1;
-        std::string FName;
-        std::uint64_t FDevice = 0;
-        std::uint64_t FTag = 0;
-    };
-    using TTasks = std::map<TWalkKey, TTask>;
-    enum class TState : std::uint8_t
-    {
+        Pending,
         Reading,
         Listed,
         Failed,
+        Abandoned, // passed by the walk before anyone claimed it
     };
-    struct TSlot
+    using TChildren = std::vector<std::pair<std::uint32_t, std::shared_ptr<TNode>>>;
+    using TNodes = std::vector<std::shared_ptr<TNode>>;
+    struct TNode
     {
-        TState FState = TState::Reading;
-        bool FDropped = false; // the walk passed it while a reader was on it
-        std::unique_ptr<TFolderListing> FListing;
-        std::size_t FBytes = 0;
-    };
-    struct TReady
-    {
-        std::unique_ptr<TFolderListing> FListing; // null: the read failed
-        std::size_t FBytes = 0;
-    };
-    // What one read gives: the listing (null when it failed) and the sub-folders to read next,
-    // all allocated before the lock is taken to hand them over.
-    struct TResult
-    {
-        std::unique_ptr<TFolderListing> FListing;
-        TTasks FChildren;
-        std::size_t FChildBytes = 0;
-    };
-    // Things to free once the lock is let go: closing a folder is a system call.
-    struct TGraveyard
-    {
-        std::vector<std::unique_ptr<TFolderListing>> FListings;
-        std::vector<TTasks::node_type> FTasks;
+        TNode(std::shared_ptr<TFileDescriptor> parent, int parentFd, std::string_view name,
+              TWalkKey key, std::uint64_t device, std::uint64_t tag)
+            : FParent(std::move(parent)), FParentFd(parentFd), FName(name), FKey(std::move(key)),
+              FDevice(device), FTag(tag)
+        {
+        }
+        ~TNode();
+
+        std::atomic<std::uint8_t> FState{Pending};
+        // Under FLock: the node's links in the list of pending folders and folders being read,
+        // and the list's hold on it.
+        TNode* FPrev = nullptr;
+        TNode* FNext = nullptr;
+        std::shared_ptr<TNode> FListed;
+        // Set when the node is made, read by whoever claims it.
+        std::shared_ptr<TFileDescriptor> FParent; // null: FParentFd (AT_FDCWD for a root)
+        int FParentFd = -1;
+        std::string FName;
+        const TWalkKey FKey;
+        std::uint64_t FDevice = 0;
+        std::uint64_t FTag = 0;
+        // Written by the thread that claimed the node before it leaves Reading; the walk's after.
+        std::unique_ptr<TFolderListing> FListing; // null when the read failed
+        TChildren FChildren;                      // the sub-folders to read, by entry index
+        std::size_t FBytes = 0;                   // counted in FMemory until the walk takes it
+        bool FCounted = false; // a reader claimed it: it holds a place in the window
     };
 
     void ReaderLoop();
-    // Lists a task's folder and looks up its entries into `result`. Runs without the lock.
-    void Read(const TTask& task, const TWalkKey& key, TListingBuffer& buffer, TResult& result);
-    // With FLock held in `lock`: reads the pending folder the walk reaches soonest, unlocking
-    // while it reads and while it wakes others; FLock is held again on return.
-    void ReadFirstPending(std::unique_lock<TBriefLock>& lock, TListingBuffer& buffer);
-    // Under FLock: hands a finished read over; gives how many sleeping readers to wake.
-    std::size_t Publish(const TWalkKey& key, TResult& result, bool asSlot, TGraveyard& dead);
-    void ForgetBefore(const TWalkKey& key, TGraveyard& dead);
-    bool HasWork() const;            // under FLock: a reader may start a read
-    std::size_t RefillCount() const; // under FLock: how many sleeping readers to wake
-    void Wake(std::size_t readers);  // without FLock
-    static std::size_t TaskBytes(const TWalkKey& key, const TTask& task);
-    // The walk's: hands over a listing from its own store.
-    std::unique_ptr<TFolderListing> TakeReady(std::map<TWalkKey, TReady>::iterator it);
+    // Under FLock: claims the pending node the walk reaches soonest; null when there is none or
+    // no room. Passed nodes it meets leave the list into `dead`.
+    TNode* Claim(TNodes& dead);
+    // Under FLock: `fresh`, the sub-folders of `at` in order, take its place in the list (at the
+    // front for a node not in it).
+    void Replace(TNode& at, TNodes& fresh, TNodes& dead);
+    void Unlink(TNode& node, TNodes& dead);
+    bool HasRoom() const; // under FLock
+    // Lists the claimed `node`, named `name` inside `parentFd`, and makes nodes of the
+    // sub-folders to read, also put in the scratch's FFresh. Runs without the lock. Gives whether
+    // it listed. What one thread reuses from read to read.
+    struct TScratch
+    {
+        TListingBuffer FBuffer;
+        TNodes FFresh;
+        std::vector<std::unique_ptr<TFolderListing>> FSpare; // listings to fill again
+        TNodes FDead;                                        // the walk's: folders to free
+    };
+    bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
+    // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
+    void Finish(TNode& node, bool listed);
+    // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
+    // false when there is none or no room.
+    bool Help();
+    // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
+    bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
+    // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
+    void Release(TNode& node);
+    void Settle();
+    // The walk's: `node` and all read ahead below it will never be reached.
+    void Abandon(std::shared_ptr<TNode> node);
 
     const TReadAheadOptions FOptions;
     const std::size_t FLowWater; // a full window wakes the readers again when drained to this
     TBriefLock FLock;
-    std::condition_variable_any FWork; // readers: a task, room in the window, or the stop
+    std::condition_variable_any FWork; // readers: a pending node, room in the window, the stop
     std::condition_variable_any FDone; // the walk: a read has ended
-    TTasks FPending;
-    std::map<TWalkKey, TSlot> FSlots;
-    std::vector<TWalkKey> FFinished; // slots whose read has ended, for the walk to collect
-    std::size_t FInWindow = 0;
-    std::size_t FMemory = 0;
-    std::size_t FSleeping = 0; // readers waiting for work
-    bool FStopping = false;
-    bool FWalkWaiting = false;      // the walk waits in Take for a reader
-    std::atomic<bool> FStop{false}; // read by readers between batches of entries
+    // Under FLock: the list, in the walk's order, and the first node in it that may be pending.
+    TNode* FHead = nullptr;
+    TNode* FTail = nullptr;
+    TNode* FCursor = nullptr;
+    std::size_t FSleeping = 0; // under FLock: readers waiting for work
+    bool FStopping = false;    // under FLock
+    // Under FLock: claimed by a reader and not yet taken, the bytes those hold (the walk's share
+    // comes in batches, so the two may briefly cross zero), and whether a reader sleeps for room.
+    std::ptrdiff_t FInWindow = 0;
+    std::ptrdiff_t FMemory = 0;
+    bool FRoomWanted = false;
+    // The walk's: what it has taken since it last settled with FInWindow and FMemory.
+    std::ptrdiff_t FTakenSlots = 0;
+    std::ptrdiff_t FTakenBytes = 0;
+    std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
+    std::atomic<bool> FStop{false};      // read by readers between batches of entries
     std::vector<std::thread> FReaders;
-    // The walk's alone: finished reads it moved out of FSlots in one go, and what it has taken
-    // or passed since it last held the lock (still counted in the window until then).
-    std::map<TWalkKey, TReady> FReady;
-    std::size_t FConsumedSlots = 0;
-    std::size_t FConsumedBytes = 0;
-    const std::size_t FSettleEvery;
-    TListingBuffer FWalkBuffer; // for the reads the walk makes in Take
+    TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
+    std::vector<std::unique_ptr<TFolderListing>> FSpare; // under FLock: for the readers to refill
+    TNodes FDead;                                        // under FLock: for the readers to free
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerHarness.h"
+#include "worker/FixedExclusion.h"
 
 #include <QDir>
 
@@ -13,7 +14,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,11 +32,33 @@ struct TScanRecord
     std::vector<std::int32_t> FProgress; // every value the counter took, in order
 };
 
+// Lowers the process's descriptor limit while it lives: the read-ahead window shrinks with it
+// (to a few dozen folders for 200 descriptors), so the readers keep filling it and waiting for
+// the walk to drain it.
+class TDescriptorLimit
+{
+public:
+    explicit TDescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &FOld);
+        rlimit tight = FOld;
+        tight.rlim_cur = std::min(limit, FOld.rlim_cur);
+        FSet = ::setrlimit(RLIMIT_NOFILE, &tight) == 0;
+    }
+    ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &FOld); }
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FOld{};
+    bool FSet = false;
+};
+
 TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& excludes,
-                     bool skipReadOnly)
+                     bool skipReadOnly, const TFixedExclusion& fixed = TFixedExclusion())
 {
     TWorkerHarness h;
     TScanRecord r;
+    h.Worker().FFixedExclusion = fixed;
     h.Worker().FScanThreads = threads;
     h.Worker().FSkipReadOnly = skipReadOnly;
     h.Worker().FProgressProbe = [&r](std::int32_t p) {
@@ -83,6 +108,9 @@ struct TParallelCase
     const char* FName;
     std::function<void(TTempTree&)> FSetup;
     QStringList FExcludes = {u"/WINDOWS/"_s};
+    // Folders the walk treats as system trees, never entered, though nothing in their names tells
+    // the readers so: what they read ahead below them is passed over.
+    std::vector<std::string> FFixedTrees = {};
 };
 
 const TParallelCase KParallelCases[] = {
@@ -135,7 +163,39 @@ const TParallelCase KParallelCases[] = {
     {"RandomWithExclusions",
      [](TTempTree& t) { RandomTree(t, 1500, 11); },
      {u"/WINDOWS/"_s, u"/D1"_s, u"7/"_s, u"/D2/"_s}},
+    {"WideAndDeep",
+     [](TTempTree& t) {
+         // Long chains below a wide level, and wide levels at the end of long chains: the order
+         // of the readers' list and the window's refills both get work.
+         for (int i = 0; i < 40; ++i) {
+             std::string chain = "w" + std::to_string(i);
+             for (int d = 0; d < 60; ++d)
+                 chain += (d % 13 == 0 && i % 3 == 0) ? "/.h" : "/c";
+             t.Dir(chain);
+             for (int j = 0; j < 40; ++j)
+                 t.Dir(chain + "/" + std::to_string(j) + (j % 9 == 0 ? "/x" : ""));
+             if (i % 4 == 0)
+                 t.File(chain + "/3/f");
+         }
+     }},
+    {"SystemTreesInside",
+     [](TTempTree& t) {
+         RandomTree(t, 2000, 5);
+         for (int i = 0; i < 200; ++i)
+             t.Dir("sys/" + std::to_string(i % 7) + "/" + std::to_string(i) + "/x");
+         t.Dir("sys/lone");
+     },
+     {u"/WINDOWS/"_s},
+     {"sys/0", "sys/3/24", "sys/lone", "d0", "d5"}},
 };
+
+TFixedExclusion FixedTrees(const TTempTree& t, const std::vector<std::string>& relative)
+{
+    TFixedExclusion fixed;
+    for (const std::string& r : relative)
+        fixed.Add(t.Path(QString::fromStdString(r)), TFixedExclusion::TKind::Tree);
+    return fixed;
+}
 
 class ParallelScan : public testing::TestWithParam<TParallelCase>
 {
@@ -145,14 +205,23 @@ TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
 {
     TTempTree tree;
     GetParam().FSetup(tree);
+    const TFixedExclusion fixed = FixedTrees(tree, GetParam().FFixedTrees);
     const QStringList roots{tree.RootSlash(), tree.Path(u"A"_s) + u'/', tree.RootSlash()};
     for (const bool skipReadOnly : {false, true}) {
-        const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skipReadOnly);
+        const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skipReadOnly, fixed);
         ASSERT_FALSE(alone.FProgress.empty());
-        for (const int threads : {2, 5, 16}) {
-            SCOPED_TRACE(testing::Message()
-                         << threads << " threads, skip read-only " << skipReadOnly);
-            const TScanRecord ahead = ScanWith(threads, roots, GetParam().FExcludes, skipReadOnly);
+        // 0 descriptors: the ordinary window; else a window of a few dozen folders.
+        for (const auto& [threads, descriptors] :
+             {std::pair{2, 0}, std::pair{5, 0}, std::pair{16, 0}, std::pair{16, 200}}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, skip read-only "
+                                            << skipReadOnly << ", descriptors " << descriptors);
+            std::optional<TDescriptorLimit> limit;
+            if (descriptors > 0) {
+                limit.emplace(descriptors);
+                ASSERT_TRUE(limit->Set());
+            }
+            const TScanRecord ahead =
+                ScanWith(threads, roots, GetParam().FExcludes, skipReadOnly, fixed);
             EXPECT_EQ(ahead.FPaths, alone.FPaths);
             EXPECT_EQ(ahead.FDates, alone.FDates);
             EXPECT_TRUE(ahead.FIds == alone.FIds);
@@ -201,23 +270,29 @@ TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
     const QStringList roots(60, tree.RootSlash());
     const TScanRecord whole = ScanWith(1, roots, {u"/WINDOWS/"_s}, false);
 
-    TWorkerHarness h;
-    const int before = ThreadCount();
-    h.Worker().FScanThreads = 8;
-    h.Worker().FScanRoots = roots;
-    h.Worker().StartScan();
-    while (!h.Worker().FScanDone && h.Worker().FProgressPos < 200000)
-        QThread::usleep(100);
-    h.Worker().StopScan();
-    ASSERT_TRUE(WaitFor(h.Worker().FScanDone));
-    // No reader outlives the job (a thread that has ended may take a moment to leave /proc).
-    for (int i = 0; i < 500 && ThreadCount() > before; ++i)
-        QThread::msleep(10);
-    EXPECT_LE(ThreadCount(), before);
-    const QStringList found = h.Found();
-    ASSERT_LT(found.size(), whole.FPaths.size());
-    EXPECT_EQ(found, whole.FPaths.mid(0, found.size())); // the same walk, cut short
-    EXPECT_EQ(h.Dates().size(), found.size());
+    for (const rlim_t descriptors : {rlim_t{0}, rlim_t{200}}) {
+        SCOPED_TRACE(testing::Message() << "descriptors " << descriptors);
+        std::optional<TDescriptorLimit> limit;
+        if (descriptors > 0)
+            limit.emplace(descriptors);
+        TWorkerHarness h;
+        const int before = ThreadCount();
+        h.Worker().FScanThreads = 8;
+        h.Worker().FScanRoots = roots;
+        h.Worker().StartScan();
+        while (!h.Worker().FScanDone && h.Worker().FProgressPos < 200000)
+            QThread::usleep(100);
+        h.Worker().StopScan();
+        ASSERT_TRUE(WaitFor(h.Worker().FScanDone));
+        // No reader outlives the job (a thread that has ended may take a moment to leave /proc).
+        for (int i = 0; i < 500 && ThreadCount() > before; ++i)
+            QThread::msleep(10);
+        EXPECT_LE(ThreadCount(), before);
+        const QStringList found = h.Found();
+        ASSERT_LT(found.size(), whole.FPaths.size());
+        EXPECT_EQ(found, whole.FPaths.mid(0, found.size())); // the same walk, cut short
+        EXPECT_EQ(h.Dates().size(), found.size());
+    }
 }
 
 } // namespace
