@@ -92,7 +92,8 @@ TQuilletRun DeleteWithQuillet(const QString& root, const QString& dataFolder)
     QObject::connect(&tick, &QTimer::timeout, main, [&] {
         run.FLongestGap = std::max(run.FLongestGap, sinceTick.elapsed());
         sinceTick.restart();
-        if (jobStarted < 0 && clock.isValid() && !WorkerThread->FDeleteDone)
+        if (jobStarted < 0 && clock.isValid() && !WorkerThread->FDeleteDone &&
+            WorkerThread->FProgressPos > 0)
             jobStarted = clock.elapsed();
     });
     qint64 finished = -1;
@@ -110,8 +111,8 @@ TQuilletRun DeleteWithQuillet(const QString& root, const QString& dataFolder)
     main->dxBarButton_File_DeleteSelectedFolderClick();
     SetMessageBoxHook({});
     run.FTotal = static_cast<double>(finished);
-    // The restore point is written before the job starts; a 10 ms tick sees the start late by
-    // up to one tick, and a job shorter than a tick not at all.
+    // The job writes the restore point before its first removal; a 10 ms tick sees that removal
+    // late by up to one tick, and a job shorter than a tick not at all.
     run.FRestorePoint = static_cast<double>(jobStarted >= 0 ? jobStarted : finished);
     run.FRestoreBytes = QFileInfo(dataFolder + QStringLiteral("/Restore.ini")).size();
     QFile::remove(dataFolder + QStringLiteral("/Restore.ini"));

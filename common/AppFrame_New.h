@@ -5,7 +5,8 @@
 
 // The user's application-data folder, found once on construction. The program's data folder
 // is FAppDataPath/Corvana/Brightwell V6/Quillet. Owned by the main window (the global
-// AppFrame); short-lived copies are fine. GUI thread.
+// AppFrame), on the GUI thread; copies are fine on any thread (the worker's removal writes the
+// restore point through one).
 class TAppFrame
 {
 public:

@@ -1,10 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "common/FolderDeletion.h"
 
+#include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QSet>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// What the worker's steps before and after the removal report, shared with them: the caller's
+// wait may give up while they run.
+struct TPointSteps
+{
+    std::atomic<bool> FWritten{false};
+    std::atomic<bool> FTrimmed{false};
+};
+
+} // namespace
 
 TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
                                    const std::vector<TDeletionRow>& rows,
@@ -19,9 +35,6 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         for (const TFoundFolder& below : row.FBelow)
             point.append({FolderNameOf(below.FPath), row.FIndex, below.FPath});
     }
-    if (!RecordRestorePoint(frame, point, localTime))
-        return outcome;
-    outcome.FPointWritten = true;
 
     worker.FDeleteList.clear();
     worker.FDeleteIds.clear();
@@ -33,14 +46,29 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
             worker.FDeleteIds.push_back(below.FId);
         }
     }
+    // The point is written, and afterwards trimmed to what went, on the worker thread: a large
+    // point, or a wait for quillet-cli's hold on the store, never stalls the caller's events.
+    const auto steps = std::make_shared<TPointSteps>();
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime] {
+        steps->FWritten = RecordRestorePoint(frame, point, localTime);
+        return steps->FWritten.load();
+    };
+    worker.FDeleteLast = [steps, frame, localTime](const QStringList& failed) {
+        steps->FTrimmed = DropFromRestorePoint(frame, localTime, failed);
+    };
     worker.StartDelete();
     while (!worker.FDeleteDone) {
-        if (!waitTurn())
+        if (!waitTurn()) {
+            outcome.FPointWritten = steps->FWritten;
             return outcome;
+        }
     }
     outcome.FFinished = true;
+    outcome.FPointWritten = steps->FWritten;
+    if (!outcome.FPointWritten)
+        return outcome;
     outcome.FStayed = worker.FDeleteFailed;
-    outcome.FPointTrimmed = DropFromRestorePoint(frame, localTime, outcome.FStayed);
+    outcome.FPointTrimmed = steps->FTrimmed;
     const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
     for (const TDeletionRow& row : rows)
         (stayed.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved).append(row.FPath);

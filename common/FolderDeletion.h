@@ -27,7 +27,8 @@ struct TDeletionRow
 // What one deletion did.
 struct TDeletionOutcome
 {
-    // False when the restore point could not be written: then nothing was removed.
+    // False when the restore point could not be written: then nothing was removed. When the
+    // wait gave up, whether it was written by then.
     bool FPointWritten = false;
     // False when the caller's wait gave up (the worker went away): the lists below are empty.
     bool FFinished = false;
@@ -40,13 +41,13 @@ struct TDeletionOutcome
     QStringList FStayed;  // every folder handed to the removal that is still there
 };
 
-// One deletion of `rows`, as the delete command runs it: the restore point of every folder
-// first (nothing is removed unless it is on disk), then the worker's removal job, which checks
-// each folder against its recorded identity, then the point rewritten to the folders that are
-// really gone. `waitTurn` is called while the job runs; it lets events run or sleeps, may call
-// the worker's StopDelete (the point then holds what went before the stop), and returns false
-// when the worker has gone and must not be touched again. The worker's delete job must be idle.
-// Runs on the thread that owns the worker's job interface.
+// One deletion of `rows`, as the delete command runs it, all in the worker's removal job: the
+// restore point of every folder first (nothing is removed unless it is on disk), then the
+// removal, which checks each folder against its recorded identity, then the point rewritten to
+// the folders that are really gone. `waitTurn` is called while the job runs; it lets events run or
+// sleeps, may call the worker's StopDelete (the point then holds what went before the stop), and
+// returns false when the worker has gone and must not be touched again. The worker's delete job
+// must be idle. Runs on the thread that owns the worker's job interface.
 TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
                                    const std::vector<TDeletionRow>& rows,
                                    const std::function<bool()>& waitTurn,

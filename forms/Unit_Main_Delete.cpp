@@ -75,14 +75,14 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     TJobTurns turn(w, watch); // the worker frees itself if the window closes
     const TDeletionOutcome outcome =
         RunFolderDeletion(*w, frame, ticked, [&turn] { return turn(); });
+    if (FClosed || !outcome.FFinished)
+        return; // the window closed during the removal: nothing left to update
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
         SetDeleteLock(false);
         return;
     }
-    if (FClosed || !outcome.FFinished)
-        return; // the window closed during the removal: nothing left to update
 
     // The rows that leave are those handed to the removal whose folders are gone, whatever
     // their ticks show now; the point already keeps only the folders that really went.

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,9 +100,17 @@ QStringList TQuilletThread::EachEntry(const QStringList& list,
 
 void TQuilletThread::DoDelete()
 {
+    // Taken, so that a later job started without them does not run them again.
+    const std::function<bool()> first = std::exchange(FDeleteFirst, nullptr);
+    const std::function<void(const QStringList&)> last = std::exchange(FDeleteLast, nullptr);
     // The counters first: grouping a long list takes a moment.
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
+    if (first && !first()) {
+        FDeleteFailed = FDeleteList;
+        FDeleteDone = true;
+        return;
+    }
     QStringList plain;
     const std::vector<qsizetype> top = TopEntries(FDeleteList, plain);
     std::unordered_map<qsizetype, std::unordered_map<std::string, qsizetype>> inside;
@@ -128,6 +137,8 @@ void TQuilletThread::DoDelete()
             return !removed[static_cast<std::size_t>(i)] &&
                    platform::EntryExists(QFile::encodeName(plain[i]).toStdString());
         });
+    if (last)
+        last(FDeleteFailed);
     FDeleteDone = true;
 }
 

@@ -66,6 +66,14 @@ public:
     // Written by the removal job before FDeleteDone: the entries of FDeleteList whose folder
     // still exists when the job ends.
     QStringList FDeleteFailed;
+    // Removal input, each optional and taken by the next removal job, on the worker thread, so
+    // that no window waits for the file work they do. FDeleteFirst runs before anything is
+    // removed: when it returns false nothing is, every entry is in FDeleteFailed and FDeleteLast
+    // does not run. FDeleteLast runs once FDeleteFailed is written, before FDeleteDone, also
+    // after a stop. Both must own what they capture: the window may stop waiting before they
+    // run.
+    std::function<bool()> FDeleteFirst;
+    std::function<void(const QStringList& failed)> FDeleteLast;
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;

@@ -2,6 +2,7 @@
 // The delete command on the real main window with real folders and a real Restore.ini.
 #include "common/AppFrame_New.h"
 #include "common/Messages.h"
+#include "common/StoreLock.h"
 #include "controls/StatusBarPanels.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
@@ -21,6 +22,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -201,6 +204,33 @@ TEST_F(DeleteCommand, ClosingTheWindowDuringTheRemovalKeepsWhatWentInThePoint)
     }
     EXPECT_GT(gone, 0);
     EXPECT_LT(gone, names.size());
+}
+
+// quillet-cli holding Restore.ini while it changes a point: the delete waits for it without
+// freezing the window, then records its point and removes the folders.
+TEST_F(DeleteCommand, TheWindowRunsItsEventsWhileTheRestorePointWaitsForTheStore)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.Dir("B");
+    List(tree, {u"A"_s, u"B"_s});
+    FMain->CheckBox_CheckAll->click();
+    auto held = std::make_unique<TStoreLock>(FHome.DataFolder() + u"/Restore.ini"_s, 0);
+    ASSERT_TRUE(held->Locked());
+    int turns = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, FMain, [&] {
+        if (++turns == 20) // a fifth of a second of events while the store was held
+            held.reset();
+    });
+    other.start(10);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    other.stop();
+    EXPECT_GE(turns, 20);
+    EXPECT_FALSE(tree.Exists("A"));
+    EXPECT_FALSE(tree.Exists("B"));
+    ASSERT_EQ(RestorePoints().size(), 1);
+    EXPECT_EQ(RestorePoints()[0], (QStringList{tree.Path(u"A"_s), tree.Path(u"B"_s)}));
 }
 
 TEST_F(DeleteCommand, OnAnEmptyListTheCommandStillAsksAndReports)
