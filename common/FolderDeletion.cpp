@@ -57,15 +57,15 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         steps->FTrimmed = DropFromRestorePoint(frame, localTime, failed);
     };
     worker.StartDelete();
+    outcome.FFinished = true;
     while (!worker.FDeleteDone) {
         if (!waitTurn()) {
-            outcome.FPointWritten = steps->FWritten;
-            return outcome;
+            outcome.FFinished = false;
+            break;
         }
     }
-    outcome.FFinished = true;
     outcome.FPointWritten = steps->FWritten;
-    if (!outcome.FPointWritten)
+    if (!outcome.FFinished || !outcome.FPointWritten)
         return outcome;
     outcome.FStayed = worker.FDeleteFailed;
     outcome.FPointTrimmed = steps->FTrimmed;

@@ -159,7 +159,6 @@ int RunRestoreCommand(const QStringList& args)
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
-    worker.FRecreateList.clear();
     worker.FRecreateList = point.FPaths;
     worker.StartRecreate();
     const bool interrupted = WaitForJob(worker, worker.FRecreateDone);

@@ -28,9 +28,10 @@ const QCommandLineOption KExclude(QStringLiteral("exclude"),
                                   QStringLiteral("ENTRY"));
 const QCommandLineOption KJson(QStringLiteral("json"), QStringLiteral("Print JSON."));
 
-// The scan's input from the command line and the user's exclusion list; false with the exit
-// code in `exit` when it cannot be built.
-bool PrepareScan(const QCommandLineParser& parser, TQuilletThread& worker, int& exit)
+// Readies `worker` for a scan (its input from the command line and the user's exclusion list)
+// and starts its thread; false with the exit code in `exit` when the input cannot be built, and
+// the thread is then not started.
+bool StartScanWorker(const QCommandLineParser& parser, TQuilletThread& worker, int& exit)
 {
     if (parser.positionalArguments().isEmpty()) {
         exit = Refuse(QStringLiteral("no folder given (see --help)"));
@@ -54,10 +55,10 @@ bool PrepareScan(const QCommandLineParser& parser, TQuilletThread& worker, int& 
         return false;
     }
     entries += parser.values(KExclude);
-    worker.FScanRoots.clear();
+    worker.Initialize();
     worker.FScanRoots = roots;
-    worker.FExcludes.clear();
     worker.FExcludes = ExclusionPatterns(entries);
+    worker.start();
     return true;
 }
 
@@ -133,11 +134,9 @@ int RunScanCommand(const QStringList& args)
         return KExitRefused;
 
     TQuilletThread worker;
-    worker.Initialize();
     int exit = KExitDone;
-    if (!PrepareScan(parser, worker, exit))
+    if (!StartScanWorker(parser, worker, exit))
         return exit;
-    worker.start();
     const bool interrupted = Scan(worker);
     QStringList found, dates;
     std::vector<platform::TFolderId> ids;
@@ -180,11 +179,9 @@ int RunDeleteCommand(const QStringList& args)
                                      "asking, or --dry-run to see what would go"));
 
     TQuilletThread worker;
-    worker.Initialize();
     int exit = KExitDone;
-    if (!PrepareScan(parser, worker, exit))
+    if (!StartScanWorker(parser, worker, exit))
         return exit;
-    worker.start();
     if (Scan(worker)) {
         std::fprintf(stderr, "quillet-cli: interrupted during the scan; nothing was deleted\n");
         return KExitInterrupted;
