@@ -204,7 +204,7 @@ void TQuilletThread::DoScan()
         if (r.FSearch.IsOpen())
             return r.FSearch.Fd();
         if (r.FListing && r.FListing->FHandle)
-            return r.FListing->FHandle->Get();
+            return r.FListing->FHandle.Get();
         if (!r.FOwnFd) {
             const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
             if (r.FDepth == 0) {

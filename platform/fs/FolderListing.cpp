@@ -34,7 +34,7 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
 {
     out.FEntries.clear();
     out.FNames.clear();
-    out.FHandle.reset();
+    out.FHandle.Reset();
     // The same opening as TDirStream's: a path follows links, a name inside a folder does not.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW);
     TFileDescriptor fd(::openat(parentFd, name, flags));
@@ -53,6 +53,12 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         }
         if (got == 0)
             break;
+        // A fresh listing would otherwise grow a step at a time: a batch's size tells roughly
+        // how many entries and name bytes it holds (a record is at least 24 bytes).
+        if (out.FEntries.capacity() < static_cast<std::size_t>(got) / 24) {
+            out.FEntries.reserve(out.FEntries.size() + static_cast<std::size_t>(got) / 24);
+            out.FNames.reserve(out.FNames.size() + static_cast<std::size_t>(got) / 2);
+        }
         for (long at = 0; at < got;) {
             const auto* d = reinterpret_cast<const TKernelDirent*>(buffer.Data() + at);
             at += d->FRecLen;
@@ -71,7 +77,7 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         }
     }
     if (hasFolder || keepOpen)
-        out.FHandle = std::make_shared<TFileDescriptor>(fd.Release());
+        out.FHandle = std::move(fd);
     return TListingStatus::Listed;
 }
 

@@ -30,9 +30,8 @@ struct TFolderListing
 {
     std::vector<TListedEntry> FEntries;
     std::string FNames;
-    // The folder itself, still open, when it has sub-folders: they can be opened from it. Shared
-    // with the reads of those sub-folders.
-    std::shared_ptr<TFileDescriptor> FHandle;
+    // The folder itself, still open, when it has sub-folders: they can be opened from it.
+    TFileDescriptor FHandle;
 
     std::string_view Name(const TListedEntry& e) const
     {

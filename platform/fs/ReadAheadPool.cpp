@@ -36,8 +36,60 @@ std::size_t DefaultReadAheadWindow(int readers)
     return std::min(wanted, affordable);
 }
 
+void TWalkKey::resize(std::size_t n)
+{
+    if (n > KInline) {
+        if (FSize <= KInline)
+            FSpill.assign(FInline, FInline + FSize);
+        FSpill.resize(n);
+    } else if (FSize > KInline) {
+        std::copy_n(FSpill.begin(), n, FInline);
+        FSpill.clear();
+    } else if (n > FSize) {
+        std::fill(FInline + FSize, FInline + n, 0u);
+    }
+    FSize = static_cast<std::uint32_t>(n);
+}
+
+void TWalkKey::push_back(std::uint32_t index)
+{
+    resize(FSize + 1u);
+    Data()[FSize - 1] = index;
+}
+
+TWalkKey TWalkKey::Below(std::uint32_t index) const
+{
+    TWalkKey key;
+    if (FSize < KInline) {
+        std::copy_n(FInline, FSize, key.FInline);
+        key.FInline[FSize] = index;
+        key.FSize = FSize + 1;
+    } else {
+        key.FSpill.reserve(FSize + 1u);
+        key.FSpill.assign(Data(), Data() + FSize);
+        key.FSpill.push_back(index);
+        key.FSize = FSize + 1;
+    }
+    return key;
+}
+
+bool operator<(const TWalkKey& a, const TWalkKey& b)
+{
+    return std::lexicographical_compare(a.Data(), a.Data() + a.FSize, b.Data(),
+                                        b.Data() + b.FSize);
+}
+
+void TReadAheadPool::LetGo(TOpenFolder*& folder)
+{
+    // The last user's: what the others did with the folder happens before it is closed.
+    if (folder && folder->FUsers.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete folder;
+    folder = nullptr;
+}
+
 TReadAheadPool::TNode::~TNode()
 {
+    LetGo(FParent); // freed unread
     // A chain of folders read ahead can be thousands deep: let go of it in a loop, not by
     // recursion. A sub-folder someone else still holds keeps its own.
     TNodes rest;
@@ -194,11 +246,16 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
         scratch.FSpare.pop_back();
     }
     int error = 0;
-    if (FStop.load(std::memory_order_relaxed) ||
-        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) !=
-            TListingStatus::Listed)
+    const bool listed =
+        !FStop.load(std::memory_order_relaxed) &&
+        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) ==
+            TListingStatus::Listed;
+    LetGo(node.FParent); // opened or not, it is done with its parent
+    if (!listed)
         return false;
-    node.FParent.reset(); // its sub-folders hold their own parent: this one
+    // Its sub-folders' reads hold it open: the read's own hold goes when they are all made.
+    TOpenFolder* open = nullptr;
+    const int folderFd = listing->FHandle.Get(); // open while `open` or the listing holds it
     std::size_t bytes = listing->Bytes();
     node.FChildren.reserve(static_cast<std::size_t>(
         std::count_if(listing->FEntries.begin(), listing->FEntries.end(),
@@ -207,6 +264,7 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
         if (FStop.load(std::memory_order_relaxed)) {
             node.FChildren.clear();
             fresh.clear();
+            LetGo(open);
             return false;
         }
         TListedEntry& e = listing->FEntries[i];
@@ -218,7 +276,7 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
                    : TReadAheadVerdict::Ignore;
         if (!FOptions.FLookUpAllEntries && verdict == TReadAheadVerdict::Ignore)
             continue;
-        e.FInfo = StatAt(listing->FHandle->Get(), entryName.data());
+        e.FInfo = StatAt(folderFd, entryName.data());
         e.FHasInfo = true;
         const TFolderInfo& info = e.FInfo;
         // The walk's own test for a folder it may enter; anything else it reads itself.
@@ -226,19 +284,24 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
             !info.FIsFolder || info.FMountRoot || info.FDevice != node.FDevice ||
             (FOptions.FSkipReadOnly && info.FReadOnly))
             continue;
-        TWalkKey key;
-        key.reserve(node.FKey.size() + 1);
-        key = node.FKey;
-        key.push_back(static_cast<std::uint32_t>(i));
-        auto child = std::make_shared<TNode>(listing->FHandle, -1, entryName, std::move(key),
+        if (!open) {
+            open = new TOpenFolder;
+            open->FUsers.store(1, std::memory_order_relaxed);
+            open->FFd = std::move(listing->FHandle);
+        }
+        // Not yet seen by any other thread: no one contends for the count.
+        open->FUsers.fetch_add(1, std::memory_order_relaxed);
+        auto child = std::make_shared<TNode>(open, -1, entryName,
+                                             node.FKey.Below(static_cast<std::uint32_t>(i)),
                                              info.FDevice, childTag);
-        bytes += sizeof(TNode) + 32 + child->FName.capacity() + child->FKey.capacity() * 4;
+        bytes += sizeof(TNode) + 32 + child->FName.capacity() + child->FKey.SpillBytes();
         node.FChildren.emplace_back(static_cast<std::uint32_t>(i), child);
         fresh.push_back(std::move(child));
     }
     // Only the sub-folders' reads need the folder open, and they hold it: closing it is then
     // theirs, off the walk's way (a descriptor table is one lock for all threads).
-    listing->FHandle.reset();
+    LetGo(open);
+    listing->FHandle.Reset();
     node.FListing = std::move(listing);
     node.FBytes = bytes;
     return true;
@@ -301,7 +364,7 @@ void TReadAheadPool::ReaderLoop()
             FWork.notify_one();
         dead.clear(); // closing and freeing outside the lock
 
-        const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+        const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
         const bool listed = Read(*node, parentFd, node->FName.c_str(), scratch);
         Finish(*node, listed);
         lock.lock();
@@ -320,7 +383,7 @@ bool TReadAheadPool::Help()
         node = next->FListed;
     }
     dead.clear();
-    const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+    const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
     const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
     Finish(*node, listed);
     std::lock_guard lock(FLock);
@@ -441,7 +504,7 @@ void TReadAheadPool::Leave(TPlace& place, std::unique_ptr<TFolderListing> listin
     }
     // A listing grown large for a wide folder is not worth its memory.
     if (listing && listing->Bytes() <= KSpareBytes) {
-        listing->FHandle.reset();
+        listing->FHandle.Reset();
         FWalk.FSpare.push_back(std::move(listing));
     }
     if (FWalk.FSpare.size() < KSpareBatch && FWalk.FDead.size() < KSpareBatch)

@@ -80,8 +80,34 @@ struct TReadAheadOptions
 };
 
 // A folder's place in a depth-first walk: the index of its root, then the index of each entry
-// on the way down in its parent's listing. The walk reaches folders in increasing order.
-using TWalkKey = std::vector<std::uint32_t>;
+// on the way down in its parent's listing. The walk reaches folders in increasing order. Kept
+// inside the folder's node up to a usual depth, so that making a node costs no allocation of
+// its own and comparing two, under the pool's lock, touches no other memory.
+class TWalkKey
+{
+public:
+    TWalkKey() = default;
+    explicit TWalkKey(std::uint32_t root) { push_back(root); }
+
+    std::size_t size() const { return FSize; }
+    std::uint32_t& operator[](std::size_t i) { return Data()[i]; }
+    std::uint32_t operator[](std::size_t i) const { return Data()[i]; }
+    void resize(std::size_t n);
+    void push_back(std::uint32_t index);
+    // This key with `index` appended.
+    TWalkKey Below(std::uint32_t index) const;
+    friend bool operator<(const TWalkKey& a, const TWalkKey& b);
+    std::size_t SpillBytes() const { return FSpill.capacity() * sizeof(std::uint32_t); }
+
+private:
+    static constexpr std::size_t KInline = 20;
+    std::uint32_t* Data() { return FSize <= KInline ? FInline : FSpill.data(); }
+    const std::uint32_t* Data() const { return FSize <= KInline ? FInline : FSpill.data(); }
+
+    std::uint32_t FSize = 0;
+    std::uint32_t FInline[KInline] = {};
+    std::vector<std::uint32_t> FSpill; // the whole key, once deeper than FInline holds
+};
 
 // Reader threads that list the folders of a depth-first walk ahead of it: each opens a folder
 // from its already open parent, reads all its entries and looks up its sub-folders, so that when
@@ -100,6 +126,15 @@ using TWalkKey = std::vector<std::uint32_t>;
 class TReadAheadPool
 {
     struct TNode;
+    // A folder left open for its sub-folders' reads. Their count is set once, before any of them
+    // is published; each lets go when its read has opened it, or when it is freed unread. The
+    // last one closes the folder.
+    struct TOpenFolder
+    {
+        std::atomic<std::uint32_t> FUsers{0};
+        TFileDescriptor FFd;
+    };
+    static void LetGo(TOpenFolder*& folder);
 
 public:
     // A folder of the walk as the pool knows it; empty when the readers did not foresee it.
@@ -168,9 +203,9 @@ private:
     using TNodes = std::vector<std::shared_ptr<TNode>>;
     struct TNode
     {
-        TNode(std::shared_ptr<TFileDescriptor> parent, int parentFd, std::string_view name,
-              TWalkKey key, std::uint64_t device, std::uint64_t tag)
-            : FParent(std::move(parent)), FParentFd(parentFd), FName(name), FKey(std::move(key)),
+        TNode(TOpenFolder* parent, int parentFd, std::string_view name, TWalkKey key,
+              std::uint64_t device, std::uint64_t tag)
+            : FParent(parent), FParentFd(parentFd), FName(name), FKey(std::move(key)),
               FDevice(device), FTag(tag)
         {
         }
@@ -183,7 +218,7 @@ private:
         TNode* FNext = nullptr;
         std::shared_ptr<TNode> FListed;
         // Set when the node is made, read by whoever claims it.
-        std::shared_ptr<TFileDescriptor> FParent; // null: FParentFd (AT_FDCWD for a root)
+        TOpenFolder* FParent = nullptr; // one of its users; null: FParentFd (AT_FDCWD for a root)
         int FParentFd = -1;
         std::string FName;
         const TWalkKey FKey;
