@@ -29,8 +29,9 @@ bool IsDotOrDotDot(const char* n)
 
 } // namespace
 
-TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingBuffer& buffer,
-                           TFolderListing& out, int& error, const std::atomic<bool>& stop)
+TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingShape shape,
+                           TListingBuffer& buffer, TFolderListing& out, int& error,
+                           const std::atomic<bool>& stop)
 {
     out.FEntries.clear();
     out.FNames.clear();
@@ -68,6 +69,15 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             TEntryType type;
             if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
                 continue; // removed while we listed
+            if (shape.FOthersCounted) {
+                const bool quiet = shape.FHiddenQuiet && d->FName[0] == '.';
+                if (quiet || type != TEntryType::Folder) {
+                    if (out.FEntries.empty() || !out.FEntries.back().IsStretch())
+                        out.FEntries.emplace_back();
+                    ++(quiet ? out.FEntries.back().FQuiet : out.FEntries.back().FContent);
+                    continue;
+                }
+            }
             TListedEntry& e = out.FEntries.emplace_back();
             e.FNameOffset = static_cast<std::uint32_t>(out.FNames.size());
             e.FNameLength = static_cast<std::uint32_t>(std::strlen(d->FName));

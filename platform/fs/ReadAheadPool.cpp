@@ -15,6 +15,14 @@ constexpr std::ptrdiff_t KSettleEvery = 32;
 constexpr std::size_t KSpareBatch = 64;
 constexpr std::size_t KSpareMost = 512;
 constexpr std::size_t KSpareBytes = 16 * 1024;
+constexpr std::uint32_t KMeasureEvery = 256; // folders the walk takes between two measures
+
+std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 void Pause()
 {
@@ -111,7 +119,8 @@ TReadAheadPool::TNode::~TNode()
 }
 
 TReadAheadPool::TReadAheadPool(const TReadAheadOptions& options)
-    : FOptions(options), FLowWater(options.FWindow * 3 / 4)
+    : FOptions(options), FLowWater(options.FWindow * 3 / 4), FAwake(options.FReaders),
+      FAwakeLimit(options.FReaders), FMark(std::chrono::steady_clock::now())
 {
     FReaders.reserve(static_cast<std::size_t>(options.FReaders));
     for (int i = 0; i < options.FReaders; ++i)
@@ -132,6 +141,7 @@ void TReadAheadPool::Shutdown()
     }
     FWork.notify_all();
     FDone.notify_all();
+    FGate.notify_all();
     for (std::thread& t : FReaders)
         t.join();
     FReaders.clear();
@@ -233,6 +243,12 @@ TReadAheadPool::TPlace TReadAheadPool::AddRoot(std::uint32_t index, const std::s
     return place;
 }
 
+TListingShape TReadAheadPool::Shape() const
+{
+    // Every entry is looked up when the walk asks for all: those listings stay whole.
+    return {!FOptions.FLookUpAllEntries, !FOptions.FLookUpAllEntries && FOptions.FHiddenQuiet};
+}
+
 bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch& scratch)
 {
     TNodes& fresh = scratch.FFresh;
@@ -248,7 +264,8 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
     int error = 0;
     const bool listed =
         !FStop.load(std::memory_order_relaxed) &&
-        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) ==
+        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, Shape(), buffer, *listing, error,
+                    FStop) ==
             TListingStatus::Listed;
     LetGo(node.FParent); // opened or not, it is done with its parent
     if (!listed)
@@ -335,6 +352,11 @@ void TReadAheadPool::ReaderLoop()
             Replace(*node, fresh, dead);
             node.reset();
         }
+        while (!FStopping && FAwake > FAwakeLimit) {
+            --FAwake;
+            FGate.wait(lock);
+            ++FAwake;
+        }
         TNode* next = nullptr;
         while (!FStopping && (next = Claim(dead)) == nullptr) {
             ++FSleeping;
@@ -394,8 +416,39 @@ bool TReadAheadPool::Help()
     return true;
 }
 
+void TReadAheadPool::Measure()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::int64_t spent =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - FMark).count();
+    const std::int64_t waited = FWaitedNs;
+    FMark = now;
+    FWaitedNs = 0;
+    FTakes = 0;
+    int wake = 0;
+    {
+        std::lock_guard lock(FLock);
+        const int before = FAwakeLimit;
+        // Hardly a wait: one reader fewer. Waits: more at once, the more the walk waited.
+        if (waited * 100 < spent)
+            FAwakeLimit = std::max(2, FAwakeLimit - 1);
+        else if (waited * 20 > spent)
+            FAwakeLimit = std::min(FOptions.FReaders, FAwakeLimit + (waited * 5 > spent ? 4 : 1));
+        if (FAwakeLimit > before)
+            wake = FAwakeLimit - FAwake;
+    }
+    for (int i = 0; i < wake; ++i)
+        FGate.notify_one();
+}
+
 bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked)
 {
+    struct TTimed
+    {
+        std::int64_t& FTotal;
+        const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+        ~TTimed() { FTotal += NanosecondsSince(FStart); }
+    } timed{FWaitedNs};
     const auto read = [&node] {
         return node.FState.load(std::memory_order_acquire) != Reading;
     };
@@ -532,6 +585,8 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
 {
     if (FStop.load(std::memory_order_relaxed))
         return nullptr;
+    if (++FTakes == KMeasureEvery)
+        Measure();
     std::uint8_t state = Pending;
     if (place.FNode && !place.FNode->FState.compare_exchange_strong(state, Reading)) {
         // A reader has it.
@@ -548,7 +603,9 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
     if (!place.FNode)
         place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
     TNode& node = *place.FNode;
+    const auto start = std::chrono::steady_clock::now();
     const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
+    FWaitedNs += NanosecondsSince(start);
     node.FState.store(listed ? Listed : Failed);
     TNodes dead;
     {

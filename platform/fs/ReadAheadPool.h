@@ -4,6 +4,7 @@
 #include "platform/fs/FolderListing.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -76,6 +77,9 @@ struct TReadAheadOptions
     std::size_t FMemoryBudget = 64u << 20;     // bytes those listings may hold
     bool FLookUpAllEntries = false;            // every entry, not only sub-folders
     bool FSkipReadOnly = false;                // a read-only sub-folder is never entered
+    // Without FLookUpAllEntries, the listings hold only folders by name (see TListingShape);
+    // hidden entries are then counted apart when this is set.
+    bool FHiddenQuiet = false;
     const TReadAheadFilter* FFilter = nullptr; // required; outlives the pool
 };
 
@@ -251,6 +255,7 @@ private:
         TNodes FDead;                                        // the walk's: folders to free
     };
     bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
+    TListingShape Shape() const;
     // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
     void Finish(TNode& node, bool listed);
     // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
@@ -258,6 +263,9 @@ private:
     bool Help();
     // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
+    // The walk's: every few folders, fewer readers stay awake when it has hardly waited for
+    // them, more when it has.
+    void Measure();
     // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
     void Release(TNode& node);
     void Settle();
@@ -283,6 +291,17 @@ private:
     // The walk's: what it has taken since it last settled with FInWindow and FMemory.
     std::ptrdiff_t FTakenSlots = 0;
     std::ptrdiff_t FTakenBytes = 0;
+    // Readers the walk does not need only contend with the others for the pool's lock, the
+    // descriptor table and each other's memory: as many stay awake as keep the walk from
+    // waiting. On a cold disk reads are slow, the walk waits, and all of them stay awake.
+    std::condition_variable_any FGate; // readers resting at the limit
+    int FAwake = 0;                    // under FLock: readers not resting at the limit
+    int FAwakeLimit = 0;               // under FLock; the walk's to change
+    // The walk's: since its last measure, the folders it took and the time it spent reading
+    // or waiting for reads.
+    std::int64_t FWaitedNs = 0;
+    std::uint32_t FTakes = 0;
+    std::chrono::steady_clock::time_point FMark;
     std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
     std::atomic<bool> FStop{false};      // read by readers between batches of entries
     std::vector<std::thread> FReaders;
