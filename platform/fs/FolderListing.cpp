@@ -54,12 +54,11 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         }
         if (got == 0)
             break;
-        // A fresh listing would otherwise grow a step at a time: a batch's size tells roughly
-        // how many entries and name bytes it holds (a record is at least 24 bytes).
-        if (out.FEntries.capacity() < static_cast<std::size_t>(got) / 24) {
+        // A fresh listing of every entry would otherwise grow a step at a time: a batch's size
+        // tells roughly how many it holds (a record is at least 24 bytes). Names are left to
+        // grow: a short one needs no memory of its own.
+        if (!shape.FOthersCounted && out.FEntries.capacity() < static_cast<std::size_t>(got) / 24)
             out.FEntries.reserve(out.FEntries.size() + static_cast<std::size_t>(got) / 24);
-            out.FNames.reserve(out.FNames.size() + static_cast<std::size_t>(got) / 2);
-        }
         for (long at = 0; at < got;) {
             const auto* d = reinterpret_cast<const TKernelDirent*>(buffer.Data() + at);
             at += d->FRecLen;
