@@ -183,6 +183,7 @@ void TQuilletThread::DoScan()
         options.FWindow = platform::DefaultReadAheadWindow(options.FReaders);
         options.FLookUpAllEntries = FSkipReadOnly;
         options.FSkipReadOnly = FSkipReadOnly;
+        options.FHiddenQuiet = FSkipHidden;
         options.FFilter = &nameRules;
         if (options.FWindow > 0) {
             pool.emplace(options);
@@ -204,7 +205,7 @@ void TQuilletThread::DoScan()
         if (r.FSearch.IsOpen())
             return r.FSearch.Fd();
         if (r.FListing && r.FListing->FHandle)
-            return r.FListing->FHandle->Get();
+            return r.FListing->FHandle.Get();
         if (!r.FOwnFd) {
             const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
             if (r.FDepth == 0) {
@@ -316,6 +317,17 @@ void TQuilletThread::DoScan()
                 continue;
             }
             const platform::TListedEntry& e = f.FListing->FEntries[index];
+            if (e.IsStretch()) {
+                // Entries that are not folders, by number: each is content, and a file's step
+                // for all but the hidden ones the walk skips.
+                f.FCount += e.FContent + e.FQuiet;
+                const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
+                for (std::uint32_t k = 0; k < e.FContent; ++k) {
+                    progress.FileStep(w);
+                    SetProgress(progress.Counter());
+                }
+                continue;
+            }
             name = f.FListing->Name(e);
             type = e.FType;
             if (e.FHasInfo)

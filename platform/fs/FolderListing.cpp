@@ -29,12 +29,13 @@ bool IsDotOrDotDot(const char* n)
 
 } // namespace
 
-TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingBuffer& buffer,
-                           TFolderListing& out, int& error, const std::atomic<bool>& stop)
+TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingShape shape,
+                           TListingBuffer& buffer, TFolderListing& out, int& error,
+                           const std::atomic<bool>& stop)
 {
     out.FEntries.clear();
     out.FNames.clear();
-    out.FHandle.reset();
+    out.FHandle.Reset();
     // The same opening as TDirStream's: a path follows links, a name inside a folder does not.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW);
     TFileDescriptor fd(::openat(parentFd, name, flags));
@@ -53,6 +54,11 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         }
         if (got == 0)
             break;
+        // A fresh listing of every entry would otherwise grow a step at a time: a batch's size
+        // tells roughly how many it holds (a record is at least 24 bytes). Names are left to
+        // grow: a short one needs no memory of its own.
+        if (!shape.FOthersCounted && out.FEntries.capacity() < static_cast<std::size_t>(got) / 24)
+            out.FEntries.reserve(out.FEntries.size() + static_cast<std::size_t>(got) / 24);
         for (long at = 0; at < got;) {
             const auto* d = reinterpret_cast<const TKernelDirent*>(buffer.Data() + at);
             at += d->FRecLen;
@@ -62,6 +68,15 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             TEntryType type;
             if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
                 continue; // removed while we listed
+            if (shape.FOthersCounted) {
+                const bool quiet = shape.FHiddenQuiet && d->FName[0] == '.';
+                if (quiet || type != TEntryType::Folder) {
+                    if (out.FEntries.empty() || !out.FEntries.back().IsStretch())
+                        out.FEntries.emplace_back();
+                    ++(quiet ? out.FEntries.back().FQuiet : out.FEntries.back().FContent);
+                    continue;
+                }
+            }
             TListedEntry& e = out.FEntries.emplace_back();
             e.FNameOffset = static_cast<std::uint32_t>(out.FNames.size());
             e.FNameLength = static_cast<std::uint32_t>(std::strlen(d->FName));
@@ -71,7 +86,7 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         }
     }
     if (hasFolder || keepOpen)
-        out.FHandle = std::make_shared<TFileDescriptor>(fd.Release());
+        out.FHandle = std::move(fd);
     return TListingStatus::Listed;
 }
 

@@ -19,9 +19,16 @@ struct TListedEntry
 {
     std::uint32_t FNameOffset = 0; // into TFolderListing::FNames; the name is NUL-terminated
     std::uint32_t FNameLength = 0;
+    // In a listing of folders by name (TListingShape::FOthersCounted), a stretch of the other
+    // entries stands in one entry, given by their number alone: FContent of them are files and
+    // the like, FQuiet hidden ones the caller passes over. Both are 0 in an entry of its own.
+    std::uint32_t FContent = 0;
+    std::uint32_t FQuiet = 0;
     TEntryType FType = TEntryType::Other;
     bool FHasInfo = false; // FInfo holds the entry's statx result, taken when it was listed
     TFolderInfo FInfo;
+
+    bool IsStretch() const { return FContent + FQuiet > 0; }
 };
 
 // A folder's whole listing, read at once (see ReadListing), with the statx results of the
@@ -30,9 +37,8 @@ struct TFolderListing
 {
     std::vector<TListedEntry> FEntries;
     std::string FNames;
-    // The folder itself, still open, when it has sub-folders: they can be opened from it. Shared
-    // with the reads of those sub-folders.
-    std::shared_ptr<TFileDescriptor> FHandle;
+    // The folder itself, still open, when it has sub-folders: they can be opened from it.
+    TFileDescriptor FHandle;
 
     std::string_view Name(const TListedEntry& e) const
     {
@@ -57,6 +63,16 @@ private:
     std::vector<char> FBytes;
 };
 
+// What a listing holds of each entry.
+struct TListingShape
+{
+    // Only folders come by name; the entries between them come as counts. A caller that does
+    // the same with every non-folder entry gets the same result from far less memory.
+    bool FOthersCounted = false;
+    // With FOthersCounted: hidden entries, folders too, are counted apart as quiet ones.
+    bool FHiddenQuiet = false;
+};
+
 enum class TListingStatus : std::uint8_t
 {
     Listed,
@@ -72,7 +88,8 @@ enum class TListingStatus : std::uint8_t
 // `stop` is polled between batches of entries. The folder stays open in FHandle when it has a
 // sub-folder or `keepOpen` is set. No entry is looked up here but those whose type the listing
 // leaves unknown.
-TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingBuffer& buffer,
-                           TFolderListing& out, int& error, const std::atomic<bool>& stop);
+TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingShape shape,
+                           TListingBuffer& buffer, TFolderListing& out, int& error,
+                           const std::atomic<bool>& stop);
 
 } // namespace platform

@@ -15,6 +15,14 @@ constexpr std::ptrdiff_t KSettleEvery = 32;
 constexpr std::size_t KSpareBatch = 64;
 constexpr std::size_t KSpareMost = 512;
 constexpr std::size_t KSpareBytes = 16 * 1024;
+constexpr std::uint32_t KMeasureEvery = 256; // folders the walk takes between two measures
+
+std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 void Pause()
 {
@@ -36,8 +44,60 @@ std::size_t DefaultReadAheadWindow(int readers)
     return std::min(wanted, affordable);
 }
 
+void TWalkKey::resize(std::size_t n)
+{
+    if (n > KInline) {
+        if (FSize <= KInline)
+            FSpill.assign(FInline, FInline + FSize);
+        FSpill.resize(n);
+    } else if (FSize > KInline) {
+        std::copy_n(FSpill.begin(), n, FInline);
+        FSpill.clear();
+    } else if (n > FSize) {
+        std::fill(FInline + FSize, FInline + n, 0u);
+    }
+    FSize = static_cast<std::uint32_t>(n);
+}
+
+void TWalkKey::push_back(std::uint32_t index)
+{
+    resize(FSize + 1u);
+    Data()[FSize - 1] = index;
+}
+
+TWalkKey TWalkKey::Below(std::uint32_t index) const
+{
+    TWalkKey key;
+    if (FSize < KInline) {
+        std::copy_n(FInline, FSize, key.FInline);
+        key.FInline[FSize] = index;
+        key.FSize = FSize + 1;
+    } else {
+        key.FSpill.reserve(FSize + 1u);
+        key.FSpill.assign(Data(), Data() + FSize);
+        key.FSpill.push_back(index);
+        key.FSize = FSize + 1;
+    }
+    return key;
+}
+
+bool operator<(const TWalkKey& a, const TWalkKey& b)
+{
+    return std::lexicographical_compare(a.Data(), a.Data() + a.FSize, b.Data(),
+                                        b.Data() + b.FSize);
+}
+
+void TReadAheadPool::LetGo(TOpenFolder*& folder)
+{
+    // The last user's: what the others did with the folder happens before it is closed.
+    if (folder && folder->FUsers.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete folder;
+    folder = nullptr;
+}
+
 TReadAheadPool::TNode::~TNode()
 {
+    LetGo(FParent); // freed unread
     // A chain of folders read ahead can be thousands deep: let go of it in a loop, not by
     // recursion. A sub-folder someone else still holds keeps its own.
     TNodes rest;
@@ -59,7 +119,8 @@ TReadAheadPool::TNode::~TNode()
 }
 
 TReadAheadPool::TReadAheadPool(const TReadAheadOptions& options)
-    : FOptions(options), FLowWater(options.FWindow * 3 / 4)
+    : FOptions(options), FLowWater(options.FWindow * 3 / 4), FAwake(options.FReaders),
+      FAwakeLimit(options.FReaders), FMark(std::chrono::steady_clock::now())
 {
     FReaders.reserve(static_cast<std::size_t>(options.FReaders));
     for (int i = 0; i < options.FReaders; ++i)
@@ -80,6 +141,7 @@ void TReadAheadPool::Shutdown()
     }
     FWork.notify_all();
     FDone.notify_all();
+    FGate.notify_all();
     for (std::thread& t : FReaders)
         t.join();
     FReaders.clear();
@@ -181,6 +243,12 @@ TReadAheadPool::TPlace TReadAheadPool::AddRoot(std::uint32_t index, const std::s
     return place;
 }
 
+TListingShape TReadAheadPool::Shape() const
+{
+    // Every entry is looked up when the walk asks for all: those listings stay whole.
+    return {!FOptions.FLookUpAllEntries, !FOptions.FLookUpAllEntries && FOptions.FHiddenQuiet};
+}
+
 bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch& scratch)
 {
     TNodes& fresh = scratch.FFresh;
@@ -194,11 +262,17 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
         scratch.FSpare.pop_back();
     }
     int error = 0;
-    if (FStop.load(std::memory_order_relaxed) ||
-        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, buffer, *listing, error, FStop) !=
-            TListingStatus::Listed)
+    const bool listed =
+        !FStop.load(std::memory_order_relaxed) &&
+        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, Shape(), buffer, *listing, error,
+                    FStop) ==
+            TListingStatus::Listed;
+    LetGo(node.FParent); // opened or not, it is done with its parent
+    if (!listed)
         return false;
-    node.FParent.reset(); // its sub-folders hold their own parent: this one
+    // Its sub-folders' reads hold it open: the read's own hold goes when they are all made.
+    TOpenFolder* open = nullptr;
+    const int folderFd = listing->FHandle.Get(); // open while `open` or the listing holds it
     std::size_t bytes = listing->Bytes();
     node.FChildren.reserve(static_cast<std::size_t>(
         std::count_if(listing->FEntries.begin(), listing->FEntries.end(),
@@ -207,6 +281,7 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
         if (FStop.load(std::memory_order_relaxed)) {
             node.FChildren.clear();
             fresh.clear();
+            LetGo(open);
             return false;
         }
         TListedEntry& e = listing->FEntries[i];
@@ -218,7 +293,7 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
                    : TReadAheadVerdict::Ignore;
         if (!FOptions.FLookUpAllEntries && verdict == TReadAheadVerdict::Ignore)
             continue;
-        e.FInfo = StatAt(listing->FHandle->Get(), entryName.data());
+        e.FInfo = StatAt(folderFd, entryName.data());
         e.FHasInfo = true;
         const TFolderInfo& info = e.FInfo;
         // The walk's own test for a folder it may enter; anything else it reads itself.
@@ -226,19 +301,24 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
             !info.FIsFolder || info.FMountRoot || info.FDevice != node.FDevice ||
             (FOptions.FSkipReadOnly && info.FReadOnly))
             continue;
-        TWalkKey key;
-        key.reserve(node.FKey.size() + 1);
-        key = node.FKey;
-        key.push_back(static_cast<std::uint32_t>(i));
-        auto child = std::make_shared<TNode>(listing->FHandle, -1, entryName, std::move(key),
+        if (!open) {
+            open = new TOpenFolder;
+            open->FUsers.store(1, std::memory_order_relaxed);
+            open->FFd = std::move(listing->FHandle);
+        }
+        // Not yet seen by any other thread: no one contends for the count.
+        open->FUsers.fetch_add(1, std::memory_order_relaxed);
+        auto child = std::make_shared<TNode>(open, -1, entryName,
+                                             node.FKey.Below(static_cast<std::uint32_t>(i)),
                                              info.FDevice, childTag);
-        bytes += sizeof(TNode) + 32 + child->FName.capacity() + child->FKey.capacity() * 4;
+        bytes += sizeof(TNode) + 32 + child->FName.capacity() + child->FKey.SpillBytes();
         node.FChildren.emplace_back(static_cast<std::uint32_t>(i), child);
         fresh.push_back(std::move(child));
     }
     // Only the sub-folders' reads need the folder open, and they hold it: closing it is then
     // theirs, off the walk's way (a descriptor table is one lock for all threads).
-    listing->FHandle.reset();
+    LetGo(open);
+    listing->FHandle.Reset();
     node.FListing = std::move(listing);
     node.FBytes = bytes;
     return true;
@@ -272,6 +352,11 @@ void TReadAheadPool::ReaderLoop()
             Replace(*node, fresh, dead);
             node.reset();
         }
+        while (!FStopping && FAwake > FAwakeLimit) {
+            --FAwake;
+            FGate.wait(lock);
+            ++FAwake;
+        }
         TNode* next = nullptr;
         while (!FStopping && (next = Claim(dead)) == nullptr) {
             ++FSleeping;
@@ -301,7 +386,7 @@ void TReadAheadPool::ReaderLoop()
             FWork.notify_one();
         dead.clear(); // closing and freeing outside the lock
 
-        const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+        const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
         const bool listed = Read(*node, parentFd, node->FName.c_str(), scratch);
         Finish(*node, listed);
         lock.lock();
@@ -320,7 +405,7 @@ bool TReadAheadPool::Help()
         node = next->FListed;
     }
     dead.clear();
-    const int parentFd = node->FParent ? node->FParent->Get() : node->FParentFd;
+    const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
     const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
     Finish(*node, listed);
     std::lock_guard lock(FLock);
@@ -331,8 +416,39 @@ bool TReadAheadPool::Help()
     return true;
 }
 
+void TReadAheadPool::Measure()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::int64_t spent =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - FMark).count();
+    const std::int64_t waited = FWaitedNs;
+    FMark = now;
+    FWaitedNs = 0;
+    FTakes = 0;
+    int wake = 0;
+    {
+        std::lock_guard lock(FLock);
+        const int before = FAwakeLimit;
+        // Hardly a wait: one reader fewer. Waits: more at once, the more the walk waited.
+        if (waited * 100 < spent)
+            FAwakeLimit = std::max(2, FAwakeLimit - 1);
+        else if (waited * 20 > spent)
+            FAwakeLimit = std::min(FOptions.FReaders, FAwakeLimit + (waited * 5 > spent ? 4 : 1));
+        if (FAwakeLimit > before)
+            wake = FAwakeLimit - FAwake;
+    }
+    for (int i = 0; i < wake; ++i)
+        FGate.notify_one();
+}
+
 bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked)
 {
+    struct TTimed
+    {
+        std::int64_t& FTotal;
+        const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+        ~TTimed() { FTotal += NanosecondsSince(FStart); }
+    } timed{FWaitedNs};
     const auto read = [&node] {
         return node.FState.load(std::memory_order_acquire) != Reading;
     };
@@ -441,7 +557,7 @@ void TReadAheadPool::Leave(TPlace& place, std::unique_ptr<TFolderListing> listin
     }
     // A listing grown large for a wide folder is not worth its memory.
     if (listing && listing->Bytes() <= KSpareBytes) {
-        listing->FHandle.reset();
+        listing->FHandle.Reset();
         FWalk.FSpare.push_back(std::move(listing));
     }
     if (FWalk.FSpare.size() < KSpareBatch && FWalk.FDead.size() < KSpareBatch)
@@ -469,6 +585,8 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
 {
     if (FStop.load(std::memory_order_relaxed))
         return nullptr;
+    if (++FTakes == KMeasureEvery)
+        Measure();
     std::uint8_t state = Pending;
     if (place.FNode && !place.FNode->FState.compare_exchange_strong(state, Reading)) {
         // A reader has it.
@@ -485,7 +603,9 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
     if (!place.FNode)
         place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
     TNode& node = *place.FNode;
+    const auto start = std::chrono::steady_clock::now();
     const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
+    FWaitedNs += NanosecondsSince(start);
     node.FState.store(listed ? Listed : Failed);
     TNodes dead;
     {

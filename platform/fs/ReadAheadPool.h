@@ -4,6 +4,7 @@
 #include "platform/fs/FolderListing.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -76,12 +77,41 @@ struct TReadAheadOptions
     std::size_t FMemoryBudget = 64u << 20;     // bytes those listings may hold
     bool FLookUpAllEntries = false;            // every entry, not only sub-folders
     bool FSkipReadOnly = false;                // a read-only sub-folder is never entered
+    // Without FLookUpAllEntries, the listings hold only folders by name (see TListingShape);
+    // hidden entries are then counted apart when this is set.
+    bool FHiddenQuiet = false;
     const TReadAheadFilter* FFilter = nullptr; // required; outlives the pool
 };
 
 // A folder's place in a depth-first walk: the index of its root, then the index of each entry
-// on the way down in its parent's listing. The walk reaches folders in increasing order.
-using TWalkKey = std::vector<std::uint32_t>;
+// on the way down in its parent's listing. The walk reaches folders in increasing order. Kept
+// inside the folder's node up to a usual depth, so that making a node costs no allocation of
+// its own and comparing two, under the pool's lock, touches no other memory.
+class TWalkKey
+{
+public:
+    TWalkKey() = default;
+    explicit TWalkKey(std::uint32_t root) { push_back(root); }
+
+    std::size_t size() const { return FSize; }
+    std::uint32_t& operator[](std::size_t i) { return Data()[i]; }
+    std::uint32_t operator[](std::size_t i) const { return Data()[i]; }
+    void resize(std::size_t n);
+    void push_back(std::uint32_t index);
+    // This key with `index` appended.
+    TWalkKey Below(std::uint32_t index) const;
+    friend bool operator<(const TWalkKey& a, const TWalkKey& b);
+    std::size_t SpillBytes() const { return FSpill.capacity() * sizeof(std::uint32_t); }
+
+private:
+    static constexpr std::size_t KInline = 20;
+    std::uint32_t* Data() { return FSize <= KInline ? FInline : FSpill.data(); }
+    const std::uint32_t* Data() const { return FSize <= KInline ? FInline : FSpill.data(); }
+
+    std::uint32_t FSize = 0;
+    std::uint32_t FInline[KInline] = {};
+    std::vector<std::uint32_t> FSpill; // the whole key, once deeper than FInline holds
+};
 
 // Reader threads that list the folders of a depth-first walk ahead of it: each opens a folder
 // from its already open parent, reads all its entries and looks up its sub-folders, so that when
@@ -100,6 +130,15 @@ using TWalkKey = std::vector<std::uint32_t>;
 class TReadAheadPool
 {
     struct TNode;
+    // A folder left open for its sub-folders' reads. Their count is set once, before any of them
+    // is published; each lets go when its read has opened it, or when it is freed unread. The
+    // last one closes the folder.
+    struct TOpenFolder
+    {
+        std::atomic<std::uint32_t> FUsers{0};
+        TFileDescriptor FFd;
+    };
+    static void LetGo(TOpenFolder*& folder);
 
 public:
     // A folder of the walk as the pool knows it; empty when the readers did not foresee it.
@@ -168,9 +207,9 @@ private:
     using TNodes = std::vector<std::shared_ptr<TNode>>;
     struct TNode
     {
-        TNode(std::shared_ptr<TFileDescriptor> parent, int parentFd, std::string_view name,
-              TWalkKey key, std::uint64_t device, std::uint64_t tag)
-            : FParent(std::move(parent)), FParentFd(parentFd), FName(name), FKey(std::move(key)),
+        TNode(TOpenFolder* parent, int parentFd, std::string_view name, TWalkKey key,
+              std::uint64_t device, std::uint64_t tag)
+            : FParent(parent), FParentFd(parentFd), FName(name), FKey(std::move(key)),
               FDevice(device), FTag(tag)
         {
         }
@@ -183,7 +222,7 @@ private:
         TNode* FNext = nullptr;
         std::shared_ptr<TNode> FListed;
         // Set when the node is made, read by whoever claims it.
-        std::shared_ptr<TFileDescriptor> FParent; // null: FParentFd (AT_FDCWD for a root)
+        TOpenFolder* FParent = nullptr; // one of its users; null: FParentFd (AT_FDCWD for a root)
         int FParentFd = -1;
         std::string FName;
         const TWalkKey FKey;
@@ -216,6 +255,7 @@ private:
         TNodes FDead;                                        // the walk's: folders to free
     };
     bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
+    TListingShape Shape() const;
     // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
     void Finish(TNode& node, bool listed);
     // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
@@ -223,6 +263,9 @@ private:
     bool Help();
     // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
+    // The walk's: every few folders, fewer readers stay awake when it has hardly waited for
+    // them, more when it has.
+    void Measure();
     // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
     void Release(TNode& node);
     void Settle();
@@ -248,6 +291,17 @@ private:
     // The walk's: what it has taken since it last settled with FInWindow and FMemory.
     std::ptrdiff_t FTakenSlots = 0;
     std::ptrdiff_t FTakenBytes = 0;
+    // Readers the walk does not need only contend with the others for the pool's lock, the
+    // descriptor table and each other's memory: as many stay awake as keep the walk from
+    // waiting. On a cold disk reads are slow, the walk waits, and all of them stay awake.
+    std::condition_variable_any FGate; // readers resting at the limit
+    int FAwake = 0;                    // under FLock: readers not resting at the limit
+    int FAwakeLimit = 0;               // under FLock; the walk's to change
+    // The walk's: since its last measure, the folders it took and the time it spent reading
+    // or waiting for reads.
+    std::int64_t FWaitedNs = 0;
+    std::uint32_t FTakes = 0;
+    std::chrono::steady_clock::time_point FMark;
     std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
     std::atomic<bool> FStop{false};      // read by readers between batches of entries
     std::vector<std::thread> FReaders;

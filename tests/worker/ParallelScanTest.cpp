@@ -53,14 +53,22 @@ private:
     bool FSet = false;
 };
 
+// The walk's own switches: which entries it passes over.
+struct TSkips
+{
+    bool FReadOnly = false;
+    bool FHidden = true;
+};
+
 TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& excludes,
-                     bool skipReadOnly, const TFixedExclusion& fixed = TFixedExclusion())
+                     TSkips skips, const TFixedExclusion& fixed = TFixedExclusion())
 {
     TWorkerHarness h;
     TScanRecord r;
     h.Worker().FFixedExclusion = fixed;
     h.Worker().FScanThreads = threads;
-    h.Worker().FSkipReadOnly = skipReadOnly;
+    h.Worker().FSkipReadOnly = skips.FReadOnly;
+    h.Worker().FSkipHidden = skips.FHidden;
     h.Worker().FProgressProbe = [&r](std::int32_t p) {
         r.FProgress.push_back(p);
     };
@@ -207,21 +215,22 @@ TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
     GetParam().FSetup(tree);
     const TFixedExclusion fixed = FixedTrees(tree, GetParam().FFixedTrees);
     const QStringList roots{tree.RootSlash(), tree.Path(u"A"_s) + u'/', tree.RootSlash()};
-    for (const bool skipReadOnly : {false, true}) {
-        const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skipReadOnly, fixed);
+    for (const TSkips skips : {TSkips{false, true}, TSkips{true, true}, TSkips{false, false}}) {
+        const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skips, fixed);
         ASSERT_FALSE(alone.FProgress.empty());
         // 0 descriptors: the ordinary window; else a window of a few dozen folders.
         for (const auto& [threads, descriptors] :
              {std::pair{2, 0}, std::pair{5, 0}, std::pair{16, 0}, std::pair{16, 200}}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, skip read-only "
-                                            << skipReadOnly << ", descriptors " << descriptors);
+            SCOPED_TRACE(testing::Message()
+                         << threads << " threads, skip read-only " << skips.FReadOnly
+                         << ", skip hidden " << skips.FHidden << ", descriptors " << descriptors);
             std::optional<TDescriptorLimit> limit;
             if (descriptors > 0) {
                 limit.emplace(descriptors);
                 ASSERT_TRUE(limit->Set());
             }
             const TScanRecord ahead =
-                ScanWith(threads, roots, GetParam().FExcludes, skipReadOnly, fixed);
+                ScanWith(threads, roots, GetParam().FExcludes, skips, fixed);
             EXPECT_EQ(ahead.FPaths, alone.FPaths);
             EXPECT_EQ(ahead.FDates, alone.FDates);
             EXPECT_TRUE(ahead.FIds == alone.FIds);
@@ -246,8 +255,8 @@ TEST(ParallelScan, AMountedVolumeInsideIsContentAsForTheWalkAlone)
         GTEST_SKIP() << mount.Why();
     tree.Dir("M/inner");
     const QStringList roots{tree.RootSlash(), tree.Path(u"M"_s) + u'/'};
-    const TScanRecord alone = ScanWith(1, roots, {u"/WINDOWS/"_s}, false);
-    const TScanRecord ahead = ScanWith(4, roots, {u"/WINDOWS/"_s}, false);
+    const TScanRecord alone = ScanWith(1, roots, {u"/WINDOWS/"_s}, TSkips{});
+    const TScanRecord ahead = ScanWith(4, roots, {u"/WINDOWS/"_s}, TSkips{});
     EXPECT_EQ(ahead.FPaths, alone.FPaths);
     EXPECT_TRUE(ahead.FProgress == alone.FProgress);
 }
@@ -268,7 +277,7 @@ TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
     TTempTree tree;
     RandomTree(tree, 3000, 3);
     const QStringList roots(60, tree.RootSlash());
-    const TScanRecord whole = ScanWith(1, roots, {u"/WINDOWS/"_s}, false);
+    const TScanRecord whole = ScanWith(1, roots, {u"/WINDOWS/"_s}, TSkips{});
 
     for (const rlim_t descriptors : {rlim_t{0}, rlim_t{200}}) {
         SCOPED_TRACE(testing::Message() << "descriptors " << descriptors);
