@@ -17,6 +17,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -62,6 +63,23 @@ std::vector<std::string> PatternBytes(const QStringList& patterns)
     for (const QString& p : patterns)
         bytes.push_back(QFile::encodeName(p).toStdString()); // the path's own encoding
     return bytes;
+}
+
+// A sub-folder's path: its parent's, its name and "/", made in one allocation when the name is
+// ASCII, as nearly all are; the walk makes one for every folder.
+QString ChildPath(const QString& parent, std::string_view name)
+{
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return parent + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+               QLatin1Char('/');
+    QString path(parent.size() + static_cast<qsizetype>(name.size()) + 1, Qt::Uninitialized);
+    QChar* out = std::copy(parent.cbegin(), parent.cend(), path.data());
+    for (const char c : name)
+        *out++ = QLatin1Char(c);
+    *out = QLatin1Char('/');
+    return path;
 }
 
 // Folders made together share their date: one conversion serves the whole local day it falls
@@ -376,9 +394,7 @@ void TQuilletThread::DoScan()
             ++f.FCount; // another filesystem, or no longer a folder: content, never entered
             continue;
         }
-        QString path = f.FPath +
-                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-                       QLatin1Char('/');
+        QString path = ChildPath(f.FPath, name);
         const TFixedExclusion::TKind fixed =
             FFixedExclusion.Of(path, f.FDepth == 0 && f.FVolumeRoot);
         if (fixed != TFixedExclusion::TKind::None) {

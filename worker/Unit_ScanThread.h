@@ -129,7 +129,9 @@ private:
     void SetCurrentPath(const QString& path);
     void SetProgress(std::int32_t position)
     {
-        FProgressPos = position;
+        // Only shown: a plain store, where a sequentially consistent one would fence the walk
+        // at every file.
+        FProgressPos.store(position, std::memory_order_relaxed);
         if (FProgressProbe)
             FProgressProbe(position);
     }
