@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QPointer>
 
 namespace {
 
@@ -38,10 +39,17 @@ QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest& request)
 {
     if (Hook())
         return Hook()(request);
-    const std::unique_ptr<QMessageBox> box = NewMessageBox(request);
+    // The owner may go while the box is up (the program is told to quit, say) and take its
+    // child box with it: that counts as no answer, and the box is not freed a second time.
+    const QPointer<QMessageBox> box = NewMessageBox(request).release();
     const int result = box->exec();
-    return box->clickedButton() != nullptr ? box->standardButton(box->clickedButton())
-                                           : static_cast<QMessageBox::StandardButton>(result);
+    if (box.isNull())
+        return QMessageBox::NoButton;
+    const QMessageBox::StandardButton answer =
+        box->clickedButton() != nullptr ? box->standardButton(box->clickedButton())
+                                        : static_cast<QMessageBox::StandardButton>(result);
+    delete box.data();
+    return answer;
 }
 
 bool Confirm(QWidget* owner, const QString& title, const QString& text)

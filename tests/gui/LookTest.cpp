@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,21 @@ TEST_F(Look, MessageBoxesAreWideEnoughForTheirTitles)
         EXPECT_GT(box->width(), QFontMetrics(bold).horizontalAdvance(title) + 60);
         box->hide();
     }
+}
+
+TEST_F(Look, AnOwnerGoneWhileItsBoxIsUpTakesTheBoxAndGivesNoAnswer)
+{
+    auto* owner = new QWidget;
+    owner->show();
+    bool boxSeen = false;
+    // Inside the box's own event loop: the owner goes, and its child box with it.
+    QTimer::singleShot(0, qApp, [&] {
+        boxSeen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        delete owner;
+    });
+    EXPECT_FALSE(Confirm(owner, u"Delete"_s, u"Delete the folders?"_s));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Look, TheWizardStartsInTheDesktopFolderOrElseTheHomeFolder)
