@@ -429,11 +429,15 @@ void TReadAheadPool::Measure()
     {
         std::lock_guard lock(FLock);
         const int before = FAwakeLimit;
-        // Hardly a wait: one reader fewer. Waits: more at once, the more the walk waited.
-        if (waited * 100 < spent)
+        // The walk's own pace drops as more readers run beside it (they fill the caches it
+        // reads from), so its fastest is reached while it still waits for a good share of its
+        // time; past that, readers add only CPU time. Under a quarter: one reader fewer. Over
+        // half: one more, four more past four fifths (a cold disk, or a wide stretch of tree).
+        if (waited * 4 < spent)
             FAwakeLimit = std::max(2, FAwakeLimit - 1);
-        else if (waited * 20 > spent)
-            FAwakeLimit = std::min(FOptions.FReaders, FAwakeLimit + (waited * 5 > spent ? 4 : 1));
+        else if (waited * 2 > spent)
+            FAwakeLimit =
+                std::min(FOptions.FReaders, FAwakeLimit + (waited * 5 > spent * 4 ? 4 : 1));
         if (FAwakeLimit > before)
             wake = FAwakeLimit - FAwake;
     }

@@ -263,8 +263,8 @@ private:
     bool Help();
     // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
-    // The walk's: every few folders, fewer readers stay awake when it has hardly waited for
-    // them, more when it has.
+    // The walk's: every few folders, fewer readers stay awake when it has waited little for
+    // them, more when it has waited much.
     void Measure();
     // The walk's: a listed or failed node leaves the window, counted a batch at a time by Settle.
     void Release(TNode& node);
@@ -292,8 +292,9 @@ private:
     std::ptrdiff_t FTakenSlots = 0;
     std::ptrdiff_t FTakenBytes = 0;
     // Readers the walk does not need only contend with the others for the pool's lock, the
-    // descriptor table and each other's memory: as many stay awake as keep the walk from
-    // waiting. On a cold disk reads are slow, the walk waits, and all of them stay awake.
+    // descriptor table and each other's memory: as many stay awake as keep the walk at its
+    // fastest (see Measure). On a cold disk reads are slow, the walk waits, and all of them
+    // stay awake.
     std::condition_variable_any FGate; // readers resting at the limit
     int FAwake = 0;                    // under FLock: readers not resting at the limit
     int FAwakeLimit = 0;               // under FLock; the walk's to change
