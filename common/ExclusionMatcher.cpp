@@ -89,8 +89,6 @@ TExclusionMatcher::TState TExclusionMatcher::Step(TState state, unsigned char by
 
 bool TExclusionMatcher::Feed(TState& state, std::string_view bytes) const
 {
-    if (FNodes.size() == 1)
-        return FNodes[0].FMatch; // no pattern, or only the empty one
     TState s = state;
     bool found = FNodes[s].FMatch;
     for (char ch : bytes) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fs/FolderListing.h"
 
+#include "platform/fs/EntryName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -69,7 +71,7 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
                 continue; // removed while we listed
             if (shape.FOthersCounted) {
-                const bool quiet = shape.FHiddenQuiet && d->FName[0] == '.';
+                const bool quiet = shape.FHiddenQuiet && IsHiddenName(d->FName);
                 if (quiet || type != TEntryType::Folder) {
                     if (out.FEntries.empty() || !out.FEntries.back().IsStretch())
                         out.FEntries.emplace_back();

@@ -67,17 +67,8 @@ void TWalkKey::push_back(std::uint32_t index)
 
 TWalkKey TWalkKey::Below(std::uint32_t index) const
 {
-    TWalkKey key;
-    if (FSize < KInline) {
-        std::copy_n(FInline, FSize, key.FInline);
-        key.FInline[FSize] = index;
-        key.FSize = FSize + 1;
-    } else {
-        key.FSpill.reserve(FSize + 1u);
-        key.FSpill.assign(Data(), Data() + FSize);
-        key.FSpill.push_back(index);
-        key.FSize = FSize + 1;
-    }
+    TWalkKey key(*this);
+    key.push_back(index);
     return key;
 }
 
@@ -301,11 +292,8 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
             !info.FIsFolder || info.FMountRoot || info.FDevice != node.FDevice ||
             (FOptions.FSkipReadOnly && info.FReadOnly))
             continue;
-        if (!open) {
-            open = new TOpenFolder;
-            open->FUsers.store(1, std::memory_order_relaxed);
-            open->FFd = std::move(listing->FHandle);
-        }
+        if (!open)
+            open = new TOpenFolder{{1}, std::move(listing->FHandle)};
         // Not yet seen by any other thread: no one contends for the count.
         open->FUsers.fetch_add(1, std::memory_order_relaxed);
         auto child = std::make_shared<TNode>(open, -1, entryName,
@@ -418,11 +406,9 @@ bool TReadAheadPool::Help()
 
 void TReadAheadPool::Measure()
 {
-    const auto now = std::chrono::steady_clock::now();
-    const std::int64_t spent =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now - FMark).count();
+    const std::int64_t spent = NanosecondsSince(FMark);
     const std::int64_t waited = FWaitedNs;
-    FMark = now;
+    FMark = std::chrono::steady_clock::now();
     FWaitedNs = 0;
     FTakes = 0;
     int wake = 0;

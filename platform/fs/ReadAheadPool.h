@@ -130,12 +130,12 @@ private:
 class TReadAheadPool
 {
     struct TNode;
-    // A folder left open for its sub-folders' reads. Their count is set once, before any of them
-    // is published; each lets go when its read has opened it, or when it is freed unread. The
-    // last one closes the folder.
+    // A folder left open for its sub-folders' reads. The read that made it holds it, and counts
+    // each sub-folder in as it makes it, before any is published; each lets go when its read has
+    // opened it, or when it is freed unread. The last one closes the folder.
     struct TOpenFolder
     {
-        std::atomic<std::uint32_t> FUsers{0};
+        std::atomic<std::uint32_t> FUsers;
         TFileDescriptor FFd;
     };
     static void LetGo(TOpenFolder*& folder);
