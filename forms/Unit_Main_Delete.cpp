@@ -4,7 +4,7 @@
 #include "forms/Unit_Main.h"
 
 #include "common/AppFrame_New.h"
-#include "common/FolderDeletion.h"
+#include "worker/FolderDeletion.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"

@@ -4,7 +4,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "common/FolderDeletion.h"
+#include "worker/FolderDeletion.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "tests/support/ConfigHome.h"

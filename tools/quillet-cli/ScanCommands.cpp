@@ -4,7 +4,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "common/FolderDeletion.h"
+#include "worker/FolderDeletion.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreError.h"
 #include "platform/Terminal.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "common/FolderDeletion.h"
+#include "worker/FolderDeletion.h"
 
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
