@@ -34,6 +34,15 @@ public:
     // The show-instance step: a second start asked this copy to come to the front.
     void ShowInstance();
 
+    // A folder given at start: the first activation's wizard opens on it and scans it.
+    void SetStartFolder(const QString& folder, bool heldExactly = true);
+    // A folder handed over by a second start (after ShowInstance): scanned as a start folder
+    // when the program is idle; while a job or a dialog runs, the user is told that it is busy
+    // and nothing is scanned.
+    void ScanHandedFolder(const QString& folder, bool heldExactly = true);
+    // Whether a job runs, or a dialog other than the scan wizard waiting for its user.
+    bool IsBusy() const;
+
     // Places a modal dialog over the middle of this window (outer frames, halves truncated).
     void CenterDialog(QWidget* dialog) const;
 
@@ -120,6 +129,9 @@ private:
     void ShowDeleteProgress(int done, int total);
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
+    // Has the scan wizard, once shown, start on the start folder, if there is one.
+    void QueueStartFolder();
+
     void FormCreate();
     void FormShow();
     void FormActivate();
@@ -140,6 +152,10 @@ private:
 
     std::array<QAction*, static_cast<std::size_t>(TMainCommand::Count)> FCommands{};
     bool FCommandsLocked = false; // a removal runs
+    // The folder the next opening of the scan wizard starts on; empty for none.
+    QString FStartFolder;
+    bool FStartFolderExact = true;
+    bool FActivationDone = false; // the first activation's wizard has been asked for
     bool FShown = false;
     bool FActivated = false;
     bool FClosed = false;

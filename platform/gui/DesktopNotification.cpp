@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "platform/gui/DesktopNotification.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QVariantMap>
+
+bool ShowDesktopNotification(const QString& summary, const QString& body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    // Asking first keeps the bus from starting a service on demand only to log its absence.
+    QDBusConnectionInterface* names = bus.interface();
+    if (names == nullptr ||
+        !names->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QVariantMap hints;
+    // Lets the desktop show the program's name and icon from its desktop entry.
+    const QString entry = QGuiApplication::desktopFileName();
+    if (!entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    call << QStringLiteral("Quillet") << 0u << entry << summary << body << QStringList() << hints
+         << -1;
+    call.setAutoStartService(false);
+    return bus.send(call);
+}
