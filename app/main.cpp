@@ -88,13 +88,6 @@ void StartOnFolderArgument(const QByteArray& folder)
     Quillet_FormMain->SetStartFolder(path, exact);
 }
 
-void ConnectFolderHandOver(TSingleInstance& instance)
-{
-    // Queued: the second start gets its answer at once, and the scan runs from the main loop.
-    QObject::connect(&instance, &TSingleInstance::FolderHandedOver, Quillet_FormMain,
-                     &TQuillet_FormMain::ScanHandedFolder, Qt::QueuedConnection);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -130,9 +123,7 @@ int main(int argc, char* argv[])
     InstallFatalSignalReport();
 
     CreateProgramWindows();
-    QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested, Quillet_FormMain,
-                     &TQuillet_FormMain::ShowInstance);
-    ConnectFolderHandOver(instance);
+    ConnectSecondStarts(instance, Quillet_FormMain);
     StartOnFolderArgument(folder);
     instance.Listen();
 

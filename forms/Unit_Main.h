@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QTreeView;
+class TSingleInstance;
 class TdxStatusBar;
 
 // The main window: the result list, the menus and the tool bar, and the owner of the shared
@@ -164,6 +165,10 @@ private:
 // Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another
 // length compares equal to everything.
 int CompareDates(const QString& a, const QString& b);
+
+// Lets the second starts that `instance` hears from reach `main`: each brings it to the front,
+// and a handed-over folder is scanned from the main loop once the second start has its answer.
+void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main);
 
 // The program's windows, created in this order by the entry; null before and after.
 extern TQuillet_FormMain* Quillet_FormMain;

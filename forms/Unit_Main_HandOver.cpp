@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_ScanWizard.h"
+#include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QApplication>
@@ -75,4 +76,12 @@ void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly
     }
     SetStartFolder(folder, heldExactly);
     dxBarButton_File_ScanClick();
+}
+
+void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main)
+{
+    QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested, main,
+                     &TQuillet_FormMain::ShowInstance);
+    QObject::connect(&instance, &TSingleInstance::FolderHandedOver, main,
+                     &TQuillet_FormMain::ScanHandedFolder, Qt::QueuedConnection);
 }
