@@ -32,7 +32,7 @@ TLongJobNotice::TLongJobNotice()
 
 void TLongJobNotice::Finished(const QString& outcome) const
 {
-    if (FClock.elapsed() <= Threshold || outcome.isEmpty() || ProgramIsActive())
+    if ((Threshold > 0 && FClock.elapsed() <= Threshold) || outcome.isEmpty() || ProgramIsActive())
         return;
     ShowDesktopNotification(QStringLiteral("Quillet"), outcome);
 }

@@ -14,7 +14,8 @@ public:
     TLongJobNotice();
     void Finished(const QString& outcome) const;
 
-    // How long a job must run before its end is announced; 10 s unless a test sets another.
+    // How long a job must run before its end is announced; 10 s unless a test sets another, and
+    // 0 announces every job.
     static void SetThresholdMs(qint64 ms);
     static qint64 ThresholdMs();
 

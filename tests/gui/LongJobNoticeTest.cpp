@@ -138,9 +138,11 @@ protected:
     void Scan(const TTempTree& tree)
     {
         QWidget* active = QApplication::activeWindow();
+        ASSERT_NE(active, nullptr);
+        // Shown, the wizard takes the focus; only then can it be given back.
         Quillet_FormScanWizard->show();
-        if (active != nullptr)
-            active->activateWindow();
+        ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == Quillet_FormScanWizard; }));
+        active->activateWindow();
         ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == active; }));
         Quillet_FormScanWizard->StartOnFolder(tree.Root());
         ASSERT_FALSE(Quillet_FormScanWizard->isVisible());
@@ -206,6 +208,7 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     three.File("b");
     TQuillet_FormRestore* restore = Quillet_FormRestore;
     restore->show();
+    ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == restore; }));
     ASSERT_EQ(restore->FRestoreModel->rowCount(), 1);
     restore->ListView_Restore->setCurrentIndex(restore->FRestoreModel->index(0, 0));
     restore->ListView_RestoreClick();
