@@ -55,10 +55,18 @@ void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly
     if (folder.isEmpty())
         return;
     if (IsBusy()) {
+        const QString text = D_HandOverBusy + QStringLiteral("\n\n") + folder;
+        // One note, however many starts come meanwhile: it names the last folder.
+        if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
+            shown != nullptr && shown->isVisible()) {
+            shown->setText(text);
+            shown->raise();
+            return;
+        }
         // Said without waiting for an answer: the job that runs goes on meanwhile.
-        std::unique_ptr<QMessageBox> box = NewMessageBox(
-            {this, QMessageBox::Information, windowTitle(),
-             D_HandOverBusy + QStringLiteral("\n\n") + folder, QMessageBox::Ok, QMessageBox::Ok});
+        std::unique_ptr<QMessageBox> box =
+            NewMessageBox({this, QMessageBox::Information, windowTitle(), text, QMessageBox::Ok,
+                           QMessageBox::Ok});
         box->setObjectName(QStringLiteral("MessageBox_HandOverBusy"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);

@@ -2,7 +2,6 @@
 #include "platform/gui/DesktopNotification.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QStringList>
@@ -12,11 +11,6 @@ bool ShowDesktopNotification(const QString& summary, const QString& body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
-    // Asking first keeps the bus from starting a service on demand only to log its absence.
-    QDBusConnectionInterface* names = bus.interface();
-    if (names == nullptr ||
-        !names->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),
@@ -29,6 +23,7 @@ bool ShowDesktopNotification(const QString& summary, const QString& body)
         hints.insert(QStringLiteral("desktop-entry"), entry);
     call << QStringLiteral("Quillet") << 0u << entry << summary << body << QStringList() << hints
          << -1;
-    call.setAutoStartService(false);
+    // Not waiting for the answer: the bus may start the service on demand, and the error it
+    // sends back when there is none goes unread.
     return bus.send(call);
 }

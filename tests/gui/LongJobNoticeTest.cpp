@@ -3,7 +3,7 @@
 // private session bus (a real dbus-daemon) and a notification service of the test's own that
 // records every call: a scan, a deletion and a restore that ran past the threshold while
 // another window was active each end with one line of outcome; a short job, or one watched to
-// its end, sends nothing. Without a bus nothing is sent and nothing is logged.
+// its end, sends nothing. Without a bus, or without a service on it, nothing is logged.
 #include "forms/LongJobNotice.h"
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
@@ -243,6 +243,29 @@ TEST_F(LongJobNotice, WithoutABusNothingIsSentAndNothingLogged)
         EXPECT_EQ(FMain->FListModel->rowCount(), 1);
         EXPECT_EQ(TLogCapture::Lines().join(u'\n').toStdString(), "");
     }
+}
+
+TEST_F(LongJobNotice, ABusWithoutANotificationServiceLogsNothing)
+{
+    const QString address = StartBus();
+    if (address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon cannot be started";
+    const TEnvGuard busAddress("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    TTempTree tree;
+    tree.Dir("a");
+    tree.File("f");
+    TLongJobNotice::SetThresholdMs(0);
+    const TLogCapture log;
+    TLogCapture::Lines().clear();
+    LookElsewhere();
+    Scan(tree);
+    EXPECT_EQ(FMain->FListModel->rowCount(), 1);
+    // The bus's error answer to the notification comes before the answer to this question.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(u"org.freedesktop.Notifications"_s).value());
+    PumpFor(50);
+    EXPECT_EQ(TLogCapture::Lines().join(u'\n').toStdString(), "");
 }
 
 TEST(NoticeLineTest, CountsAreGroupedInThreesAndATextWithoutPlaceholderStays)

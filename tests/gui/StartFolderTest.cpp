@@ -267,8 +267,20 @@ TEST_F(HandOver, ABusyCopySaysSoAndScansNothing)
     EXPECT_EQ(WorkerThread->FScanRoots, QStringList{running.RootSlash()});
     EXPECT_EQ(Paths(), QStringList{running.Path(u"A"_s)});
     EXPECT_TRUE(FMain->isVisible());
-    if (QMessageBox* box = BusyNote())
-        box->close();
+
+    // The note waits for its user, so the copy is still busy: a further start's folder is named
+    // in the same note, not in another one.
+    QMessageBox* shown = BusyNote();
+    ASSERT_NE(shown, nullptr);
+    FMain->ScanHandedFolder(u"/the/next/folder"_s);
+    EXPECT_EQ(BusyNote(), shown);
+    EXPECT_TRUE(shown->text().endsWith(u"/the/next/folder"_s)) << shown->text().toStdString();
+    qsizetype notes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        notes += w->objectName() == u"MessageBox_HandOverBusy"_s && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(Paths(), QStringList{running.Path(u"A"_s)});
+    shown->close();
 }
 
 } // namespace
