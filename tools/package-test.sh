@@ -58,6 +58,16 @@ done
 
 dpkg-deb -x "$deb" "$out/root"
 "$out/root/usr/bin/quillet-scan" --version >/dev/null || fail "the unpacked quillet-scan does not run"
+# The folder entries as packaged: the desktop entry valid, KDE's service menu valid but for the
+# MimeType and Actions that service menus take and the freedesktop validator keeps for
+# applications.
+desktop-file-validate "$out/root/usr/share/applications/org.example.quillet.desktop" >&2 ||
+    fail "desktop-file-validate rejects the packaged desktop entry"
+objections=$(desktop-file-validate \
+    "$out/root/usr/share/kio/servicemenus/org.example.quillet.findempty.desktop" 2>&1 |
+    grep -vE 'key "(MimeType|Actions)" is present in group "Desktop Entry", but the type is "Service"' ||
+    true)
+[ -z "$objections" ] || fail "desktop-file-validate rejects the packaged service menu: $objections"
 
 if [ "$install" -eq 1 ]; then
     if dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'ok installed'; then
