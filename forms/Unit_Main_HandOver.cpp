@@ -52,15 +52,14 @@ bool TQuillet_FormMain::IsBusy() const
 
 void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly)
 {
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty() || FClosed)
+        return; // a closing copy scans nothing and says nothing
     if (IsBusy()) {
         const QString text = D_HandOverBusy + QStringLiteral("\n\n") + folder;
         // One note, however many starts come meanwhile: it names the last folder.
         if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
             shown != nullptr && shown->isVisible()) {
-            shown->setText(text);
-            shown->raise();
+            shown->setText(text); // it stays over the window that has just come forward
             return;
         }
         // Said without waiting for an answer: the job that runs goes on meanwhile.
