@@ -4,6 +4,7 @@
 #include "forms/Unit_Main.h"
 
 #include "common/AppFrame_New.h"
+#include "worker/FolderDeletion.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
@@ -11,7 +12,6 @@
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
-#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCheckBox>
