@@ -18,15 +18,7 @@ class TResultListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    struct TRow
-    {
-        QString FName;
-        QString FPath;
-        QString FDate;
-        bool FChecked = false;
-        platform::TFolderId FId;          // as the scan recorded it; zero when unknown
-        std::vector<TFoundFolder> FBelow; // the empty folders the scan found inside this one
-    };
+    using TRow = TScanResultRow;
 
     explicit TResultListModel(QObject* parent = nullptr);
 

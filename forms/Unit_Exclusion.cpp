@@ -92,9 +92,9 @@ void TQuillet_FormExclusion::CreateControls()
     connect(Button_Cancel, &QPushButton::clicked, this, &D::Button_CancelClick);
 }
 
-QString TQuillet_FormExclusion::FolderNameOf(const QString& path)
+QString TQuillet_FormExclusion::EntryCaption(const QString& entry)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return entry.mid(entry.lastIndexOf(u'/') + 1);
 }
 
 void TQuillet_FormExclusion::showEvent(QShowEvent* event)
@@ -111,7 +111,7 @@ void TQuillet_FormExclusion::FormShow()
         FListModel->removeRows(0, FListModel->rowCount());
         if (Quillet_FormMain != nullptr) {
             for (const QString& entry : Quillet_FormMain->FExclusionList) {
-                auto* name = new QStandardItem(ImageList_Info, FolderNameOf(entry));
+                auto* name = new QStandardItem(ImageList_Info, EntryCaption(entry));
                 auto* path = new QStandardItem(entry);
                 name->setEditable(false);
                 path->setEditable(false);

@@ -262,14 +262,13 @@ bool TQuillet_FormMain::AddScanResults(
     const std::function<bool(int, int, const QString&)>& progress)
 {
     std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates, foundIds);
-    std::vector<TResultListModel::TRow> added;
+    std::vector<TScanResultRow> added;
     added.reserve(rows.size());
     const int total = static_cast<int>(rows.size());
     bool stopped = false;
     for (int i = 0; i < total && !stopped; ++i) {
-        TScanResultRow& r = rows[static_cast<std::size_t>(i)];
-        added.push_back({r.FName, r.FPath, r.FDate, false, r.FId, std::move(r.FBelow)});
-        stopped = progress && !progress(i + 1, total, r.FPath);
+        added.push_back(std::move(rows[static_cast<std::size_t>(i)]));
+        stopped = progress && !progress(i + 1, total, added.back().FPath);
     }
     ListView_Main->setUpdatesEnabled(false);
     if (stopped)

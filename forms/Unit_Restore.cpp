@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
+#include "common/ScanResultRows.h"
 #include "common/StoreLock.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
@@ -153,7 +154,7 @@ QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
     const QString& path = FPaths[FShown[static_cast<std::size_t>(index.row())]];
     // Names are made only for the rows on screen, so filling costs nothing per row.
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? FolderName(path) : path;
+        return index.column() == 0 ? FolderNameOf(path) : path;
     if (role == Qt::DecorationRole && index.column() == 0)
         return FFolderIcon;
     return {};
@@ -191,14 +192,6 @@ void TRestoreFolderModel::SetPaths(QStringList paths)
     FPaths = std::move(paths);
     FShown = std::move(shown);
     endResetModel();
-}
-
-QString TRestoreFolderModel::FolderName(const QString& path)
-{
-    QStringView trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
 }
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)

@@ -42,9 +42,6 @@ public:
     void Clear() { SetPaths({}); }
     void SetFolderIcon(const QIcon& icon) { FFolderIcon = icon; }
 
-    // The last component of a stored path; a trailing "/" is not a component.
-    static QString FolderName(const QString& path);
-
 private:
     QStringList FPaths;
     std::vector<qsizetype> FShown; // FPaths' indexes, top row first

@@ -684,10 +684,10 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         worker.StartScan();
         while (!worker.FScanDone)
             pause();
-        std::vector<TDeletionRow> rows;
-        for (const TScanResultRow& row :
-             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
-            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+        std::vector<TScanResultRow> rows =
+            BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+        for (TScanResultRow& row : rows)
+            row.FChecked = true;
         ASSERT_EQ(rows.size(), 1u) << i;
         const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;

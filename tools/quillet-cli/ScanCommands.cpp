@@ -190,7 +190,7 @@ int RunDeleteCommand(const QStringList& args)
     QStringList found, dates;
     std::vector<platform::TFolderId> ids;
     SelectFound(worker, parser.values(only), found, dates, ids);
-    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
@@ -221,11 +221,9 @@ int RunDeleteCommand(const QStringList& args)
         return KExitDone;
     }
 
-    std::vector<TDeletionRow> ticked;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        ticked.push_back(
-            {static_cast<int>(i), rows[i].FName, rows[i].FPath, rows[i].FId, rows[i].FBelow});
-    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), ticked, [&worker] {
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), rows, [&worker] {
         WaitTurn(worker);
         return true;
     });
