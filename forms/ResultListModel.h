@@ -2,6 +2,8 @@
 #pragma once
 
 #include "common/ScanResultRows.h"
+#include "forms/ListColumns.h"
+#include "forms/ResultColumns.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -10,9 +12,9 @@
 #include <functional>
 #include <vector>
 
-// The rows of the main window's result list: folder name, full path (without a trailing "/")
-// and creation date, with a tick on the first column. Kept in a plain vector so that 100 000
-// rows stay fast. Column titles are settable (the translator sets them). GUI thread.
+// The rows of the main window's result list, in the columns of KResultColumns, with a tick on
+// KResultTickColumn. Kept in a plain vector so that 100 000 rows stay fast. Column titles are
+// settable (the translator sets them). GUI thread.
 class TResultListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -52,7 +54,7 @@ signals:
 
 private:
     std::vector<TRow> FRows;
-    QString FTitles[3];
+    TColumnTitles FTitles{KResultListColumns};
     QIcon FRowIcon;
     bool FTicksLocked = false;
 };

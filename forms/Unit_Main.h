@@ -40,7 +40,7 @@ public:
     // Members shared with the list's handlers.
     bool FBulkChecking = false;
     QStringList FExclusionList;
-    bool FSortDescending[3] = {false, false, false};
+    bool FSortDescending[KResultColumnCount] = {};
     int FSortColumn = 0;
 
     // Controls, owned by the window.
@@ -144,10 +144,6 @@ private:
     bool FActivated = false;
     bool FClosed = false;
 };
-
-// Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another
-// length compares equal to everything.
-int CompareDates(const QString& a, const QString& b);
 
 // The program's windows, created in this order by the entry; null before and after.
 extern TQuillet_FormMain* Quillet_FormMain;

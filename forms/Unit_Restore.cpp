@@ -39,6 +39,8 @@ namespace {
 
 constexpr int KDesignWidth = 494;
 constexpr int KDesignHeight = 396;
+// The restore points' list: one row per point, its section name.
+constexpr TListColumn KPointColumns[] = {{"Creation Time", 0, true}};
 
 // ImageList_Info: 0 a restore point (a clock face), 1 a folder.
 QIcon InfoIcon(int index)
@@ -131,11 +133,7 @@ std::vector<qsizetype> SortedByPath(const QStringList& paths)
 
 } // namespace
 
-TRestoreFolderModel::TRestoreFolderModel(QObject* parent)
-    : QAbstractTableModel(parent), FTitles{QStringLiteral("Folder Name"),
-                                           QStringLiteral("Folder Path")}
-{
-}
+TRestoreFolderModel::TRestoreFolderModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
 {
@@ -144,7 +142,7 @@ int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
 
 int TRestoreFolderModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : FTitles.Count();
 }
 
 QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
@@ -169,18 +167,15 @@ Qt::ItemFlags TRestoreFolderModel::flags(const QModelIndex& index) const
 
 QVariant TRestoreFolderModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
-        return FTitles[section];
-    return QAbstractTableModel::headerData(section, orientation, role);
+    const QVariant title = FTitles.Title(section, orientation, role);
+    return title.isValid() ? title : QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool TRestoreFolderModel::setHeaderData(int section, Qt::Orientation orientation,
                                         const QVariant& value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 2 ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!FTitles.SetTitle(section, orientation, value, role))
         return false;
-    FTitles[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
 }
@@ -222,8 +217,8 @@ TQuillet_FormRestore::~TQuillet_FormRestore()
 
 void TQuillet_FormRestore::CreateControls()
 {
-    FRestoreModel = new QStandardItemModel(0, 1, this);
-    FRestoreModel->setHorizontalHeaderLabels({QStringLiteral("Creation Time")});
+    FRestoreModel = new QStandardItemModel(0, static_cast<int>(std::size(KPointColumns)), this);
+    FRestoreModel->setHorizontalHeaderLabels(ColumnTitles(KPointColumns));
     ListView_Restore = NewReportList(this, "ListView_Restore", FRestoreModel);
     ListView_Restore->setGeometry(17, 16, 177, 329);
     ListView_Restore->setAccessibleName(QStringLiteral("Restore points"));
@@ -232,7 +227,7 @@ void TQuillet_FormRestore::CreateControls()
     FDetailsModel->SetFolderIcon(InfoIcon(1));
     ListView_Details = NewReportList(this, "ListView_Details", FDetailsModel);
     ListView_Details->setGeometry(208, 16, 273, 329);
-    ListView_Details->header()->resizeSection(0, 100);
+    SetColumnWidths(ListView_Details, TRestoreFolderModel::KColumns);
     ListView_Details->setAccessibleName(QStringLiteral("Folders of the restore point"));
 
     Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
@@ -317,8 +312,8 @@ void TQuillet_FormRestore::resizeEvent(QResizeEvent* event)
 
 void TQuillet_FormRestore::FormResize()
 {
-    StretchColumn(ListView_Restore, 1);
-    StretchColumn(ListView_Details, 1);
+    StretchColumns(ListView_Restore, KPointColumns);
+    StretchColumns(ListView_Details, TRestoreFolderModel::KColumns);
 }
 
 void TQuillet_FormRestore::showEvent(QShowEvent* event)
