@@ -3,7 +3,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -10,7 +10,7 @@
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
