@@ -3,6 +3,7 @@
 
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "forms/ListColumns.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
@@ -126,7 +127,7 @@ void TQuillet_FormExclusion::FormShow()
     StretchColumns(ListView_ExclusionList, KExclusionColumns);
     Button_Clear->setEnabled(FListModel->rowCount() > 0);
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 

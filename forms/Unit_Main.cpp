@@ -5,6 +5,7 @@
 #include "common/ExclusionStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "common/ScanResultRows.h"
 #include "controls/ImageLists.h"
 #include "controls/Skin.h"
@@ -133,7 +134,7 @@ void TQuillet_FormMain::FormShow()
                              LanguageFolder(QCoreApplication::applicationDirPath()));
     Language->SelectLanguage(ReadSuiteLanguage());
     LoadMessages(*Language);
-    Language->TranslateForm(this);
+    TranslateForm(*Language, this);
     FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal,
                               KBlanks + Label_Listview_Caption->text(), Qt::DisplayRole);
     PlaceCheckAllBox(CheckBox_CheckAll, ListView_Main);

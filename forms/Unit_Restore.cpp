@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreLock.h"
@@ -349,7 +350,7 @@ void TQuillet_FormRestore::FormShow()
     SetCommandsEnabled(false);
     FormResize();
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 
