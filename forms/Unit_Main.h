@@ -61,8 +61,8 @@ public:
     // pop-up's entries take their twins' states when it opens instead.
     void UpdateCommands();
 
-    // Handlers, named after their entries. Those whose work comes with later features are wired
-    // and do nothing yet.
+    // Handlers, named after their entries (the command table wires them); the pop-up's
+    // handler runs as the pop-up opens.
     void dxBarButton_File_ScanClick();
     void dxBarButton_File_ExclusionListClick();
     void dxBarButton_File_DeleteSelectedFolderClick();
@@ -114,10 +114,10 @@ private:
     // Locks the list and the commands that could start work while a removal runs, or unlocks
     // them and brings the tick and open commands in step with the list.
     void SetDeleteLock(bool locked);
-    // Takes the rows for which `remove` holds out of the list. A selected or current row among
-    // them takes the selection with it: no neighbour becomes selected in its place.
     // The status bar's panel during a removal: "done of total" folders.
     void ShowDeleteProgress(int done, int total);
+    // Takes the rows for which `remove` holds out of the list. A selected or current row among
+    // them takes the selection with it: no neighbour becomes selected in its place.
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
     void FormCreate();

@@ -49,7 +49,8 @@ public:
     void Button_StopClick();
     void Button_CloseClick();
 
-    // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
+    // The existing folder `text` names (absolute, or from "~" for the home folder), made clean;
+    // empty when it names none.
     static QString ScanPathOf(const QString& text);
 
     // Escape: as Close, a running scan is stopped first and the wizard closes once it has let go.
