@@ -326,8 +326,10 @@ TEST_F(MainWindow, TheLocationColumnTakesTheWidthTheOthersLeave)
     const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
                                                list->verticalScrollBar());
     const auto filled = [&] {
-        return list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2) ==
-               list->viewport()->width() - bar;
+        int sum = 0;
+        for (int i = 0; i < list->header()->count(); ++i)
+            sum += list->columnWidth(i);
+        return sum == list->viewport()->width() - bar;
     };
     for (const int width : {745, 1000}) {
         FMain->resize(width, 512);
