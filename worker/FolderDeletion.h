@@ -25,19 +25,20 @@ struct TDeletionOutcome
     // lists some that stayed, which a restore simply finds in place.
     bool FPointTrimmed = false;
     QString FPointName;   // the restore point's section
-    QStringList FRemoved; // the rows' paths whose folders are gone
-    QStringList FFailed;  // the rows' paths whose folders are still there
+    QStringList FRemoved; // the ticked rows' paths whose folders are gone
+    QStringList FFailed;  // the ticked rows' paths whose folders are still there
     QStringList FStayed;  // every folder handed to the removal that is still there
 };
 
 // One deletion of the ticked rows among `rows` (a list's rows as they stand, whose positions are
 // the restore point's keys), each with the empty folders the scan found inside it, as the delete
-// command runs it, all in the worker's removal job: the restore point of every folder first (nothing is removed unless it is on disk), then the
-// removal, which checks each folder against its recorded identity, then the point rewritten to
-// the folders that are really gone. `waitTurn` is called while the job runs; it lets events run or
-// sleeps, may call the worker's StopDelete (the point then holds what went before the stop), and
-// returns false when the worker has gone and must not be touched again. The worker's delete job
-// must be idle. Runs on the thread that owns the worker's job interface.
+// command runs it, all in the worker's removal job: the restore point of every folder first
+// (nothing is removed unless it is on disk), then the removal, which checks each folder against
+// its recorded identity, then the point rewritten to the folders that are really gone.
+// `waitTurn` is called while the job runs; it lets events run or sleeps, may call the worker's
+// StopDelete (the point then holds what went before the stop), and returns false when the worker
+// has gone and must not be touched again. The worker's delete job must be idle. Runs on the
+// thread that owns the worker's job interface.
 TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
                                    const std::vector<TScanResultRow>& rows,
                                    const std::function<bool()>& waitTurn,

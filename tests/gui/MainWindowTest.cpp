@@ -323,8 +323,8 @@ TEST_F(MainWindow, TheLocationColumnTakesTheWidthTheOthersLeave)
 {
     ShowMain();
     QTreeView* list = FMain->ListView_Main;
-    const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                               list->verticalScrollBar());
+    const int bar =
+        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
     const auto filled = [&] {
         int sum = 0;
         for (int i = 0; i < list->header()->count(); ++i)

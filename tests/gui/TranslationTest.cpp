@@ -3,8 +3,8 @@
 // window's translation touches only that window.
 #include "common/Messages.h"
 #include "common/PLanguage.h"
-#include "common/gui/PLanguageTranslate.h"
 #include "common/TextFile.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
