@@ -4,6 +4,7 @@
 #include "common/ExclusionPatterns.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/LongJobNotice.h"
@@ -263,7 +264,7 @@ void TQuillet_FormScanWizard::FormShow()
     Edit_ScanPathChange();
     StretchColumn(ListView_Drive, 1);
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 

@@ -57,7 +57,8 @@ public:
     void StartOnFolder(const QString& folder, bool heldExactly = true);
     bool Scanning() const { return FScanning; }
 
-    // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
+    // The existing folder `text` names (absolute, or from "~" for the home folder), made clean;
+    // empty when it names none.
     static QString ScanPathOf(const QString& text);
 
     // Escape: as Close, a running scan is stopped first and the wizard closes once it has let go.

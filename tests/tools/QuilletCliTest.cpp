@@ -4,12 +4,13 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "worker/FolderDeletion.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/ToolRun.h"
+#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QDir>
@@ -35,55 +36,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TRun
-{
-    int FExit = -1;
-    QByteArray FOut;
-    QByteArray FErr;
-};
+using TRun = TToolRun;
 
 QString CliBinary()
 {
     return QString::fromUtf8(QUILLET_CLI_BIN);
 }
 
-std::string Show(const TRun& run)
-{
-    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
-           "stderr:\n" + run.FErr.toStdString();
-}
+constexpr int KCliFinishMs = 120000;
 
 TRun Finish(QProcess& process)
 {
-    TRun run;
-    if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << "quillet-cli did not finish";
-        process.kill();
-        process.waitForFinished();
-    }
-    run.FExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
-    return run;
+    return FinishTool(process, "quillet-cli", KCliFinishMs);
 }
 
 // Runs quillet-cli to its end with standard input a pipe (no terminal), closed at once.
 TRun RunCli(const QStringList& args, bool asNobody = false)
 {
-    QProcess process;
-    if (asNobody) {
-        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
-                                                u"--clear-groups"_s, CliBinary()} +
-                                        args);
-    } else {
-        process.start(CliBinary(), args);
-    }
-    if (!process.waitForStarted(30000)) {
-        ADD_FAILURE() << "quillet-cli did not start";
-        return {};
-    }
-    process.closeWriteChannel();
-    return Finish(process);
+    return RunTool(
+        CliBinary(), args,
+        {.FWorkDir = {}, .FAsNobody = asNobody, .FCloseInput = true, .FFinishMs = KCliFinishMs});
 }
 
 QJsonDocument Json(const TRun& run)
@@ -684,10 +656,10 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         worker.StartScan();
         while (!worker.FScanDone)
             pause();
-        std::vector<TDeletionRow> rows;
-        for (const TScanResultRow& row :
-             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
-            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+        std::vector<TScanResultRow> rows =
+            BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+        for (TScanResultRow& row : rows)
+            row.FChecked = true;
         ASSERT_EQ(rows.size(), 1u) << i;
         const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;

@@ -3,7 +3,8 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tests/support/ToolRun.h"
+#include "tools/shared/ScanOutput.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -33,13 +34,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TRun
-{
-    int FExit = -1;
-    bool FNormalExit = false; // false when a signal ended it
-    QByteArray FOut;
-    QByteArray FErr;
-};
+using TRun = TToolRun;
 
 QString ScanBinary()
 {
@@ -49,37 +44,9 @@ QString ScanBinary()
 // Runs quillet-scan to its end; as "nobody" when asked and this process is root.
 TRun RunScan(const QStringList& args, const QString& workDir = {}, bool asNobody = false)
 {
-    QProcess process;
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    if (asNobody) {
-        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
-                                                u"--clear-groups"_s, ScanBinary()} +
-                                        args);
-    } else {
-        process.start(ScanBinary(), args);
-    }
-    TRun run;
-    if (!process.waitForStarted(30000)) {
-        ADD_FAILURE() << "quillet-scan did not start: " << process.errorString().toStdString();
-        return run;
-    }
-    if (!process.waitForFinished(300000)) {
-        ADD_FAILURE() << "quillet-scan did not finish";
-        process.kill();
-        process.waitForFinished();
-    }
-    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
-    run.FExit = process.exitCode();
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
-    return run;
-}
-
-std::string Show(const TRun& run)
-{
-    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
-           "stderr:\n" + run.FErr.toStdString();
+    return RunTool(
+        ScanBinary(), args,
+        {.FWorkDir = workDir, .FAsNobody = asNobody, .FCloseInput = false, .FFinishMs = 300000});
 }
 
 // The output's lines; a non-empty output must end in a newline.
@@ -838,11 +805,7 @@ TEST(QuilletScan, InterruptEndsWithAPartialWellFormedList)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_TRUE(process.waitForFinished(300000));
-    TRun run;
-    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
-    run.FExit = process.exitCode();
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
+    const TRun run = FinishTool(process, "quillet-scan", 0);
 
     ASSERT_TRUE(run.FNormalExit) << "the signal killed it\n" << run.FErr.toStdString();
     const std::vector<TLine> lines = ParseLines(run.FOut);

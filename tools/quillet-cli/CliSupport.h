@@ -47,7 +47,7 @@ bool PathHeldExactly(const QString& path);
 // `arg` made absolute against the working folder and cleaned, without a trailing "/".
 QString AbsolutePath(const QString& arg);
 
-// Starts the worker thread and waits while `done` is false. The first interrupt asks the job to
+// Waits while `done` is false (the job has been started). The first interrupt asks the job to
 // stop; the wait goes on until the job has ended. True when interrupted.
 bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
 // The same as a turn of a longer wait: sleeps a moment and passes an interrupt on as a stop.

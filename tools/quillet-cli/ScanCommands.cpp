@@ -10,7 +10,7 @@
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
@@ -190,7 +190,7 @@ int RunDeleteCommand(const QStringList& args)
     QStringList found, dates;
     std::vector<platform::TFolderId> ids;
     SelectFound(worker, parser.values(only), found, dates, ids);
-    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
@@ -221,11 +221,9 @@ int RunDeleteCommand(const QStringList& args)
         return KExitDone;
     }
 
-    std::vector<TDeletionRow> ticked;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        ticked.push_back(
-            {static_cast<int>(i), rows[i].FName, rows[i].FPath, rows[i].FId, rows[i].FBelow});
-    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), ticked, [&worker] {
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), rows, [&worker] {
         WaitTurn(worker);
         return true;
     });

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // quillet-cli: Quillet's scan, delete, restore points and exclusion list from a terminal, on the
 // same worker, store files and locks as the program, so both can run at once.
-#include "platform/InterruptFlag.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
+#include "tools/shared/ToolStart.h"
 
 #include <QCoreApplication>
 
@@ -52,10 +52,7 @@ const TCommand KCommands[] = {
 
 int main(int argc, char* argv[])
 {
-    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    const auto app = StartTool(argc, argv, "quillet-cli");
 
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

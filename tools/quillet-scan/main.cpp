@@ -8,7 +8,8 @@
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
+#include "tools/shared/ToolStart.h"
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -60,10 +61,7 @@ void DropRepeatedFolders(QStringList& paths, QStringList& dates)
 
 int main(int argc, char* argv[])
 {
-    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quillet-scan"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    const auto app = StartTool(argc, argv, "quillet-scan");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

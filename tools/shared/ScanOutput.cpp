@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
 
 #include "common/ScanResultRows.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-// The ways quillet-scan prints a finished scan, and its progress. Lines are streamed, so
-// printing costs no memory beyond the scan's own lists.
+// The ways the command-line tools print a finished scan, and its progress. Lines are streamed,
+// so printing costs no memory beyond the scan's own lists.
 
 // Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`.
 void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
