@@ -21,6 +21,11 @@ QString D_RestorePointFailed;
 QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
+QString D_ScanRootSystem;
+QString D_ScanRootInSystem;
+QString D_ScanRootHome;
+QString D_ScanRootDesktop;
+QString D_ScanRootData;
 
 namespace {
 
@@ -61,6 +66,22 @@ const TMessage Messages[] = {
     {&D_ScanFolderSystem, "D_ScanFolderSystem",
      "This folder cannot be scanned: it lies on a file system that the system makes up for "
      "itself, which holds no folders of yours."},
+    {&D_ScanRootSystem, "D_ScanRootSystem",
+     "This is one of the system's own folders. Nothing in it is ever reported or deleted, so "
+     "the scan finds nothing here."},
+    {&D_ScanRootInSystem, "D_ScanRootInSystem",
+     "This folder lies inside one of the system's own folders. Nothing in them is ever reported "
+     "or deleted, so the scan finds nothing here."},
+    {&D_ScanRootHome, "D_ScanRootHome",
+     "This is your home folder. It is never reported or deleted itself, and neither are your "
+     "desktop's own folders in it (Desktop, Documents, Downloads and the like); only empty "
+     "folders below them are found."},
+    {&D_ScanRootDesktop, "D_ScanRootDesktop",
+     "This is one of your desktop's own folders (Desktop, Documents, Downloads and the like). "
+     "It is never reported or deleted itself; only empty folders inside it are found."},
+    {&D_ScanRootData, "D_ScanRootData",
+     "This folder holds Quillet's data folder or lies inside it. The data folder and the "
+     "folders above it are never reported or deleted, so the scan finds nothing of them."},
 };
 
 } // namespace

@@ -28,6 +28,11 @@ extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;
+extern QString D_ScanRootSystem;
+extern QString D_ScanRootInSystem;
+extern QString D_ScanRootHome;
+extern QString D_ScanRootDesktop;
+extern QString D_ScanRootData;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -54,6 +54,7 @@ struct TFolderRecord
     bool FVanished = false;
     bool FVolumeRoot = false;
     bool FFixed = false; // in the fixed exclusion: never reported
+    bool FNameSkipped = false; // a name it holds was passed over and said so
 };
 
 std::vector<std::string> PatternBytes(const QStringList& patterns)
@@ -123,9 +124,11 @@ public:
                                       std::uint64_t& childTag) const override
     {
         const std::size_t pathLen = parentTag >> 32;
-        if ((FSkipHidden && platform::IsHiddenName(name)) || !platform::IsNameHeldExactly(name) ||
-            pathLen + name.size() + 1 >= PATH_MAX)
+        if (FSkipHidden && platform::IsHiddenName(name))
             return platform::TReadAheadVerdict::Ignore;
+        // The walk says what it passes over, so it must see these names.
+        if (!platform::IsNameHeldExactly(name) || pathLen + name.size() + 1 >= PATH_MAX)
+            return platform::TReadAheadVerdict::LookUp;
         auto state = static_cast<TExclusionMatcher::TState>(parentTag);
         if (FExclusions.Feed(state, name) || FExclusions.Feed(state, "/") ||
             IsFixedTree(pathLen, name))
@@ -261,6 +264,7 @@ void TQuilletThread::DoScan()
                 FFoundPaths.append(f.FPath);
                 FFoundDates.append(f.FDate);
                 FFoundIds.push_back(f.FId);
+                FEmptyFound.store(FFoundPaths.size(), std::memory_order_relaxed);
             }
             progress.EmptyFolderStep(w);
         }
@@ -314,14 +318,18 @@ void TQuilletThread::DoScan()
                 if (status != platform::TOpenStatus::Opened) {
                     // A folder that cannot be listed may hold anything: it is not empty. One
                     // that vanished is simply gone.
-                    if (status == platform::TOpenStatus::Vanished)
+                    if (status == platform::TOpenStatus::Vanished) {
                         f.FVanished = true;
-                    else
+                    } else {
                         f.FCount = 1;
+                        FPassedOver.push_back({f.FPath, f.FSearch.Error()});
+                    }
                     endFolder();
                     continue;
                 }
             }
+            FFoldersRead.store(FFoldersRead.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
         }
 
         // The next entry, and what the readers already looked up of it.
@@ -353,8 +361,10 @@ void TQuilletThread::DoScan()
         } else {
             platform::TDirEntry entry;
             if (!f.FSearch.Next(entry)) {
-                if (f.FSearch.Failed())
+                if (f.FSearch.Failed()) {
                     ++f.FCount; // part of the listing is unknown
+                    FPassedOver.push_back({f.FPath, f.FSearch.Error()});
+                }
                 endFolder();
                 continue;
             }
@@ -382,8 +392,16 @@ void TQuilletThread::DoScan()
         }
 
         // Whether a sub-folder is entered is decided here, and only here.
-        if (!platform::IsNameHeldExactly(name) || f.FPathLen + name.size() + 1 >= PATH_MAX) {
+        if (!platform::IsNameHeldExactly(name)) {
             ++f.FCount;
+            if (!f.FNameSkipped)
+                FPassedOver.push_back({f.FPath, 0});
+            f.FNameSkipped = true;
+            continue;
+        }
+        if (f.FPathLen + name.size() + 1 >= PATH_MAX) {
+            ++f.FCount;
+            FPassedOver.push_back({ChildPath(f.FPath, name), ENAMETOOLONG});
             continue;
         }
         const platform::TFolderInfo info = lookUp();

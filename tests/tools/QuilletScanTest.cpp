@@ -191,8 +191,15 @@ TEST(QuilletScan, RawListsEmptyFoldersInnerFirstWithTodaysDate)
 
     const TRun run = RunScan({u"--raw"_s, tree.Root()});
     ASSERT_TRUE(run.FNormalExit) << Show(run);
-    ASSERT_EQ(run.FExit, 0) << Show(run);
-    EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+    // The names it cannot keep are content, and said so, with a status of their own.
+    ASSERT_EQ(run.FExit, 3) << Show(run);
+    QStringList said = QString::fromUtf8(run.FErr).split(u'\n', Qt::SkipEmptyParts);
+    said.sort();
+    EXPECT_EQ(said, (QStringList{u"quillet-scan: skipped a name it cannot keep exactly in "_s +
+                                     tree.Path(u"HoldsBlankEnd"_s),
+                                 u"quillet-scan: skipped a name it cannot keep exactly in "_s +
+                                     tree.Path(u"HoldsOddName"_s)}))
+        << Show(run);
     const std::vector<TLine> lines = ParseLines(run.FOut);
     const QStringList paths = Paths(lines);
     EXPECT_EQ(Sorted(paths),
@@ -379,28 +386,32 @@ TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
     EXPECT_FALSE(live.contains('\n')) << live.toStdString();
 }
 
-// The live line: the percentage (an estimate, so never past 100) and as much of the folder as
-// fits, its end kept; rewritten in place.
+// The live line: the percentage (an estimate, so never past 100), the folders read and the
+// empty ones found, and as much of the folder as fits, its end kept; rewritten in place.
 TEST(QuilletScanProgress, TheLiveLineFitsTheTerminal)
 {
     const struct
     {
         int FPos, FMax;
+        long long FRead, FEmpty;
         QString FFolder;
         int FColumns;
         QByteArray FExpected; // between "\r" and the clear-to-end
     } cases[] = {
-        {0, 10000, u"/a/"_s, 80, "  0% /a/"},
-        {5000, 10000, u"/a/"_s, 80, " 50% /a/"},
-        {264000, 10000, u"/a/"_s, 80, "100% /a/"},
-        {7, 0, u""_s, 80, "  0% "},
-        {0, 10000, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
-        {0, 10000, u"/0123456789/abcdefghij/"_s, 0, "  0% /0123456789/abcdefghij/"},
-        {0, 10000, u"/\u00e9t\u00e9/"_s, 80, "  0% /\xc3\xa9t\xc3\xa9/"},
+        {0, 10000, 0, 0, u"/a/"_s, 80, "  0% 0 read, 0 empty  /a/"},
+        {5000, 10000, 120, 7, u"/a/"_s, 80, " 50% 120 read, 7 empty  /a/"},
+        {264000, 10000, 5, 1, u"/a/"_s, 80, "100% 5 read, 1 empty  /a/"},
+        {7, 0, 0, 0, u""_s, 80, "  0% 0 read, 0 empty  "},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 33, "  0% ... /0123456789/abcdefghij/"},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 0,
+         "  0% 1 read, 0 empty  /0123456789/abcdefghij/"},
+        {0, 10000, 2, 2, u"/\u00e9t\u00e9/"_s, 80, "  0% 2 read, 2 empty  /\xc3\xa9t\xc3\xa9/"},
     };
     for (const auto& c : cases) {
-        const QByteArray written = Written(
-            [&](std::FILE* out) { WriteLiveProgress(out, c.FPos, c.FMax, c.FFolder, c.FColumns); });
+        const QByteArray written = Written([&](std::FILE* out) {
+            WriteLiveProgress(out, c.FPos, c.FMax, c.FRead, c.FEmpty, c.FFolder, c.FColumns);
+        });
         EXPECT_EQ(written, "\r" + c.FExpected + "\x1b[K")
             << c.FPos << '/' << c.FMax << ' ' << c.FFolder.toStdString() << ' ' << c.FColumns;
     }
@@ -635,13 +646,16 @@ TEST(QuilletScan, NullEndsEachTextRowWithNul)
     }
 }
 
-TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
+TEST(QuilletScan, RootsAreMadeAbsoluteRealAndWithOneSlash)
 {
     TTempTree tree;
     tree.Dir("A");
     tree.Dir("B");
     tree.File("B/file");
+    tree.Dir("P/Q");
+    tree.File("P/file");
     tree.Link("LinkA", tree.Bytes("A"));
+    tree.Link("LinkP", tree.Bytes("P"));
     const struct
     {
         QString FArg;
@@ -653,8 +667,11 @@ TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
         {u"./A"_s, u"A/"_s},
         {u"B/../A"_s, u"A/"_s},
         {tree.Path(u"A/"_s), u"A/"_s},
-        // A link given as a root is followed, under its own name.
-        {u"LinkA"_s, u"LinkA/"_s},
+        // A root reached through a link is scanned under its real path, which is where a
+        // removal will find its rows.
+        {u"LinkA"_s, u"A/"_s},
+        {u"LinkA/"_s, u"A/"_s},
+        {u"LinkP/Q"_s, u"P/Q/"_s},
     };
     for (const auto& c : cases) {
         const TRun run = RunScan({u"--raw"_s, c.FArg}, tree.Root());
@@ -727,7 +744,9 @@ TEST(QuilletScan, TheUsersOwnFoldersAreNotListed)
         << Show(run);
 }
 
-TEST(QuilletScan, AnUnreadableFolderCountsAsContent)
+// An unreadable folder is content, so its parent is not offered; the scan says what it passed
+// over, as find does, and ends with a status of its own, alone or with readers ahead of it.
+TEST(QuilletScan, AnUnreadableFolderCountsAsContentAndIsNamed)
 {
     TTempTree tree;
     tree.Dir("Parent/Locked/inner");
@@ -736,11 +755,18 @@ TEST(QuilletScan, AnUnreadableFolderCountsAsContent)
     for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner"})
         ASSERT_EQ(::chmod(tree.Bytes(dir).c_str(), 0755), 0);
     ASSERT_EQ(::chmod(tree.Bytes("Parent/Locked").c_str(), 0), 0);
-    // Root reads any folder, so the scan runs as an unprivileged user then.
-    const TRun run = RunScan({u"--raw"_s, tree.Root()}, tree.Root(), RunningAsRoot());
-    ASSERT_TRUE(run.FNormalExit) << Show(run);
-    ASSERT_EQ(run.FExit, 0) << Show(run);
-    EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
+    for (const QString& threads : {u"1"_s, u"4"_s}) {
+        // Root reads any folder, so the scan runs as an unprivileged user then.
+        const TRun run = RunScan({u"--raw"_s, u"--threads"_s, threads, tree.Root()}, tree.Root(),
+                                 RunningAsRoot());
+        ASSERT_TRUE(run.FNormalExit) << Show(run);
+        EXPECT_EQ(run.FExit, 3) << Show(run);
+        EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
+        EXPECT_EQ(QString::fromUtf8(run.FErr), u"quillet-scan: cannot read "_s +
+                                                   tree.Path(u"Parent/Locked"_s) +
+                                                   u": Permission denied\n"_s)
+            << Show(run);
+    }
 }
 
 // An empty list would read as "nothing to clean": a root it cannot list is an error.
