@@ -37,8 +37,8 @@ public:
         SystemFolder,   // one of the system's trees itself, or a volume's "lost+found"
         InSystemFolder, // inside one of them: nothing there is reported
         HomeFolder,
-        DesktopFolder,  // one of the desktop's own folders: Documents, Downloads and the like
-        DataFolder,     // the data folder, a folder inside it or one of the folders above it
+        DesktopFolder, // one of the desktop's own folders: Documents, Downloads and the like
+        DataFolder,    // the data folder, a folder inside it or one of the folders above it
     };
 
     // The set for the user this process runs as, from HOME, the XDG user folders and

@@ -53,7 +53,7 @@ struct TFolderRecord
     bool FExcluded = false;
     bool FVanished = false;
     bool FVolumeRoot = false;
-    bool FFixed = false; // in the fixed exclusion: never reported
+    bool FFixed = false;       // in the fixed exclusion: never reported
     bool FNameSkipped = false; // a name it holds was passed over and said so
 };
 
@@ -124,11 +124,9 @@ public:
                                       std::uint64_t& childTag) const override
     {
         const std::size_t pathLen = parentTag >> 32;
-        if (FSkipHidden && platform::IsHiddenName(name))
+        if ((FSkipHidden && platform::IsHiddenName(name)) || !platform::IsNameHeldExactly(name) ||
+            pathLen + name.size() + 1 >= PATH_MAX)
             return platform::TReadAheadVerdict::Ignore;
-        // The walk says what it passes over, so it must see these names.
-        if (!platform::IsNameHeldExactly(name) || pathLen + name.size() + 1 >= PATH_MAX)
-            return platform::TReadAheadVerdict::LookUp;
         auto state = static_cast<TExclusionMatcher::TState>(parentTag);
         if (FExclusions.Feed(state, name) || FExclusions.Feed(state, "/") ||
             IsFixedTree(pathLen, name))

@@ -5,7 +5,9 @@
 #include "tests/support/TempTree.h"
 #include "tools/quillet-scan/ScanOutput.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -535,7 +537,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{"AFolderAboveEndsInABlank", {u"@/trail /inner"_s}, "trail /inner"},
                     TErrorCase{"RootHoldsALineFeed", {u"@/line\nfeed"_s}, "line\\x0afeed"},
                     TErrorCase{"ProcAsRoot", {u"/proc"_s}, "/proc"},
-                    TErrorCase{"SysAsRoot", {u"@/A"_s, u"/sys"_s}, "/sys"}),
+                    TErrorCase{"SysAsRoot", {u"@/A"_s, u"/sys"_s}, "/sys"},
+                    // An unset variable gives "": never the working folder.
+                    TErrorCase{"EmptyFolder", {u""_s}, "empty"},
+                    TErrorCase{"EmptyFolderBesideAnother", {u"@/A"_s, u""_s}, "empty"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
 
 // Each help and version spelling answers alone, without a folder, on standard output.
@@ -742,6 +747,84 @@ TEST(QuilletScan, TheUsersOwnFoldersAreNotListed)
     EXPECT_EQ(Sorted(Paths(ParseLines(run.FOut))),
               Absolute(tree, {u"home/Old/"_s, u"home/Public/inner/"_s}))
         << Show(run);
+}
+
+// The machine's own /var/lib, read only: nothing in it is offered, by either tool, and each says
+// why on one line.
+TEST(QuilletScan, TheRealVarLibOffersNothing)
+{
+    if (!QFileInfo(u"/var/lib"_s).isDir() || QFileInfo(u"/var/lib"_s).isSymLink())
+        GTEST_SKIP() << "no /var/lib folder here";
+    const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT");
+    qunsetenv("QUILLET_TEST_SYSTEM_ROOT");
+    TTempTree config; // quillet-cli reads its exclusion list from there
+    const TEnvGuard configEnv("XDG_CONFIG_HOME", QFile::encodeName(config.Root()));
+    const QByteArray why =
+        ": /var/lib: it lies inside one of the system's own folders: nothing in it is reported "
+        "or removed\n";
+    const TRun scan = RunScan({u"--raw"_s, u"/var/lib"_s});
+    EXPECT_EQ(scan.FExit, 0) << Show(scan);
+    EXPECT_TRUE(scan.FOut.isEmpty()) << Show(scan);
+    EXPECT_EQ(scan.FErr, "quillet-scan" + why) << Show(scan);
+
+    QProcess cli;
+    cli.start(QString::fromUtf8(QUILLET_CLI_BIN), {u"delete"_s, u"--dry-run"_s, u"/var/lib"_s});
+    ASSERT_TRUE(cli.waitForStarted(30000));
+    ASSERT_TRUE(cli.waitForFinished(300000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(cli.readAllStandardError(), "quillet-cli" + why);
+}
+
+// Below a system root of the test's own: each root the system keeps is named with the reason
+// and finds nothing; a home inside a tree is scanned below it.
+TEST(QuilletScan, RootsTheSystemKeepsAreNamedAndFindNothing)
+{
+    TTempTree sys;
+    for (const char* dir : {"var/lib/dpkg/updates", "usr/share/empty", "etc/apt/x",
+                            "var/home/me/Old", "var/home/me/Documents/inner"})
+        sys.Dir(dir);
+    const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT", QFile::encodeName(sys.Root()));
+    const TEnvGuard home("HOME", QFile::encodeName(sys.Path(u"var/home/me"_s)));
+    const TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(sys.Path(u"var/home/me/cfg"_s)));
+    const struct
+    {
+        const char* FRoot;
+        const char* FWhy; // the start of the reason; null when none is given
+        QStringList FFound;
+    } cases[] = {
+        // It holds the data folder, inside the home.
+        {"", "it holds or lies inside the program's data folder", {}},
+        {"var", "it is one of the system's own folders", {}},
+        {"usr/share", "it lies inside one of the system's own folders", {}},
+        {"etc/apt/x", "it lies inside one of the system's own folders", {}},
+        {"var/home/me",
+         "it is the home folder",
+         {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
+        {"var/home/me/Documents",
+         "it is one of the desktop's own folders",
+         {u"var/home/me/Documents/inner/"_s}},
+        {"var/home/me/Old", nullptr, {u"var/home/me/Old/"_s}},
+    };
+    for (const auto& c : cases) {
+        const QString root = sys.Path(QString::fromLatin1(c.FRoot));
+        const TRun run = RunScan({u"--raw"_s, root});
+        EXPECT_EQ(run.FExit, 0) << c.FRoot << '\n' << Show(run);
+        QStringList found;
+        for (const QString& f : c.FFound)
+            found.append(sys.Path(f));
+        EXPECT_EQ(Sorted(Paths(ParseLines(run.FOut))), Sorted(found)) << c.FRoot << '\n'
+                                                                      << Show(run);
+        if (c.FWhy == nullptr) {
+            EXPECT_TRUE(run.FErr.isEmpty()) << c.FRoot << '\n' << Show(run);
+        } else {
+            EXPECT_TRUE(run.FErr.startsWith(
+                "quillet-scan: " + QFile::encodeName(QDir::cleanPath(root)) + ": " + c.FWhy))
+                << c.FRoot << '\n'
+                << Show(run);
+            EXPECT_EQ(run.FErr.count('\n'), 1) << Show(run);
+        }
+    }
 }
 
 // An unreadable folder is content, so its parent is not offered; the scan says what it passed

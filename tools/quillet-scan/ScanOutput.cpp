@@ -76,11 +76,9 @@ void WriteLiveProgress(std::FILE* out, int pos, int max, long long foldersRead,
     // The counter only estimates (a root with many sub-folders passes its share), so the shown
     // figure stops at 100.
     const long long percent = max > 0 ? std::clamp(100LL * pos / max, 0LL, 100LL) : 0;
-    QString text = QStringLiteral("%1% %2 read, %3 empty  ")
-                       .arg(percent, 3)
-                       .arg(foldersRead)
-                       .arg(emptyFound) +
-                   folder;
+    QString text =
+        QStringLiteral("%1% %2 read, %3 empty  ").arg(percent, 3).arg(foldersRead).arg(emptyFound) +
+        folder;
     // One column stays free: writing the last one wraps the cursor on some terminals.
     const qsizetype width = (columns > 0 ? columns : 80) - 1;
     if (text.size() > width && width > 10)
@@ -100,9 +98,8 @@ void EndLiveProgress(std::FILE* out)
 bool WritePassedOver(const TQuilletThread& worker, const char* program)
 {
     for (const TQuilletThread::TPassedOver& p : worker.FPassedOver) {
-        const QString path = PrintableText(p.FPath.size() > 1 && p.FPath.endsWith(u'/')
-                                               ? p.FPath.chopped(1)
-                                               : p.FPath);
+        const QString path = PrintableText(
+            p.FPath.size() > 1 && p.FPath.endsWith(u'/') ? p.FPath.chopped(1) : p.FPath);
         const QByteArray bytes = QFile::encodeName(path);
         if (p.FError != 0)
             std::fprintf(stderr, "%s: cannot read %s: %s\n", program, bytes.constData(),
