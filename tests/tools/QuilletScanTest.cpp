@@ -342,7 +342,7 @@ TEST(QuilletScan, ProgressGoesToStandardErrorInEveryMode)
     }
 }
 
-// On a terminal a live line (percentage, folder) comes first, rewritten in place; the final
+// On a terminal a live line (percentage, counts, folder) comes first, rewritten in place; the final
 // counters still end standard error on a line of their own.
 TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
 {
@@ -385,6 +385,7 @@ TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
     const QByteArray live = err.chopped(last.size());
     EXPECT_TRUE(live.startsWith('\r')) << live.toStdString();
     EXPECT_TRUE(live.contains("%")) << live.toStdString();
+    EXPECT_TRUE(live.contains(" read, ") && live.contains(" empty ")) << live.toStdString();
     EXPECT_FALSE(live.contains('\n')) << live.toStdString();
 }
 
