@@ -704,10 +704,14 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
         QStringList FList; // the file's entries afterwards
     };
     const QString here = tree.Path(u"sub"_s);
+    // Scans name real paths: an entry made through a link names the real folder.
+    tree.Dir("real/E");
+    tree.Link("link", tree.Bytes("real"));
     const TStep steps[] = {
         {{u"add"_s, here, u"/kept"_s}, {u"/kept"_s, u""_s, here, u"/kept"_s}},
         {{u"remove"_s, u"/kept"_s}, {u""_s, here}},
         {{u"list"_s}, {u""_s, here}},
+        {{u"add"_s, tree.Path(u"link/E"_s)}, {u""_s, here, tree.Path(u"real/E"_s)}},
         {{u"clear"_s}, {}},
     };
     for (const TStep& step : steps) {
