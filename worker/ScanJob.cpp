@@ -405,8 +405,17 @@ void TQuilletThread::DoScan()
         const platform::TFolderInfo info = lookUp();
         if (info.FStatus == platform::TInfoStatus::Vanished)
             continue;
-        if (info.FStatus != platform::TInfoStatus::Ok || !info.FIsFolder || info.FMountRoot ||
-            info.FDevice != f.FDevice) {
+        if (info.FStatus == platform::TInfoStatus::Failed) {
+            // A folder that cannot be looked up (its parent may be listed but not searched) is
+            // passed over; opening it tells why.
+            ++f.FCount;
+            const int fd = folderFd(folderFd, stack.size() - 1);
+            platform::TDirStream probe;
+            if (fd >= 0 && probe.OpenAt(fd, name.data()) == platform::TOpenStatus::Failed)
+                FPassedOver.push_back({ChildPath(f.FPath, name), probe.Error()});
+            continue;
+        }
+        if (!info.FIsFolder || info.FMountRoot || info.FDevice != f.FDevice) {
             ++f.FCount; // another filesystem, or no longer a folder: content, never entered
             continue;
         }

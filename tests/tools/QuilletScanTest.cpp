@@ -834,11 +834,13 @@ TEST(QuilletScan, AnUnreadableFolderCountsAsContentAndIsNamed)
 {
     TTempTree tree;
     tree.Dir("Parent/Locked/inner");
+    tree.Dir("Unsearchable/Sub"); // listed, but its entries cannot be looked up
     tree.Dir("Sibling");
     tree.OpenToEveryone();
-    for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner"})
+    for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner", "Unsearchable/Sub"})
         ASSERT_EQ(::chmod(tree.Bytes(dir).c_str(), 0755), 0);
     ASSERT_EQ(::chmod(tree.Bytes("Parent/Locked").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(tree.Bytes("Unsearchable").c_str(), 0444), 0);
     for (const QString& threads : {u"1"_s, u"4"_s}) {
         // Root reads any folder, so the scan runs as an unprivileged user then.
         const TRun run = RunScan({u"--raw"_s, u"--threads"_s, threads, tree.Root()}, tree.Root(),
@@ -846,9 +848,13 @@ TEST(QuilletScan, AnUnreadableFolderCountsAsContentAndIsNamed)
         ASSERT_TRUE(run.FNormalExit) << Show(run);
         EXPECT_EQ(run.FExit, 3) << Show(run);
         EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
-        EXPECT_EQ(QString::fromUtf8(run.FErr), u"quillet-scan: cannot read "_s +
-                                                   tree.Path(u"Parent/Locked"_s) +
-                                                   u": Permission denied\n"_s)
+        QStringList said = QString::fromUtf8(run.FErr).split(u'\n', Qt::SkipEmptyParts);
+        said.sort();
+        EXPECT_EQ(said,
+                  (QStringList{u"quillet-scan: cannot read "_s + tree.Path(u"Parent/Locked"_s) +
+                                   u": Permission denied"_s,
+                               u"quillet-scan: cannot read "_s + tree.Path(u"Unsearchable/Sub"_s) +
+                                   u": Permission denied"_s}))
             << Show(run);
     }
 }
