@@ -35,6 +35,11 @@ extern QString D_NoticeDeleted;
 extern QString D_NoticeNotDeleted;
 extern QString D_NoticeRestored;
 extern QString D_NoticeNotRestored;
+extern QString D_ScanRootSystem;
+extern QString D_ScanRootInSystem;
+extern QString D_ScanRootHome;
+extern QString D_ScanRootDesktop;
+extern QString D_ScanRootData;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "worker/FixedExclusion.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -79,6 +81,9 @@ private:
     bool ModeAllowsScan() const;
     // Shows why the first refused root cannot be scanned; true when every root is accepted.
     bool RootsAccepted(const QStringList& roots);
+    // Says, root by root, why the scan will find nothing of a root that `fixed` keeps (or only
+    // what lies below it), before the scan starts.
+    void TellKeptRoots(const TFixedExclusion& fixed, const QStringList& roots);
 
     bool FScanning = false;
     bool FClosePending = false;
