@@ -98,6 +98,52 @@ int TParentOpener::OpenParent(const std::string& path, std::string& name)
     return FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
 }
 
+TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
+{
+    if (!path.starts_with('/'))
+        return TResult::Failed;
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t slash = path.find('/', pos);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string_view part(path.data() + pos, end - pos);
+        if (part == "." || part == "..")
+            return TResult::Failed;
+        if (!part.empty())
+            parts.push_back(part);
+        pos = end + 1;
+    }
+    if (!FRoot) {
+        FRoot.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!FRoot)
+            return TResult::Failed;
+    }
+    std::size_t shared = 0;
+    while (shared < FChain.size() && shared < parts.size() && FChain[shared].first == parts[shared])
+        ++shared;
+    FChain.resize(shared);
+    bool created = false;
+    for (std::size_t i = shared; i < parts.size(); ++i) {
+        const int at = FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
+        std::string part(parts[i]);
+        constexpr int KFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        TFileDescriptor fd(::openat(at, part.c_str(), KFlags));
+        if (!fd && errno == ENOENT && create) {
+            if (::mkdirat(at, part.c_str(), 0777) == 0)
+                created = true;
+            else if (errno != EEXIST)
+                return TResult::Failed;
+            // Opened again under the same rule: what is there now may be a link made meanwhile.
+            fd.Reset(::openat(at, part.c_str(), KFlags));
+        }
+        if (!fd)
+            return TResult::Failed;
+        FChain.emplace_back(std::move(part), std::move(fd));
+    }
+    return created ? TResult::Created : TResult::Existed;
+}
+
 bool CreateFolderWithParents(const std::string& path)
 {
     if (path.empty())

@@ -230,8 +230,9 @@ int RunDeleteCommand(const QStringList& args)
         return true;
     });
     if (!outcome.FPointWritten)
-        return Refuse(QStringLiteral("the restore point cannot be written to Restore.ini in "
-                                     "the data folder; nothing was deleted"));
+        return Refuse(QStringLiteral("the restore point cannot be written; nothing was "
+                                     "deleted: ") +
+                      outcome.FPointError);
 
     const bool interrupted = Interrupted();
     if (json) {
