@@ -7,7 +7,9 @@
 #include "platform/fs/FileDescriptor.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -772,6 +774,7 @@ struct TRecreateCase
     TNames FFolders; // folders there afterwards
     TNames FFailed;  // entries expected in FRecreateFailed, in list order
     bool FNeedsNonRoot = false;
+    TNames FAbsent = {}; // nothing may be made there: where a link on the way leads
 };
 
 void PrintTo(const TRecreateCase& c, std::ostream* os)
@@ -796,6 +799,8 @@ TEST_P(RecreationCases, CreatesWhatIsMissingAndReportsWhatCannotBe)
 
     for (const std::string& folder : c.FFolders)
         EXPECT_TRUE(tree.IsFolder(folder)) << folder;
+    for (const std::string& absent : c.FAbsent)
+        EXPECT_FALSE(tree.Exists(absent)) << absent;
     EXPECT_EQ(h.Worker().FRecreateFailed, Absolute(tree, c.FFailed, slash));
     // Whatever stood in the way is left as it was.
     EXPECT_EQ(InodeOf(tree, "F"), fileBefore);
@@ -839,11 +844,73 @@ const TRecreateCase KRecreateCases[] = {
      {"G"},
      {"Locked/X"},
      true},
+    // A parent swapped for a link after the deletion: the entry is not re-created, nothing
+    // appears where the link leads, and the entries beside it still come back.
+    {"AParentSwappedForALinkIsNotFollowed",
+     [](TTempTree& t) {
+         t.Dir("Outside");
+         t.Link("P", t.Bytes("Outside"));
+     },
+     {"P/A", "P/A/B", "G"},
+     {"G", "Outside"},
+     {"P/A", "P/A/B"},
+     false,
+     {"Outside/A"}},
+    {"ALinkDeeperOnThePathIsNotFollowed",
+     [](TTempTree& t) {
+         t.Dir("Outside/Q");
+         t.Dir("P");
+         t.Link("P/Q", t.Bytes("Outside/Q"));
+     },
+     {"P/Q/R/S", "P/T"},
+     {"P/T", "Outside/Q"},
+     {"P/Q/R/S"},
+     false,
+     {"Outside/Q/R"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, RecreationCases,
                          testing::Combine(testing::ValuesIn(KRecreateCases), testing::Bool()),
                          TCaseName());
+
+// Values a deletion never writes, edited into Restore.ini by hand: each is reported as not
+// re-created and nothing is made for it, while a good entry beside it comes back.
+TEST(Recreation, AValueNoDeletionWritesIsRefusedAndNothingIsMade)
+{
+    TTempTree tree;
+    const QString root = tree.Root();
+    const struct
+    {
+        const char* FName;
+        QString FValue;
+    } cases[] = {
+        {"Relative", u"made/here"_s},
+        {"DotDot", root + u"/a/../b"_s},
+        {"Dot", root + u"/a/./b"_s},
+        {"EmptyComponent", root + u"/a//b"_s},
+        {"ControlCharacter", root + u"/ab"_s},
+        {"Tab", root + u"/a	b"_s},
+        {"C1Control", root + u"/ab"_s},
+        {"ReplacementCharacter", root + u"/a�b"_s},
+        {"NameEndingInABlank", root + u"/a /b"_s},
+        {"Empty", QString()},
+        {"Root", u"/"_s},
+    };
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root)); // a relative value would land here
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TWorkerHarness h;
+        const QString good = tree.Path(u"good"_s);
+        ASSERT_TRUE(h.Recreate({c.FValue, good}));
+        EXPECT_EQ(h.Worker().FRecreateFailed, QStringList{c.FValue});
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot),
+                  QStringList{u"good"_s});
+        ASSERT_TRUE(QDir(good).removeRecursively());
+    }
+}
 
 TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
 {
