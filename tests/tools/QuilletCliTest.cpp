@@ -132,6 +132,28 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
     return paths;
 }
 
+// As the scan wizard and the delete command run it: a scan of `root`, its one row, its
+// deletion with the real clock.
+TDeletionOutcome DeleteAsTheProgramDoes(TQuilletThread& worker, const TAppFrame& frame,
+                                        const QString& root)
+{
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    worker.FScanRoots = {root};
+    worker.FExcludes = ExclusionPatterns({});
+    worker.StartScan();
+    while (!worker.FScanDone)
+        pause();
+    std::vector<TDeletionRow> rows;
+    for (const TScanResultRow& row :
+         BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
+        rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+    EXPECT_EQ(rows.size(), 1u) << root.toStdString();
+    return RunFolderDeletion(worker, frame, rows, pause);
+}
+
 // A tree with two empty trees (A holding B, and C), a folder with a file, and an empty folder
 // that the user's exclusion list names.
 struct TDeleteFixture
@@ -726,23 +748,9 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
-    const auto pause = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
     for (int i = 0; i < KRounds; ++i) {
-        // As the scan wizard and the delete command run it: a scan, its rows, their deletion.
-        worker.FScanRoots = {tree.Path(u"prog%1/"_s.arg(i))};
-        worker.FExcludes = ExclusionPatterns({});
-        worker.StartScan();
-        while (!worker.FScanDone)
-            pause();
-        std::vector<TDeletionRow> rows;
-        for (const TScanResultRow& row :
-             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
-            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
-        ASSERT_EQ(rows.size(), 1u) << i;
-        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
+        const TDeletionOutcome outcome =
+            DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
         UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
     }
@@ -794,22 +802,9 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
-    const auto pause = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
     for (int i = 0; i < KRounds; ++i) {
-        worker.FScanRoots = {tree.Path(u"prog%1/"_s.arg(i))};
-        worker.FExcludes = ExclusionPatterns({});
-        worker.StartScan();
-        while (!worker.FScanDone)
-            pause();
-        std::vector<TDeletionRow> rows;
-        for (const TScanResultRow& row :
-             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
-            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
-        ASSERT_EQ(rows.size(), 1u) << i;
-        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
+        const TDeletionOutcome outcome =
+            DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
     }
     for (auto& p : processes) {

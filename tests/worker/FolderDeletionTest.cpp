@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The delete command's sequence (restore point, removal, trimmed point) on real trees after a
 // real scan, with the clock fixed where two deletions must fall in one second.
+#include "worker/FolderDeletion.h"
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
-#include "worker/FolderDeletion.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/TempTree.h"
@@ -43,10 +43,13 @@ std::vector<TDeletionRow> ScanRows(TWorkerHarness& h, const QStringList& roots)
 TDeletionOutcome Delete(TWorkerHarness& h, const std::vector<TDeletionRow>& rows,
                         const QDateTime& when)
 {
-    return RunFolderDeletion(h.Worker(), TAppFrame(), rows, [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    }, when);
+    return RunFolderDeletion(
+        h.Worker(), TAppFrame(), rows,
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        },
+        when);
 }
 
 QString RestoreIni(const TConfigHome& home)
@@ -86,10 +89,10 @@ TEST(FolderDeletion, TwoDeletionsInOneSecondAreTwoPoints)
         ASSERT_EQ(points.size(), 1);
         const TRestorePoint& kept = points[0];
         EXPECT_EQ(kept.FName, outcomes[1 - forget].FPointName);
-        const QStringList expected = forget == 0
-                                         ? QStringList{tree.Path(u"two"_s), tree.Path(u"two/b"_s),
-                                                       tree.Path(u"two/b/c"_s)}
-                                         : QStringList{tree.Path(u"one"_s), tree.Path(u"one/a"_s)};
+        const QStringList expected =
+            forget == 0
+                ? QStringList{tree.Path(u"two"_s), tree.Path(u"two/b"_s), tree.Path(u"two/b/c"_s)}
+                : QStringList{tree.Path(u"one"_s), tree.Path(u"one/a"_s)};
         EXPECT_EQ(Sorted(kept.FPaths), expected);
         ASSERT_TRUE(h.Recreate(kept.FPaths));
         EXPECT_TRUE(h.Worker().FRecreateFailed.isEmpty());
@@ -112,8 +115,7 @@ TEST(FolderDeletion, OnlyTheFoldersTheScanFoundAreRemovedAndRecorded)
         {"MovedInAfterTheScan",
          [](TTempTree& t) {
              t.Dir("Elsewhere/inner");
-             ASSERT_EQ(std::rename(t.Bytes("Elsewhere").c_str(), t.Bytes("A/B/moved").c_str()),
-                       0)
+             ASSERT_EQ(std::rename(t.Bytes("Elsewhere").c_str(), t.Bytes("A/B/moved").c_str()), 0)
                  << std::strerror(errno);
          },
          "A/B/moved/inner"},
