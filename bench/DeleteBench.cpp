@@ -9,8 +9,8 @@
 // usage: delete_bench [ROWS [LEAVES [RUNS [BASE]]]]
 //   ROWS folders, each holding LEAVES empty folders (defaults 20000, 4, 3); trees in BASE
 //   (default: the temporary folder).
-#include "bench/BenchTools.h"
 #include "bench/BenchApp.h"
+#include "bench/BenchTools.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"

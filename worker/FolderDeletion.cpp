@@ -8,8 +8,8 @@
 #include <QSet>
 
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -67,8 +67,8 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         steps->FWritten = written;
         return written;
     };
-    worker.FDeleteLast = [steps, frame, recorded = std::move(recorded)](
-                             const QStringList& notRemoved) {
+    worker.FDeleteLast = [steps, frame,
+                          recorded = std::move(recorded)](const QStringList& notRemoved) {
         QString name, error;
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);

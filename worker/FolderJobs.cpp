@@ -30,9 +30,9 @@ constexpr int KRecreatePauseMs = 100;
 constexpr int KRecreatePauseBudgetMs = 1000;
 
 // Whether a restore point's path (without its trailing "/") is one a deletion could have
-// written: absolute, no empty, "." or ".." component, no replacement character (a name the file could not
-// carry was decoded to it) and every name one the scan can hold exactly. Anything else was
-// edited by hand and would create another folder than the one deleted.
+// written: absolute, no empty, "." or ".." component, no replacement character (a name the file
+// could not carry was decoded to it) and every name one the scan can hold exactly. Anything else
+// was edited by hand and would create another folder than the one deleted.
 bool IsRestorablePath(const QString& path)
 {
     if (!path.startsWith(u'/') || path.contains(QChar::ReplacementCharacter))

@@ -80,9 +80,9 @@ TEST(RestoreStore, NoKeyEverReplacesAnotherFoldersPath)
     TConfigHome home;
     // "A1" in row 2 and "A" in row 12 would both give A12; "a12" only differs in case; the
     // folders below a row share its name and index; "A12~1" is what a repeat of A12 becomes.
-    QList<TRestoreRow> rows{{u"A1"_s, 2, u"/x/A1"_s},   {u"A"_s, 12, u"/x/A"_s},
-                            {u"a"_s, 12, u"/y/a"_s},    {u"A12~"_s, 1, u"/z/A12~"_s},
-                            {u"A"_s, 12, u"/x/A/A"_s},  {u"A"_s, 12, u"/x/A/A/A"_s},
+    QList<TRestoreRow> rows{{u"A1"_s, 2, u"/x/A1"_s},  {u"A"_s, 12, u"/x/A"_s},
+                            {u"a"_s, 12, u"/y/a"_s},   {u"A12~"_s, 1, u"/z/A12~"_s},
+                            {u"A"_s, 12, u"/x/A/A"_s}, {u"A"_s, 12, u"/x/A/A/A"_s},
                             {u"A"_s, 12, u"/x/A"_s}};
     ASSERT_TRUE(RecordRestorePoint(TAppFrame(), rows, KAfternoon));
     rows.removeLast(); // the same path twice is one folder
@@ -109,9 +109,8 @@ TEST(RestoreStore, EachDeletionInOneSecondIsAPointOfItsOwn)
         ASSERT_TRUE(RecordRestorePoint(frame, {{u"A"_s, 0, u"/c"_s}}, KAfternoon, &names[2]));
         EXPECT_EQ(names, (QStringList{base, base + u" (2)"_s, base + u" (3)"_s}));
         ASSERT_TRUE(EraseRestorePoint(frame, names[forget]));
-        QList<QPair<QString, QStringList>> expected{{names[0], {u"/a"_s}},
-                                                    {names[1], {u"/b/A"_s, u"/b/B"_s}},
-                                                    {names[2], {u"/c"_s}}};
+        QList<QPair<QString, QStringList>> expected{
+            {names[0], {u"/a"_s}}, {names[1], {u"/b/A"_s, u"/b/B"_s}}, {names[2], {u"/c"_s}}};
         expected.removeAt(forget);
         EXPECT_EQ(ReadBack(home), expected);
         // A name freed by a forget is taken again by the next deletion of that second.
@@ -178,8 +177,8 @@ TEST(RestoreStore, ALineTheWriterCannotKeepIsNamedWithWhatToDo)
         TConfigHome home;
         PutFile(RestoreFile(home), c.FFile);
         QString error;
-        EXPECT_FALSE(RecordRestorePoint(TAppFrame(), {{u"A"_s, 0, u"/a"_s}}, KAfternoon, nullptr,
-                                        &error));
+        EXPECT_FALSE(
+            RecordRestorePoint(TAppFrame(), {{u"A"_s, 0, u"/a"_s}}, KAfternoon, nullptr, &error));
         EXPECT_TRUE(error.startsWith(RestoreFile(home) + u": "_s + c.FWhere + u' '))
             << error.toStdString();
         EXPECT_TRUE(error.contains(u"edit that line"_s)) << error.toStdString();
@@ -297,8 +296,8 @@ TEST(RestoreStore, DroppingNeverTouchesAnotherDeletionsPointOfTheSameName)
     QString first, second;
     ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}}, KAfternoon, &first));
     ASSERT_TRUE(EraseRestorePoint(frame, first));
-    ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}, {u"q"_s, 1, u"/q"_s}},
-                                   KAfternoon, &second));
+    ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}, {u"q"_s, 1, u"/q"_s}}, KAfternoon,
+                                   &second));
     ASSERT_EQ(first, second);
     EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {u"/p"_s}));
     EXPECT_EQ(RestorePointPaths(RestoreFile(home)), (QList<QStringList>{{u"/p"_s, u"/q"_s}}));
@@ -308,8 +307,8 @@ TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
 {
     TConfigHome home;
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
-    EXPECT_FALSE(DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s},
-                                      {u"/a"_s}));
+    EXPECT_FALSE(
+        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {u"/a"_s}));
     EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 

@@ -416,8 +416,8 @@ TEST_F(DeleteCommand, ALineTheStoreCannotKeepIsNamedInTheMessage)
     EXPECT_TRUE(tree.IsFolder("A"));
     EXPECT_EQ(Names(), QStringList{u"A"_s});
     ASSERT_EQ(FBoxes.size(), 2u);
-    EXPECT_TRUE(FBoxes[1].FText.startsWith(D_RestorePointFailed + u"\n\n"_s + restore +
-                                           u": line 2 "_s))
+    EXPECT_TRUE(
+        FBoxes[1].FText.startsWith(D_RestorePointFailed + u"\n\n"_s + restore + u": line 2 "_s))
         << FBoxes[1].FText.toStdString();
     EXPECT_TRUE(FBoxes[1].FText.contains(u"edit that line"_s));
     EXPECT_EQ(FileBytes(restore), edited);

@@ -790,8 +790,8 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     const QString forgotten = home.Path() + u"/forgotten.txt"_s;
     const QString loop = u"for i in $(seq 0 %1); do \"$0\" %2; done"_s.arg(KRounds - 1);
     std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QString& script : {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)),
-                                  loop.arg(u"forget 1"_s)}) {
+    for (const QString& script :
+         {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)), loop.arg(u"forget 1"_s)}) {
         auto& p = processes.emplace_back(std::make_unique<QProcess>());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(processes.size() == 1 ? QProcess::nullDevice() : forgotten);
