@@ -401,6 +401,24 @@ TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
     }
 }
 
+// A row that stays after a partly failed delete keeps only the inner folders still there, so a
+// later delete neither records nor looks for the ones that went.
+TEST_F(DeleteCommand, ARowThatStaysKeepsOnlyTheInnerFoldersStillThere)
+{
+    TTempTree tree;
+    tree.Dir("Top/a");
+    tree.Dir("Top/b");
+    List(tree, {u"Top"_s, u"Top/a"_s, u"Top/b"_s});
+    Tick(u"Top"_s);
+    tree.File("Top/a/late");
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_EQ(Names(), QStringList{u"Top"_s});
+    const auto& below = FMain->FListModel->Rows()[0].FBelow;
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].FPath, tree.Path(u"Top/a"_s));
+    EXPECT_EQ(RestorePoints(), (QList<QStringList>{{tree.Path(u"Top/b"_s)}}));
+}
+
 // A line of Restore.ini edited by hand that the writer cannot keep: the message names the
 // file, the line and what to do, and nothing is deleted.
 TEST_F(DeleteCommand, ALineTheStoreCannotKeepIsNamedInTheMessage)

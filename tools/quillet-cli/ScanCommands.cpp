@@ -7,6 +7,7 @@
 #include "worker/FolderDeletion.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreError.h"
+#include "common/TextFile.h"
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
@@ -234,6 +235,13 @@ int RunDeleteCommand(const QStringList& args)
                                      "deleted: ") +
                       outcome.FPointError);
 
+    // The removal went as reported; only the point could not be cut down to what went, so a
+    // restore of it will find some of its folders in place.
+    if (!outcome.FPointTrimmed)
+        std::fprintf(stderr,
+                     "quillet-cli: the restore point still lists folders that were not removed: "
+                     "%s\n",
+                     qPrintable(PrintableText(outcome.FPointError)));
     const bool interrupted = Interrupted();
     if (json) {
         WriteJson(QJsonObject{{QStringLiteral("point"), outcome.FPointName},
