@@ -4,7 +4,6 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "worker/FolderDeletion.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreError.h"
 #include "common/TextFile.h"
@@ -12,6 +11,7 @@
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
 #include "tools/quillet-scan/ScanOutput.h"
+#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
