@@ -277,6 +277,7 @@ void TQuilletThread::DoRecreate()
     std::vector<bool> reached(count, false);
     std::vector<bool> held(count, false); // a real folder is at the entry's path, no link on it
     platform::TFolderMaker maker;
+    platform::TFolderMaker look; // never creates: for the entries a stop left unreached
     int pausedMs = 0;
     FRecreateFailed = EachEntry(
         FRecreateList,
@@ -301,7 +302,6 @@ void TQuilletThread::DoRecreate()
             if (reached[at])
                 return !held[at];
             // Not reached before a stop: whatever is there already counts.
-            platform::TFolderMaker look;
             return !IsRestorablePath(plain[i]) ||
                    look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
                        platform::TFolderMaker::TResult::Failed;

@@ -56,6 +56,9 @@ public:
     // Scan and removal input: the folders that are never reported and never removed. Initialize
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
+    // Re-creation input: absolute folder paths. An entry that no deletion could have written (a
+    // relative path, an empty, "." or ".." component, a name that cannot be held exactly, a
+    // replacement character) is never created; nor is one whose path passes through a link.
     QStringList FRecreateList;
     // Scan input: how many threads list folders ahead of the walk. 0 picks one per hardware
     // thread (at most 16; one on a rotational disk); 1 walks alone. Every count finds the same.
