@@ -132,6 +132,22 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
     return paths;
 }
 
+// Starts each shell script with quillet-cli as $0 and its output going to the same place in
+// `outputs` (thrown away where none is given); errors go to the test's own.
+std::vector<std::unique_ptr<QProcess>> StartCliLoops(const QStringList& scripts,
+                                                     const QStringList& outputs = {})
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
+        auto& p = processes.emplace_back(std::make_unique<QProcess>());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(outputs.value(i, QProcess::nullDevice()));
+        p->start(u"sh"_s, {u"-c"_s, scripts[i], CliBinary()});
+        EXPECT_TRUE(p->waitForStarted(30000)) << scripts[i].toStdString();
+    }
+    return processes;
+}
+
 // As the scan wizard and the delete command run it: a scan of `root`, its one row, its
 // deletion with the real clock.
 TDeletionOutcome DeleteAsTheProgramDoes(TQuilletThread& worker, const TAppFrame& frame,
@@ -735,14 +751,7 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         loop.arg(u"delete --yes '%1'/cli$i"_s.arg(root)),
         loop.arg(u"forget \"seed $i\""_s),
     };
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QString& script : children) {
-        auto& p = processes.emplace_back(std::make_unique<QProcess>());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(u"sh"_s, {u"-c"_s, script, CliBinary()});
-        ASSERT_TRUE(p->waitForStarted(30000));
-    }
+    const auto processes = StartCliLoops(children);
 
     const TAppFrame frame;
     TQuilletThread worker;
@@ -754,7 +763,7 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
         UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
     }
-    for (auto& p : processes) {
+    for (const auto& p : processes) {
         ASSERT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitCode(), 0);
     }
@@ -789,15 +798,9 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     const QString root = tree.Root();
     const QString forgotten = home.Path() + u"/forgotten.txt"_s;
     const QString loop = u"for i in $(seq 0 %1); do \"$0\" %2; done"_s.arg(KRounds - 1);
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QString& script :
-         {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)), loop.arg(u"forget 1"_s)}) {
-        auto& p = processes.emplace_back(std::make_unique<QProcess>());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(processes.size() == 1 ? QProcess::nullDevice() : forgotten);
-        p->start(u"sh"_s, {u"-c"_s, script, CliBinary()});
-        ASSERT_TRUE(p->waitForStarted(30000));
-    }
+    const auto processes = StartCliLoops(
+        {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)), loop.arg(u"forget 1"_s)},
+        {QProcess::nullDevice(), forgotten});
     const TAppFrame frame;
     TQuilletThread worker;
     worker.Initialize();
@@ -807,7 +810,7 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
             DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
     }
-    for (auto& p : processes) {
+    for (const auto& p : processes) {
         ASSERT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitCode(), 0);
     }
