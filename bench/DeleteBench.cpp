@@ -10,6 +10,7 @@
 //   ROWS folders, each holding LEAVES empty folders (defaults 20000, 4, 3); trees in BASE
 //   (default: the temporary folder).
 #include "bench/BenchApp.h"
+#include "bench/BenchTools.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
@@ -55,13 +56,6 @@ long FoldersBelow(const std::string& root)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         count += entry.is_directory() ? 1 : 0;
     return count;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct TQuilletRun
@@ -117,18 +111,6 @@ TQuilletRun DeleteWithQuillet(const QString& root, const QString& dataFolder)
     run.FRestoreBytes = QFileInfo(dataFolder + QStringLiteral("/Restore.ini")).size();
     QFile::remove(dataFolder + QStringLiteral("/Restore.ini"));
     return run;
-}
-
-double DeleteWithFind(const QString& root)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess find;
-    find.start(QStringLiteral("find"),
-               {root, QStringLiteral("-mindepth"), QStringLiteral("1"), QStringLiteral("-type"),
-                QStringLiteral("d"), QStringLiteral("-empty"), QStringLiteral("-delete")});
-    find.waitForFinished(-1);
-    return static_cast<double>(clock.elapsed());
 }
 
 } // namespace

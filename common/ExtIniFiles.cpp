@@ -74,21 +74,28 @@ void TExtIniFile::RebuildIndex()
         AddOnce(FSectionIndex, FSectionList[i].FName, qsizetype(i));
 }
 
-bool TExtIniFile::LoadFromFile(const QString& fileName)
+bool TExtIniFile::LoadFromFile(const QString& fileName, QString* error)
 {
     QStringList lines;
-    if (!ReadTextFile(fileName, lines))
+    if (!ReadTextFile(fileName, lines, error))
         return false;
 
     TExtIniFile loaded;
     TSection* current = nullptr;
-    for (const QString& raw : std::as_const(lines)) {
-        const QStringView line = TrimBlanks(raw);
+    // Notes where a line the save could not write back came from, so that its message can
+    // send the user to it.
+    const auto note = [&loaded](const QString& kept, qsizetype number) {
+        if (!IsLineHeldExactly(kept) && !loaded.FUnheldLines.contains(kept))
+            loaded.FUnheldLines.insert(kept, number + 1);
+    };
+    for (qsizetype number = 0; number < lines.size(); ++number) {
+        const QStringView line = TrimBlanks(lines[number]);
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
             loaded.AppendSection(TrimBlanks(line.sliced(1, line.size() - 2)).toString());
             current = &loaded.FSectionList.back();
+            note(u'[' + current->FName + u']', number);
             continue;
         }
         if (current == nullptr)
@@ -99,13 +106,14 @@ bool TExtIniFile::LoadFromFile(const QString& fileName)
         else
             current->FLines.append(TrimBlanks(line.first(eq)).toString() + u'=' +
                                    TrimBlanks(line.sliced(eq + 1)).toString());
+        note(current->FLines.back(), number);
         current->IndexLine(current->FLines.size() - 1);
     }
     *this = std::move(loaded);
     return true;
 }
 
-bool TExtIniFile::SaveToFile(const QString& fileName) const
+bool TExtIniFile::SaveToFile(const QString& fileName, QString* error) const
 {
     QStringList lines;
     for (const TSection& section : FSectionList) {
@@ -113,7 +121,24 @@ bool TExtIniFile::SaveToFile(const QString& fileName) const
         lines.append(section.FLines);
         lines.append(QString());
     }
-    return WriteTextFile(fileName, lines);
+    for (const QString& line : std::as_const(lines)) {
+        if (IsLineHeldExactly(line))
+            continue;
+        if (error != nullptr) {
+            const auto from = FUnheldLines.constFind(line);
+            const QString where = from == FUnheldLines.cend()
+                                      ? QStringLiteral("the line \"%1\"").arg(PrintableText(line))
+                                      : QStringLiteral("line %1").arg(from.value());
+            *error = QStringLiteral("%1: %2 holds a character that the file cannot keep (a tab "
+                                    "or another control character, or one the system's "
+                                    "encoding cannot write); edit that line in a text editor "
+                                    "to take the character out, or remove the line, then try "
+                                    "again")
+                         .arg(fileName, where);
+        }
+        return false;
+    }
+    return WriteTextFile(fileName, lines, error);
 }
 
 QString TExtIniFile::ReadString(const QString& section, const QString& key,

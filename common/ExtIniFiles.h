@@ -20,12 +20,14 @@ class TExtIniFile
 public:
     TExtIniFile();
 
-    // Replaces the document with the file's content. On failure the document keeps what it held.
-    bool LoadFromFile(const QString& fileName);
+    // Replaces the document with the file's content. On failure the document keeps what it
+    // held, and `error` gets the reason.
+    bool LoadFromFile(const QString& fileName, QString* error = nullptr);
     // Writes the whole document (locale encoding, CR LF, no mark) through a temporary file, so
-    // a failed save leaves the old file whole. A line with a character the file cannot give
-    // back (IsLineHeldExactly) is not written.
-    bool SaveToFile(const QString& fileName) const;
+    // a failed save leaves the old file whole. A document holding a line that the file cannot
+    // give back (IsLineHeldExactly; a tab written by hand, say) is not written: `error` then
+    // names that line, by its number in the file it was loaded from, and what to do.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -61,6 +63,9 @@ private:
     void RebuildIndex();
 
     std::vector<TSection> FSectionList;
+    // The lines of the loaded file that a save could not write back, as the document holds
+    // them → their line number in that file. Almost always empty.
+    QHash<QString, qsizetype> FUnheldLines;
     // Case-folded name → index of the first section of that name in FSectionList.
     QHash<QString, qsizetype> FSectionIndex;
 };

@@ -54,48 +54,108 @@ QString RestorePointName(const QDateTime& localTime)
            locale.toString(time, WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row)
+namespace {
+
+bool Fail(QString* error, const QString& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+// The name and the row index, made safe for the file: the loader trims lines and treats ";"
+// and "[" at their start as comments and headers.
+QString SafeKeyBase(const TRestoreRow& row)
 {
     QString base = row.FName + QString::number(row.FIndex);
     base.replace(u'=', u'_');
-    // The loader trims lines and treats ";" and "[" at their start as comments and headers.
     for (qsizetype i = 0; i < base.size() && IsBlank(base[i]); ++i)
         base[i] = u'_';
     for (qsizetype i = base.size() - 1; i >= 0 && IsBlank(base[i]); --i)
         base[i] = u'_';
     if (base.startsWith(u';') || base.startsWith(u'['))
         base.prepend(u'_');
-
-    QString key = base;
-    for (int n = 1; ini.ValueExists(section, key); ++n) {
-        if (ini.ReadString(section, key, QString()) == row.FPath)
-            return {};
-        key = base + u'~' + QString::number(n);
-    }
-    return key;
+    return base;
 }
 
+// Derives the keys of one new section. Each base remembers the next suffix to try, so the
+// folders below one row, which share its name and index, cost one lookup each, not one for
+// every earlier one.
+class TKeyMaker
+{
+public:
+    TKeyMaker(const TExtIniFile& ini, const QString& section) : FIni(ini), FSection(section) {}
+
+    // The key for `row`; empty when its path is in the section already.
+    QString Key(const TRestoreRow& row)
+    {
+        if (FPaths.contains(row.FPath))
+            return {};
+        FPaths.insert(row.FPath);
+        const QString base = SafeKeyBase(row);
+        int& next = FNext[base.toCaseFolded()];
+        QString key = next == 0 ? base : base + u'~' + QString::number(next);
+        while (FIni.ValueExists(FSection, key))
+            key = base + u'~' + QString::number(++next);
+        ++next;
+        return key;
+    }
+
+private:
+    const TExtIniFile& FIni;
+    const QString FSection;
+    QHash<QString, int> FNext; // case-folded base -> the next suffix to try (0: none)
+    QSet<QString> FPaths;
+};
+
+// `base`, or the first of base + " (2)", " (3)"... that names no section of `ini`.
+QString FreeSectionName(const TExtIniFile& ini, const QString& base)
+{
+    QStringList sections;
+    ini.ReadSections(sections);
+    QSet<QString> taken;
+    for (const QString& section : std::as_const(sections))
+        taken.insert(section.toCaseFolded());
+    QString name = base;
+    for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+        name = base + QStringLiteral(" (%1)").arg(n);
+    return name;
+}
+
+} // namespace
+
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
-                        const QDateTime& localTime)
+                        const QDateTime& localTime, QString* name, QString* error)
 {
     const QString path = RestoreFilePath(frame);
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("the data folder cannot be found: neither "
+                                          "XDG_CONFIG_HOME nor HOME names a folder"));
+    for (const TRestoreRow& row : rows) {
+        if (!IsIniValueHeldExactly(row.FPath)) // the restore would re-create another folder
+            return Fail(error, QStringLiteral("the path %1 cannot be written to %2 exactly")
+                                   .arg(PrintableText(row.FPath), path));
+    }
     const TStoreLock lock(path);
     if (!lock.Locked())
-        return false;
+        return Fail(error, path + QStringLiteral(": ") + lock.Error());
     TExtIniFile ini;
-    if (QFileInfo::exists(path) && !ini.LoadFromFile(path))
-        return false; // replacing a file we could not read would lose its restore points
-    const QString section = RestorePointName(localTime);
+    QString why;
+    // Replacing a file we could not read would lose its restore points.
+    if (WholeFileState(path) != TFileState::Missing && !ini.LoadFromFile(path, &why))
+        return Fail(error, path + QStringLiteral(": ") + why);
+    const QString section = FreeSectionName(ini, RestorePointName(localTime));
+    if (name != nullptr)
+        *name = section;
+    TKeyMaker keys(ini, section);
     for (const TRestoreRow& row : rows) {
-        if (!IsIniValueHeldExactly(row.FPath))
-            return false; // the restore would re-create another folder, or none
-    }
-    for (const TRestoreRow& row : rows) {
-        const QString key = RestorePointKey(ini, section, row);
+        const QString key = keys.Key(row);
         if (!key.isEmpty())
             ini.WriteString(section, key, row.FPath);
     }
-    return ini.SaveToFile(path);
+    if (ini.SaveToFile(path, &why))
+        return true;
+    return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
 }
 
 QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
@@ -146,28 +206,37 @@ QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame)
     return ReadRestorePoints(RestoreFilePath(frame));
 }
 
-bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
-                          const QStringList& stayed)
+bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
+                          const QStringList& recorded, const QStringList& notRemoved,
+                          QString* error)
 {
-    if (stayed.isEmpty())
+    if (notRemoved.isEmpty())
         return true; // every folder went: the point already says so
     const QString path = RestoreFilePath(frame);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return false;
+    if (path.isEmpty() || WholeFileState(path) == TFileState::Missing)
+        return true; // no file: the point was erased with it, nothing left to trim
     const TStoreLock lock(path);
     if (!lock.Locked())
-        return false;
+        return Fail(error, path + QStringLiteral(": ") + lock.Error());
     TExtIniFile ini;
-    if (!ini.LoadFromFile(path))
-        return false;
-    const QString section = RestorePointName(localTime);
-    const QSet<QString> drop(stayed.cbegin(), stayed.cend());
-    const auto dropped = [&drop](const QString& line) {
+    QString why;
+    if (!ini.LoadFromFile(path, &why))
+        return Fail(error, path + QStringLiteral(": ") + why);
+    const auto valueOf = [](const QString& line) {
         const qsizetype eq = line.indexOf(u'=');
-        return eq >= 0 && drop.contains(line.sliced(eq + 1));
+        return eq < 0 ? QString() : line.sliced(eq + 1);
     };
     QStringList lines;
     ini.ReadSectionValues(section, lines);
+    QSet<QString> held;
+    for (const QString& line : std::as_const(lines))
+        held.insert(valueOf(line));
+    if (held != QSet<QString>(recorded.cbegin(), recorded.cend()))
+        return true; // not this deletion's point: it was erased already
+    const QSet<QString> drop(notRemoved.cbegin(), notRemoved.cend());
+    const auto dropped = [&](const QString& line) {
+        return line.contains(u'=') && drop.contains(valueOf(line));
+    };
     const qsizetype gone = std::count_if(lines.cbegin(), lines.cend(), dropped);
     if (gone == 0)
         return true;
@@ -175,7 +244,9 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
         ini.EraseSection(section);
     else
         ini.DeleteLinesWhere(section, dropped);
-    return ini.SaveToFile(path);
+    if (ini.SaveToFile(path, &why))
+        return true;
+    return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
 }
 
 bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* error)

@@ -31,25 +31,29 @@ QString RestoreFilePath(const TAppFrame& frame);
 // the long time format without its time-zone part; only the date at exactly midnight.
 QString RestorePointName(const QDateTime& localTime);
 
-// The key under which `row` is written into `section` of `ini`: the name and the row index,
-// made safe for the file (no "=", no leading ";" or "[", no blanks at either end) and distinct
-// from every key of the section that holds another path. Empty when the section already holds
-// the same path.
-QString RestorePointKey(const TExtIniFile& ini, const QString& section, const TRestoreRow& row);
+// Takes the folders `notRemoved` (full paths without a trailing "/") out of the restore point
+// `section`, once the deletion has shown it did not remove them, and erases the point when
+// nothing is left in it. `recorded` is every path the deletion wrote there: a section of that
+// name holding other folders is another deletion's (this one's was erased and its name taken
+// again) and is left alone. True when the file on disk says so afterwards (also when there was
+// nothing to change); false, with the reason in `error`, when it could not be read or written,
+// which leaves it as it was.
+bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
+                          const QStringList& recorded, const QStringList& notRemoved,
+                          QString* error = nullptr);
 
-// Takes the folders `stayed` (full paths without a trailing "/") out of the restore point of the
-// deletion at `localTime`, once the deletion has shown they were not removed, and erases the
-// point when nothing is left in it. True when the file on disk says so afterwards (also when
-// there was nothing to change); false when it could not be read or written, which leaves it as
-// it was.
-bool DropFromRestorePoint(const TAppFrame& frame, const QDateTime& localTime,
-                          const QStringList& stayed);
-
-// Adds one restore point holding `rows` to the file. True when it is on disk: false when the
-// file exists but cannot be read (it is then left alone, not replaced) or cannot be written,
-// or a path would not read back exactly (IsIniValueHeldExactly); nothing is written then.
+// Adds one restore point holding `rows` to the file, as a section of its own: when a section
+// named by `localTime` exists already, the new one's name gets " (2)", " (3)" and so on, chosen
+// under the file's lock, so two deletions never share a point. `name` receives the section's
+// name. Keys are the name and the row index, made safe for the file (no "=", no leading ";" or
+// "[", no blanks at either end) and distinct within the section ("~1", "~2" and so on after a
+// repeated one), found in time linear in the rows; a path given twice is written once. True
+// when it is on disk: false, with the reason in `error`, when the file exists but cannot be
+// read (it is then left alone, not replaced), cannot be locked or written, or a path would not
+// read back exactly (IsIniValueHeldExactly); nothing is written then.
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
-                        const QDateTime& localTime = QDateTime::currentDateTime());
+                        const QDateTime& localTime = QDateTime::currentDateTime(),
+                        QString* name = nullptr, QString* error = nullptr);
 
 // One restore point as the file holds it: the section name and the folders' paths, in file order.
 struct TRestorePoint

@@ -133,6 +133,13 @@ void TResultListModel::Sort(const std::function<bool(const TRow&, const TRow&)>&
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void TResultListModel::KeepBelowWhere(
+    const std::function<bool(const TRow&, const TFoundFolder&)>& keep)
+{
+    for (TRow& row : FRows)
+        std::erase_if(row.FBelow, [&](const TFoundFolder& below) { return !keep(row, below); });
+}
+
 void TResultListModel::RemoveRowsWhere(const std::function<bool(const TRow&)>& remove)
 {
     int last = rowCount() - 1;

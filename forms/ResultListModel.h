@@ -41,6 +41,8 @@ public:
     // Removes every row for which `remove` holds, in runs from the last row to the first, so
     // the selection of the rows that stay is kept.
     void RemoveRowsWhere(const std::function<bool(const TRow&)>& remove);
+    // Keeps in each row's FBelow only the folders for which `keep` holds (nothing shown changes).
+    void KeepBelowWhere(const std::function<bool(const TRow&, const TFoundFolder&)>& keep);
     void SetRowIcon(const QIcon& icon) { FRowIcon = icon; }
     // While locked, the ticks cannot be changed through the model's item interface (the view).
     void SetTicksLocked(bool locked) { FTicksLocked = locked; }

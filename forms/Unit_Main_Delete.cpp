@@ -81,7 +81,11 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         notice.Finished(D_RestorePointFailed);
-        Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
+        Inform(this, windowTitle(),
+               outcome.FPointError.isEmpty()
+                   ? D_RestorePointFailed
+                   : D_RestorePointFailed + QStringLiteral("\n\n") + outcome.FPointError,
+               QMessageBox::Warning);
         SetDeleteLock(false);
         return;
     }
@@ -92,6 +96,13 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     const int rowsBefore = FListModel->rowCount();
     RemoveListRows(
         [&](const TResultListModel::TRow& row) { return removedRows.contains(row.FPath); });
+    // The rows that stay keep only the inner folders that are still there: a later deletion
+    // must neither record nor look for the ones that went.
+    const QSet<QString> stayingRows(outcome.FFailed.cbegin(), outcome.FFailed.cend());
+    const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
+    FListModel->KeepBelowWhere([&](const TResultListModel::TRow& row, const TFoundFolder& below) {
+        return !stayingRows.contains(row.FPath) || stayed.contains(below.FPath);
+    });
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = tickedRows - removed;

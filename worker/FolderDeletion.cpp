@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -18,6 +19,9 @@ struct TPointSteps
 {
     std::atomic<bool> FWritten{false};
     std::atomic<bool> FTrimmed{false};
+    std::mutex FLock; // guards the texts, written on the worker thread
+    QString FName;
+    QString FError;
 };
 
 } // namespace
@@ -54,12 +58,30 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     // The point is written, and afterwards trimmed to what went, on the worker thread: a large
     // point, or a wait for quillet-cli's hold on the store, never stalls the caller's events.
     const auto steps = std::make_shared<TPointSteps>();
+    QStringList recorded;
+    for (const TRestoreRow& row : point)
+        recorded.append(row.FPath);
     worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime] {
-        steps->FWritten = RecordRestorePoint(frame, point, localTime);
-        return steps->FWritten.load();
+        QString name, error;
+        const bool written = RecordRestorePoint(frame, point, localTime, &name, &error);
+        {
+            const std::lock_guard<std::mutex> hold(steps->FLock);
+            steps->FName = name;
+            steps->FError = error;
+        }
+        steps->FWritten = written;
+        return written;
     };
-    worker.FDeleteLast = [steps, frame, localTime](const QStringList& failed) {
-        steps->FTrimmed = DropFromRestorePoint(frame, localTime, failed);
+    worker.FDeleteLast = [steps, frame,
+                          recorded = std::move(recorded)](const QStringList& notRemoved) {
+        QString name, error;
+        {
+            const std::lock_guard<std::mutex> hold(steps->FLock);
+            name = steps->FName;
+        }
+        steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, notRemoved, &error);
+        const std::lock_guard<std::mutex> hold(steps->FLock);
+        steps->FError = error;
     };
     worker.StartDelete();
     outcome.FFinished = true;
@@ -70,6 +92,12 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         }
     }
     outcome.FPointWritten = steps->FWritten;
+    {
+        const std::lock_guard<std::mutex> hold(steps->FLock);
+        if (!steps->FName.isEmpty())
+            outcome.FPointName = steps->FName;
+        outcome.FPointError = steps->FError;
+    }
     if (!outcome.FFinished || !outcome.FPointWritten)
         return outcome;
     outcome.FStayed = worker.FDeleteFailed;

@@ -24,7 +24,11 @@ struct TDeletionOutcome
     // False when the point could not be rewritten to the folders that are gone; it then still
     // lists some that stayed, which a restore simply finds in place.
     bool FPointTrimmed = false;
-    QString FPointName;   // the restore point's section
+    // Why the point could not be written, or trimmed after the removal; empty when it was.
+    QString FPointError;
+    // The restore point's section: named by the deletion's time, with " (2)" and so on when
+    // another deletion has that name already.
+    QString FPointName;
     QStringList FRemoved; // the ticked rows' paths whose folders are gone
     QStringList FFailed;  // the ticked rows' paths whose folders are still there
     QStringList FStayed;  // every folder handed to the removal that is still there

@@ -4,6 +4,7 @@
 #include "worker/Unit_ScanThread.h"
 
 #include "platform/fs/DirStream.h"
+#include "platform/fs/EntryName.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::int32_t CountOf(const QStringList& list)
@@ -23,9 +26,24 @@ std::int32_t CountOf(const QStringList& list)
     return list.size() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(list.size());
 }
 
-bool IsFolder(const QString& path)
+constexpr int KRecreatePauseMs = 100;
+constexpr int KRecreatePauseBudgetMs = 1000;
+
+// Whether a restore point's path (without its trailing "/") is one a deletion could have
+// written: absolute, no empty, "." or ".." component, no replacement character (a name the file
+// could not carry was decoded to it) and every name one the scan can hold exactly. Anything else
+// was edited by hand and would create another folder than the one deleted.
+bool IsRestorablePath(const QString& path)
 {
-    return platform::FolderExists(QFile::encodeName(path).toStdString());
+    if (!path.startsWith(u'/') || path.contains(QChar::ReplacementCharacter))
+        return false;
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part.isEmpty() || part == u"."_s || part == u".."_s)
+            return false;
+    }
+    return parts.size() > 1 && platform::IsPathHeldExactly(QFile::encodeName(path).toStdString());
 }
 
 QString WithoutTrailingSlash(const QString& path)
@@ -137,8 +155,15 @@ void TQuilletThread::DoDelete()
             return !removed[static_cast<std::size_t>(i)] &&
                    platform::EntryExists(QFile::encodeName(plain[i]).toStdString());
         });
-    if (last)
-        last(FDeleteFailed);
+    if (last) {
+        // The restore point keeps exactly what this job removed: not what stayed, nor what was
+        // gone before it began.
+        QStringList notRemoved;
+        for (qsizetype i = 0; i < FDeleteList.size(); ++i)
+            if (!removed[static_cast<std::size_t>(i)])
+                notRemoved.append(FDeleteList[i]);
+        last(notRemoved);
+    }
     FDeleteDone = true;
 }
 
@@ -187,6 +212,14 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
                 continue;
             }
             const std::string name(entry.FName);
+            std::string relative = level.FRelative.empty() ? name : level.FRelative + '/' + name;
+            // Only what the scan found and the restore point records goes: a folder made or
+            // moved here since, or one the scan left out, is content like a file.
+            const auto listed = below.find(relative);
+            if (listed == below.end()) {
+                level.FKeep = true;
+                continue;
+            }
             QString childPath = level.FPath + QFile::decodeName(name.c_str()) + u'/';
             // No level is a volume root: the walk enters neither mount roots nor other devices.
             if (FFixedExclusion.Of(childPath, false) != TFixedExclusion::TKind::None) {
@@ -206,17 +239,12 @@ void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetyp
                 level.FKeep = true; // not listable, or another filesystem
                 continue;
             }
-            child.FRelative = level.FRelative.empty() ? name : level.FRelative + '/' + name;
-            if (!below.empty()) {
-                const auto listed = below.find(child.FRelative);
-                if (listed != below.end()) {
-                    if (!expected(listed->second, id)) {
-                        level.FKeep = true; // not the folder the scan found here
-                        continue;
-                    }
-                    child.FEntry = listed->second;
-                }
+            if (!expected(listed->second, id)) {
+                level.FKeep = true; // not the folder the scan found here
+                continue;
             }
+            child.FRelative = std::move(relative);
+            child.FEntry = listed->second;
             child.FName = name;
             child.FPath = std::move(childPath);
             child.FDevice = level.FDevice;
@@ -245,17 +273,38 @@ void TQuilletThread::DoRecreate()
     FProgressMax = CountOf(FRecreateList);
     QStringList plain;
     const std::vector<qsizetype> top = TopEntries(FRecreateList, plain);
+    const auto count = static_cast<std::size_t>(FRecreateList.size());
+    std::vector<bool> reached(count, false);
+    std::vector<bool> held(count, false); // a real folder is at the entry's path, no link on it
+    platform::TFolderMaker maker;
+    platform::TFolderMaker look; // never creates: for the entries a stop left unreached
+    int pausedMs = 0;
     FRecreateFailed = EachEntry(
         FRecreateList,
         [&](qsizetype i) {
-            const QString& entry = FRecreateList[i];
-            if (IsFolder(entry))
-                return;
-            platform::CreateFolderWithParents(QFile::encodeName(entry).toStdString());
-            // One pause per folder the user ticked, not one for each folder below it.
-            if (top[static_cast<std::size_t>(i)] == i)
-                PauseUnlessTerminated(100);
+            const auto at = static_cast<std::size_t>(i);
+            reached[at] = true;
+            if (!IsRestorablePath(plain[i]))
+                return; // not what a deletion wrote: it is reported, never created as it reads
+            const platform::TFolderMaker::TResult result =
+                maker.Make(QFile::encodeName(plain[i]).toStdString());
+            held[at] = result != platform::TFolderMaker::TResult::Failed;
+            // One pause per folder the user ticked, not one for each folder below it, and only
+            // for the first second in all: past that the restore runs at the disk's pace.
+            if (result != platform::TFolderMaker::TResult::Existed && top[at] == i &&
+                pausedMs < KRecreatePauseBudgetMs) {
+                PauseUnlessTerminated(KRecreatePauseMs);
+                pausedMs += KRecreatePauseMs;
+            }
         },
-        [&](qsizetype i) { return !IsFolder(FRecreateList[i]); });
+        [&](qsizetype i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (reached[at])
+                return !held[at];
+            // Not reached before a stop: whatever is there already counts.
+            return !IsRestorablePath(plain[i]) ||
+                   look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
+                       platform::TFolderMaker::TResult::Failed;
+        });
     FRecreateDone = true;
 }

@@ -58,6 +58,9 @@ public:
     std::atomic<std::int64_t> FEmptyFound{0};
     QStringList FScanRoots; // scan input, each ending in "/"
     QStringList FExcludes;  // scan input: upper-case patterns, matched as substrings
+    // Removal input: the folders to remove, each top folder followed by the folders inside it
+    // that go with it. A folder inside an entry's tree that is not itself an entry is content:
+    // it stays, and so does every folder above it.
     QStringList FDeleteList;
     // Parallel to FDeleteList: the device and inode the scan recorded for each entry. An entry is
     // removed only while the folder at its path is still that folder; one without an id stays.
@@ -65,6 +68,9 @@ public:
     // Scan and removal input: the folders that are never reported and never removed. Initialize
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
+    // Re-creation input: absolute folder paths. An entry that no deletion could have written (a
+    // relative path, an empty, "." or ".." component, a name that cannot be held exactly, a
+    // replacement character) is never created; nor is one whose path passes through a link.
     QStringList FRecreateList;
     // Scan input: how many threads list folders ahead of the walk. 0 picks one per hardware
     // thread (at most 16; one on a rotational disk); 1 walks alone. Every count finds the same.
@@ -82,10 +88,11 @@ public:
     // that no window waits for the file work they do. FDeleteFirst runs before anything is
     // removed: when it returns false nothing is, every entry is in FDeleteFailed and FDeleteLast
     // does not run. FDeleteLast runs once FDeleteFailed is written, before FDeleteDone, also
-    // after a stop. Both must own what they capture: the window may stop waiting before they
-    // run.
+    // after a stop, with the entries this job did not remove (those that stayed and those that
+    // were gone before it). Both must own what they capture: the window may stop waiting before
+    // they run.
     std::function<bool()> FDeleteFirst;
-    std::function<void(const QStringList& failed)> FDeleteLast;
+    std::function<void(const QStringList& notRemoved)> FDeleteLast;
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;

@@ -31,6 +31,37 @@ bool LookUp(const std::string& path, struct stat& st)
     return !path.empty() && ::lstat(WithoutTrailingSlashes(path).c_str(), &st) == 0;
 }
 
+// The names of an absolute path, empty ones skipped; false when it is not absolute or holds
+// "." or "..".
+bool SplitAbsolute(const std::string& path, std::vector<std::string_view>& parts)
+{
+    if (!path.starts_with('/'))
+        return false;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t slash = path.find('/', pos);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string_view part(path.data() + pos, end - pos);
+        if (part == "." || part == "..")
+            return false;
+        if (!part.empty())
+            parts.push_back(part);
+        pos = end + 1;
+    }
+    return true;
+}
+
+// Cuts `chain` (open folders below "/") back to the part that `parts` starts with; its length.
+std::size_t KeepShared(std::vector<std::pair<std::string, TFileDescriptor>>& chain,
+                       const std::vector<std::string_view>& parts)
+{
+    std::size_t shared = 0;
+    while (shared < chain.size() && shared < parts.size() && chain[shared].first == parts[shared])
+        ++shared;
+    chain.resize(shared);
+    return shared;
+}
+
 } // namespace
 
 bool FolderExists(const std::string& path)
@@ -58,21 +89,8 @@ bool IdentityOf(int fd, TFolderId& id, bool& mountRoot)
 
 int TParentOpener::OpenParent(const std::string& path, std::string& name)
 {
-    if (!path.starts_with('/'))
-        return -1;
     std::vector<std::string_view> parts;
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        const std::size_t slash = path.find('/', pos);
-        const std::size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string_view part(path.data() + pos, end - pos);
-        if (part == "." || part == "..")
-            return -1;
-        if (!part.empty())
-            parts.push_back(part);
-        pos = end + 1;
-    }
-    if (parts.empty())
+    if (!SplitAbsolute(path, parts) || parts.empty())
         return -1;
     name.assign(parts.back());
     parts.pop_back();
@@ -82,11 +100,7 @@ int TParentOpener::OpenParent(const std::string& path, std::string& name)
         if (!FRoot)
             return -1;
     }
-    std::size_t shared = 0;
-    while (shared < FChain.size() && shared < parts.size() && FChain[shared].first == parts[shared])
-        ++shared;
-    FChain.resize(shared);
-    for (std::size_t i = shared; i < parts.size(); ++i) {
+    for (std::size_t i = KeepShared(FChain, parts); i < parts.size(); ++i) {
         const int at = FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
         std::string part(parts[i]);
         TFileDescriptor fd(
@@ -96,6 +110,37 @@ int TParentOpener::OpenParent(const std::string& path, std::string& name)
         FChain.emplace_back(std::move(part), std::move(fd));
     }
     return FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
+}
+
+TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
+{
+    std::vector<std::string_view> parts;
+    if (!SplitAbsolute(path, parts))
+        return TResult::Failed;
+    if (!FRoot) {
+        FRoot.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!FRoot)
+            return TResult::Failed;
+    }
+    bool created = false;
+    for (std::size_t i = KeepShared(FChain, parts); i < parts.size(); ++i) {
+        const int at = FChain.empty() ? FRoot.Get() : FChain.back().second.Get();
+        std::string part(parts[i]);
+        constexpr int KFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        TFileDescriptor fd(::openat(at, part.c_str(), KFlags));
+        if (!fd && errno == ENOENT && create) {
+            if (::mkdirat(at, part.c_str(), 0777) == 0)
+                created = true;
+            else if (errno != EEXIST)
+                return TResult::Failed;
+            // Opened again under the same rule: what is there now may be a link made meanwhile.
+            fd.Reset(::openat(at, part.c_str(), KFlags));
+        }
+        if (!fd)
+            return TResult::Failed;
+        FChain.emplace_back(std::move(part), std::move(fd));
+    }
+    return created ? TResult::Created : TResult::Existed;
 }
 
 bool CreateFolderWithParents(const std::string& path)

@@ -53,4 +53,28 @@ private:
     std::vector<std::pair<std::string, TFileDescriptor>> FChain; // below "/", outermost first
 };
 
+// Re-creates folders of absolute paths one component at a time from "/": each component is
+// opened without following a link, and a missing one is made inside its already open parent
+// (mkdirat), so a component swapped for a link or a file stops the path there and nothing is
+// made where the link leads. Open folders are kept for the next path that shares them, as
+// TParentOpener keeps them. One thread at a time.
+class TFolderMaker
+{
+public:
+    enum class TResult
+    {
+        Existed, // every component was there, each a real folder
+        Created, // some were missing and are made now
+        Failed,  // a component is a link, a file or unreadable, or could not be made
+    };
+
+    // `path` must be absolute; empty components are skipped, "." and ".." fail. With `create`
+    // false nothing is made: a missing component fails.
+    TResult Make(const std::string& path, bool create = true);
+
+private:
+    TFileDescriptor FRoot;
+    std::vector<std::pair<std::string, TFileDescriptor>> FChain; // below "/", outermost first
+};
+
 } // namespace platform

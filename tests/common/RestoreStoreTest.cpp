@@ -78,16 +78,46 @@ TEST(RestoreStore, ARestorePointHoldsEveryTickedFolderInRowOrder)
 TEST(RestoreStore, NoKeyEverReplacesAnotherFoldersPath)
 {
     TConfigHome home;
-    const TAppFrame frame;
-    // "A1" in row 2 and "A" in row 12 would both give A12; "a12" only differs in case.
-    ASSERT_TRUE(
-        RecordRestorePoint(frame, {{u"A1"_s, 2, u"/x/A1"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
-    // A second deletion in the same second lands in the same section.
-    ASSERT_TRUE(
-        RecordRestorePoint(frame, {{u"a"_s, 12, u"/y/a"_s}, {u"A"_s, 12, u"/x/A"_s}}, KAfternoon));
+    // "A1" in row 2 and "A" in row 12 would both give A12; "a12" only differs in case; the
+    // folders below a row share its name and index; "A12~1" is what a repeat of A12 becomes.
+    QList<TRestoreRow> rows{{u"A1"_s, 2, u"/x/A1"_s},  {u"A"_s, 12, u"/x/A"_s},
+                            {u"a"_s, 12, u"/y/a"_s},   {u"A12~"_s, 1, u"/z/A12~"_s},
+                            {u"A"_s, 12, u"/x/A/A"_s}, {u"A"_s, 12, u"/x/A/A/A"_s},
+                            {u"A"_s, 12, u"/x/A"_s}};
+    ASSERT_TRUE(RecordRestorePoint(TAppFrame(), rows, KAfternoon));
+    rows.removeLast(); // the same path twice is one folder
+    QStringList expected;
+    for (const TRestoreRow& row : rows)
+        expected.append(row.FPath);
     const auto points = ReadBack(home);
     ASSERT_EQ(points.size(), 1);
-    EXPECT_EQ(points[0].second, (QStringList{u"/x/A1"_s, u"/x/A"_s, u"/y/a"_s}));
+    EXPECT_EQ(points[0].second, expected);
+}
+
+// Two deletions in one second are two restore points: forgetting either leaves the other whole.
+TEST(RestoreStore, EachDeletionInOneSecondIsAPointOfItsOwn)
+{
+    for (const int forget : {0, 1, 2}) {
+        SCOPED_TRACE(forget);
+        TConfigHome home;
+        const TAppFrame frame;
+        const QString base = RestorePointName(KAfternoon);
+        QStringList names(3);
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"A"_s, 0, u"/a"_s}}, KAfternoon, &names[0]));
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"A"_s, 0, u"/b/A"_s}, {u"B"_s, 1, u"/b/B"_s}},
+                                       KAfternoon, &names[1]));
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"A"_s, 0, u"/c"_s}}, KAfternoon, &names[2]));
+        EXPECT_EQ(names, (QStringList{base, base + u" (2)"_s, base + u" (3)"_s}));
+        ASSERT_TRUE(EraseRestorePoint(frame, names[forget]));
+        QList<QPair<QString, QStringList>> expected{
+            {names[0], {u"/a"_s}}, {names[1], {u"/b/A"_s, u"/b/B"_s}}, {names[2], {u"/c"_s}}};
+        expected.removeAt(forget);
+        EXPECT_EQ(ReadBack(home), expected);
+        // A name freed by a forget is taken again by the next deletion of that second.
+        QString again;
+        ASSERT_TRUE(RecordRestorePoint(frame, {{u"D"_s, 0, u"/d"_s}}, KAfternoon, &again));
+        EXPECT_EQ(again, names[forget]);
+    }
 }
 
 TEST(RestoreStore, FolderNamesThatLookLikeIniSyntaxSurviveTheFile)
@@ -126,6 +156,34 @@ TEST(RestoreStore, AFileThatCannotBeReadIsNeverReplaced)
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home))); // exists, but no file can be read there
     EXPECT_FALSE(RecordRestorePoint(TAppFrame(), {{u"A"_s, 0, u"/a"_s}}, KAfternoon));
     EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
+}
+
+// A line edited by hand that the writer cannot write back (a tab, another control character)
+// stops every deletion: the reason names the file, the line and what to do, and the file stays.
+TEST(RestoreStore, ALineTheWriterCannotKeepIsNamedWithWhatToDo)
+{
+    const struct
+    {
+        const char* FName;
+        QByteArray FFile;
+        QString FWhere;
+    } cases[] = {
+        {"TabInAValue", "[P]\r\nA0=/d/a\tb\r\n", u"line 2"_s},
+        {"TabInAName", "; kept\r\n[P]\r\nA0=/d/a\r\n\r\n[Q\tR]\r\nB0=/b\r\n", u"line 5"_s},
+        {"EscapeInABareLine", "[P]\r\nA0=/d/a\r\nnote \x1b[1m\r\n", u"line 3"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TConfigHome home;
+        PutFile(RestoreFile(home), c.FFile);
+        QString error;
+        EXPECT_FALSE(
+            RecordRestorePoint(TAppFrame(), {{u"A"_s, 0, u"/a"_s}}, KAfternoon, nullptr, &error));
+        EXPECT_TRUE(error.startsWith(RestoreFile(home) + u": "_s + c.FWhere + u' '))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(u"edit that line"_s)) << error.toStdString();
+        EXPECT_EQ(FileBytes(RestoreFile(home)), c.FFile);
+    }
 }
 
 TEST(RestoreStore, AFullDiskReportsThatNothingWasRecorded)
@@ -219,19 +277,38 @@ TEST(RestoreStore, DroppingTheFoldersThatStayedKeepsOnlyWhatWent)
         const TAppFrame frame;
         ASSERT_TRUE(RecordRestorePoint(frame, {{u"old"_s, 0, u"/old"_s}}, KAfternoon));
         const QDateTime later = KAfternoon.addSecs(60);
+        const QStringList recorded{u"/p"_s, u"/p/01"_s, u"/p/02"_s};
+        QString name;
         ASSERT_TRUE(RecordRestorePoint(
             frame, {{u"p"_s, 0, u"/p"_s}, {u"01"_s, 0, u"/p/01"_s}, {u"02"_s, 0, u"/p/02"_s}},
-            later));
-        EXPECT_TRUE(DropFromRestorePoint(frame, later, c.FStayed));
+            later, &name));
+        EXPECT_TRUE(DropFromRestorePoint(frame, name, recorded, c.FStayed));
         EXPECT_EQ(RestorePointPaths(RestoreFile(home)), c.FAfter);
     }
+}
+
+// The point a deletion wrote was forgotten and another deletion of that second took its name:
+// trimming the first one's point leaves the second one's alone.
+TEST(RestoreStore, DroppingNeverTouchesAnotherDeletionsPointOfTheSameName)
+{
+    TConfigHome home;
+    const TAppFrame frame;
+    QString first, second;
+    ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}}, KAfternoon, &first));
+    ASSERT_TRUE(EraseRestorePoint(frame, first));
+    ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}, {u"q"_s, 1, u"/q"_s}}, KAfternoon,
+                                   &second));
+    ASSERT_EQ(first, second);
+    EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {u"/p"_s}));
+    EXPECT_EQ(RestorePointPaths(RestoreFile(home)), (QList<QStringList>{{u"/p"_s, u"/q"_s}}));
 }
 
 TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
 {
     TConfigHome home;
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
-    EXPECT_FALSE(DropFromRestorePoint(TAppFrame(), KAfternoon, {u"/a"_s}));
+    EXPECT_FALSE(
+        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {u"/a"_s}));
     EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 

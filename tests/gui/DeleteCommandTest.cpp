@@ -401,6 +401,46 @@ TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
     }
 }
 
+// A row that stays after a partly failed delete keeps only the inner folders still there, so a
+// later delete neither records nor looks for the ones that went.
+TEST_F(DeleteCommand, ARowThatStaysKeepsOnlyTheInnerFoldersStillThere)
+{
+    TTempTree tree;
+    tree.Dir("Top/a");
+    tree.Dir("Top/b");
+    List(tree, {u"Top"_s, u"Top/a"_s, u"Top/b"_s});
+    Tick(u"Top"_s);
+    tree.File("Top/a/late");
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    ASSERT_EQ(Names(), QStringList{u"Top"_s});
+    const auto& below = FMain->FListModel->Rows()[0].FBelow;
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].FPath, tree.Path(u"Top/a"_s));
+    EXPECT_EQ(RestorePoints(), (QList<QStringList>{{tree.Path(u"Top/b"_s)}}));
+}
+
+// A line of Restore.ini edited by hand that the writer cannot keep: the message names the
+// file, the line and what to do, and nothing is deleted.
+TEST_F(DeleteCommand, ALineTheStoreCannotKeepIsNamedInTheMessage)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    List(tree, {u"A"_s});
+    Tick(u"A"_s);
+    const QString restore = FHome.DataFolder() + u"/Restore.ini"_s;
+    const QByteArray edited = "[Old]\r\nOld0=/home/user/Old\twith a tab\r\n";
+    PutFile(restore, edited);
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_EQ(Names(), QStringList{u"A"_s});
+    ASSERT_EQ(FBoxes.size(), 2u);
+    EXPECT_TRUE(
+        FBoxes[1].FText.startsWith(D_RestorePointFailed + u"\n\n"_s + restore + u": line 2 "_s))
+        << FBoxes[1].FText.toStdString();
+    EXPECT_TRUE(FBoxes[1].FText.contains(u"edit that line"_s));
+    EXPECT_EQ(FileBytes(restore), edited);
+}
+
 TEST_F(DeleteCommand, WithoutARestorePointNothingIsDeleted)
 {
     TTempTree tree;
@@ -413,7 +453,9 @@ TEST_F(DeleteCommand, WithoutARestorePointNothingIsDeleted)
     EXPECT_TRUE(tree.IsFolder("A"));
     EXPECT_EQ(Names(), QStringList{u"A"_s});
     ASSERT_EQ(FBoxes.size(), 2u);
-    EXPECT_EQ(FBoxes[1].FText, D_RestorePointFailed);
+    EXPECT_TRUE(FBoxes[1].FText.startsWith(D_RestorePointFailed + u"\n\n"_s + FHome.DataFolder() +
+                                           u"/Restore.ini: "_s))
+        << FBoxes[1].FText.toStdString();
     EXPECT_TRUE(FMain->ListView_Main->isEnabled());
     EXPECT_TRUE(FMain->Command(u"dxBarButton_Tool_Delete"_s)->isEnabled());
 }

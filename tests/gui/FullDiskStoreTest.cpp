@@ -49,7 +49,10 @@ protected:
         for (const QString& name : names)
             EXPECT_TRUE(tree.IsFolder(name.toStdString())) << name.toStdString();
         ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[1].FText, D_RestorePointFailed);
+        // The reason follows, naming the store file.
+        EXPECT_TRUE(boxes[1].FText.startsWith(D_RestorePointFailed + u"\n\n"_s))
+            << boxes[1].FText.toStdString();
+        EXPECT_TRUE(boxes[1].FText.contains(u"Restore.ini"_s)) << boxes[1].FText.toStdString();
         EXPECT_EQ(boxes[1].FIcon, QMessageBox::Warning);
         EXPECT_EQ(FMain->FListModel->Rows().size(), static_cast<std::size_t>(names.size()));
     }

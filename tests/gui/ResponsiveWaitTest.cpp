@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TJobCase{"Delete", TWorkerJob::Delete,
                              [](TTempTree& tree, TQuilletThread& w) {
                                  tree.Dir("gone/below");
-                                 w.FDeleteList = {tree.Path(u"gone"_s) + u'/'};
+                                 w.FDeleteList = {tree.Path(u"gone"_s) + u'/',
+                                                  tree.Path(u"gone/below"_s) + u'/'};
                                  w.FDeleteIds = IdsOf(w.FDeleteList);
                              },
                              [](const TTempTree& tree, const TQuilletThread& w) {

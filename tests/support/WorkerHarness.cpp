@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support/WorkerHarness.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <thread>
@@ -52,13 +55,56 @@ bool TWorkerHarness::Scan(const QStringList& roots, const QStringList& excludes)
     return WaitFor(FWorker->FScanDone);
 }
 
+namespace {
+
+// Appends every real folder below `path` (ending without "/"), depth first, parents first; links
+// and other filesystems are not entered.
+void AppendFoldersBelow(const QString& path, QStringList& out)
+{
+    const platform::TFolderId top = IdOf(path);
+    QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList children;
+    while (it.hasNext())
+        children.append(it.next());
+    children.sort();
+    for (const QString& child : std::as_const(children)) {
+        if (QFileInfo(child).isSymLink() || IdOf(child).FDevice != top.FDevice)
+            continue;
+        out.append(child);
+        AppendFoldersBelow(child, out);
+    }
+}
+
+} // namespace
+
 bool TWorkerHarness::Delete(const QStringList& paths)
 {
-    return Delete(paths, IdsOf(paths));
+    QStringList all;
+    for (const QString& path : paths) {
+        all.append(path);
+        QString plain = path;
+        while (plain.size() > 1 && plain.endsWith(u'/'))
+            plain.chop(1);
+        if (QFileInfo(plain).isDir() && !QFileInfo(plain).isSymLink())
+            AppendFoldersBelow(plain, all);
+    }
+    const bool done = Delete(all, IdsOf(all));
+    FGiven = paths;
+    return done;
+}
+
+QStringList TWorkerHarness::GivenThatStayed() const
+{
+    QStringList out;
+    for (const QString& path : FWorker->FDeleteFailed)
+        if (FGiven.contains(path))
+            out.append(path);
+    return out;
 }
 
 bool TWorkerHarness::Delete(const QStringList& paths, const std::vector<platform::TFolderId>& ids)
 {
+    FGiven = paths;
     FWorker->FDeleteList = paths;
     FWorker->FDeleteIds = ids;
     FWorker->StartDelete();

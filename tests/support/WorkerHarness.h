@@ -21,10 +21,14 @@ public:
     // Each fills the job's input, starts it and waits for its done flag; false on a time-out.
     bool Scan(const QStringList& roots,
               const QStringList& excludes = {QStringLiteral("/WINDOWS/")});
-    // The removal checks each entry against `ids`; without them, the ids of what is at each path
-    // now stand in for what a scan would have recorded.
+    // The removal checks each entry against `ids` and removes nothing it was not given. Without
+    // ids, each entry goes as a scan that found its whole tree would hand it over: followed by
+    // every real folder below it now (links and other filesystems not entered), each with the
+    // id of what is at its path now.
     bool Delete(const QStringList& paths);
     bool Delete(const QStringList& paths, const std::vector<platform::TFolderId>& ids);
+    // The paths given to the last Delete whose folders stayed, without the folders it added.
+    QStringList GivenThatStayed() const;
     bool Recreate(const QStringList& paths);
 
     QStringList Found() const { return FWorker->FFoundPaths; }
@@ -32,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<TQuilletThread> FWorker;
+    QStringList FGiven;
 };
 
 // The device and inode of what is at `path` (the last component not followed); zero when

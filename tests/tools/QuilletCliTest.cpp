@@ -14,6 +14,7 @@
 #include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,44 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
         for (const QString& path : point.FPaths)
             paths.insert(path);
     return paths;
+}
+
+// Starts each shell script with quillet-cli as $0 and its output going to the same place in
+// `outputs` (thrown away where none is given); errors go to the test's own.
+std::vector<std::unique_ptr<QProcess>> StartCliLoops(const QStringList& scripts,
+                                                     const QStringList& outputs = {})
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
+        auto& p = processes.emplace_back(std::make_unique<QProcess>());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(outputs.value(i, QProcess::nullDevice()));
+        p->start(u"sh"_s, {u"-c"_s, scripts[i], CliBinary()});
+        EXPECT_TRUE(p->waitForStarted(30000)) << scripts[i].toStdString();
+    }
+    return processes;
+}
+
+// As the scan wizard and the delete command run it: a scan of `root`, its one row, its
+// deletion with the real clock.
+TDeletionOutcome DeleteAsTheProgramDoes(TQuilletThread& worker, const TAppFrame& frame,
+                                        const QString& root)
+{
+    const auto pause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    worker.FScanRoots = {root};
+    worker.FExcludes = ExclusionPatterns({});
+    worker.StartScan();
+    while (!worker.FScanDone)
+        pause();
+    std::vector<TScanResultRow> rows =
+        BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    EXPECT_EQ(rows.size(), 1u) << root.toStdString();
+    return RunFolderDeletion(worker, frame, rows, pause);
 }
 
 // A tree with two empty trees (A holding B, and C), a folder with a file, and an empty folder
@@ -568,17 +607,69 @@ TEST(QuilletCli, RestoreThatCannotRecreateEveryFolderKeepsThePoint)
     TTempTree tree;
     tree.File("F", "x");
     tree.Dir("G");
-    const QString ini =
-        u"[p]\r\nA0=%1\r\nB1=%2\r\n\r\n"_s.arg(tree.Path(u"F/sub"_s), tree.Path(u"G/new"_s));
-    PutFile(RestoreIni(home), ini.toLocal8Bit());
+    // Values edited by hand that no deletion writes are not made either, as they read or
+    // otherwise.
+    const QString relative = u"quillet-relative-%1/sub"_s.arg(QCoreApplication::applicationPid());
+    const QStringList refused{relative, tree.Path(u"G/../H"_s), tree.Path(u"G/bad\uFFFD"_s)};
+    const QString ini = u"[p]\r\nA0=%1\r\nB1=%2\r\nC2=%3\r\nD3=%4\r\nE4=%5\r\n\r\n"_s.arg(
+        tree.Path(u"F/sub"_s), tree.Path(u"G/new"_s), refused[0], refused[1], refused[2]);
+    PutFile(RestoreIni(home), ini.toUtf8());
 
     const TRun run = RunCli({u"restore"_s, u"--json"_s, u"1"_s});
     ASSERT_EQ(run.FExit, 1) << Show(run);
     const QJsonObject outcome = Json(run).object();
-    EXPECT_EQ(Strings(outcome.value(u"notRestored"_s)), QStringList{tree.Path(u"F/sub"_s)});
+    EXPECT_EQ(Strings(outcome.value(u"notRestored"_s)),
+              QStringList{tree.Path(u"F/sub"_s)} + refused);
     EXPECT_FALSE(outcome.value(u"erased"_s).toBool());
     EXPECT_TRUE(tree.IsFolder("G/new"));
-    EXPECT_EQ(RestorePointPaths(RestoreIni(home)).size(), 1);
+    EXPECT_FALSE(tree.Exists("H"));
+    EXPECT_FALSE(QFileInfo::exists(relative.section(u'/', 0, 0)));
+    EXPECT_EQ(QDir(tree.Path(u"G"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{u"new"_s});
+    EXPECT_EQ(RestorePointPaths(RestoreIni(home)).value(0).size(), 5);
+}
+
+// A folder on the path swapped for a link after the delete: the restore makes nothing where the
+// link leads, says that those folders were not restored, and keeps the point.
+TEST(QuilletCli, ARestoreNeverGoesThroughALinkSwappedIntoItsPath)
+{
+    TConfigHome home;
+    TTempTree tree;
+    tree.File("keep");
+    tree.Dir("P/A/B");
+    const TRun del = RunCli({u"delete"_s, u"--yes"_s, tree.Root()});
+    ASSERT_EQ(del.FExit, 0) << Show(del);
+    ASSERT_FALSE(tree.Exists("P"));
+    tree.Dir("Outside");
+    tree.Link("P", tree.Bytes("Outside"));
+
+    const TRun run = RunCli({u"restore"_s, u"--json"_s, u"1"_s});
+    ASSERT_EQ(run.FExit, 1) << Show(run);
+    const QJsonObject outcome = Json(run).object();
+    QStringList notRestored = Strings(outcome.value(u"notRestored"_s));
+    notRestored.sort();
+    EXPECT_EQ(notRestored,
+              (QStringList{tree.Path(u"P"_s), tree.Path(u"P/A"_s), tree.Path(u"P/A/B"_s)}));
+    EXPECT_TRUE(Strings(outcome.value(u"restored"_s)).isEmpty());
+    EXPECT_FALSE(outcome.value(u"erased"_s).toBool());
+    EXPECT_TRUE(QDir(tree.Path(u"Outside"_s)).isEmpty()) << "made through the link";
+    EXPECT_EQ(RestorePointPaths(RestoreIni(home)).value(0).size(), 3);
+}
+
+// A line edited into Restore.ini that the writer cannot keep: the delete says which line of
+// which file and what to do, and deletes nothing.
+TEST(QuilletCli, DeleteNamesAStoreLineItCannotKeep)
+{
+    TDeleteFixture f;
+    const QByteArray edited = "[Old]\r\nA0=/old\ttab\r\n";
+    PutFile(RestoreIni(f.FHome), edited);
+    const TRun run = RunCli({u"delete"_s, u"--yes"_s, f.FTree.Root()});
+    EXPECT_EQ(run.FExit, 2) << Show(run);
+    const QString err = QString::fromUtf8(run.FErr);
+    EXPECT_TRUE(err.contains(RestoreIni(f.FHome) + u": line 2 "_s)) << Show(run);
+    EXPECT_TRUE(err.contains(u"edit that line"_s)) << Show(run);
+    EXPECT_TRUE(f.FTree.IsFolder("A/B") && f.FTree.IsFolder("C"));
+    EXPECT_EQ(FileBytes(RestoreIni(f.FHome)), edited);
 }
 
 // The re-creation pauses after each folder, so an interrupt lands between folders.
@@ -839,40 +930,19 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         loop.arg(u"delete --yes '%1'/cli$i"_s.arg(root)),
         loop.arg(u"forget \"seed $i\""_s),
     };
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (const QString& script : children) {
-        auto& p = processes.emplace_back(std::make_unique<QProcess>());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(u"sh"_s, {u"-c"_s, script, CliBinary()});
-        ASSERT_TRUE(p->waitForStarted(30000));
-    }
+    const auto processes = StartCliLoops(children);
 
     const TAppFrame frame;
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
-    const auto pause = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    };
     for (int i = 0; i < KRounds; ++i) {
-        // As the scan wizard and the delete command run it: a scan, its rows, their deletion.
-        worker.FScanRoots = {tree.Path(u"prog%1/"_s.arg(i))};
-        worker.FExcludes = ExclusionPatterns({});
-        worker.StartScan();
-        while (!worker.FScanDone)
-            pause();
-        std::vector<TScanResultRow> rows =
-            BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
-        for (TScanResultRow& row : rows)
-            row.FChecked = true;
-        ASSERT_EQ(rows.size(), 1u) << i;
-        const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
+        const TDeletionOutcome outcome =
+            DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
         UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
     }
-    for (auto& p : processes) {
+    for (const auto& p : processes) {
         ASSERT_TRUE(p->waitForFinished(300000));
         EXPECT_EQ(p->exitCode(), 0);
     }
@@ -889,6 +959,58 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         EXPECT_FALSE(recorded.contains(u"/seed/%1"_s.arg(i))) << i;
     }
     EXPECT_EQ(exclusions.size(), 2 * KRounds);
+}
+
+// The program's delete path (the core function its command runs) and quillet-cli each deleting
+// in a loop, many of them within one second, while a third loop forgets the newest point: every
+// point left names exactly the folders its own deletion removed, and every deletion's point is
+// either left or was forgotten.
+TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
+{
+    constexpr int KRounds = 150;
+    TConfigHome home;
+    TTempTree tree;
+    for (int i = 0; i < KRounds; ++i) {
+        tree.Dir("cli" + std::to_string(i) + "/E");
+        tree.Dir("prog" + std::to_string(i) + "/E");
+    }
+    const QString root = tree.Root();
+    const QString forgotten = home.Path() + u"/forgotten.txt"_s;
+    const QString loop = u"for i in $(seq 0 %1); do \"$0\" %2; done"_s.arg(KRounds - 1);
+    const auto processes = StartCliLoops(
+        {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)), loop.arg(u"forget 1"_s)},
+        {QProcess::nullDevice(), forgotten});
+    const TAppFrame frame;
+    TQuilletThread worker;
+    worker.Initialize();
+    worker.start();
+    for (int i = 0; i < KRounds; ++i) {
+        const TDeletionOutcome outcome =
+            DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
+        ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
+    }
+    for (const auto& p : processes) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+
+    const qsizetype erased = FileBytes(forgotten).count("restore point erased: ");
+    const QList<TRestorePoint> points = ReadRestorePoints(RestoreIni(home));
+    EXPECT_EQ(points.size() + erased, 2 * KRounds);
+    QSet<QString> names, deletions;
+    for (const TRestorePoint& point : points) {
+        EXPECT_FALSE(names.contains(point.FName)) << point.FName.toStdString();
+        names.insert(point.FName);
+        QStringList paths = point.FPaths;
+        paths.sort();
+        ASSERT_EQ(paths.size(), 2) << paths.join(u' ').toStdString();
+        EXPECT_EQ(paths[1], paths[0] + u"/E"_s);
+        const QString folder = paths[0].mid(root.size() + 1);
+        EXPECT_TRUE(folder.startsWith(u"cli"_s) || folder.startsWith(u"prog"_s))
+            << folder.toStdString();
+        EXPECT_FALSE(deletions.contains(folder)) << "two points name " << folder.toStdString();
+        deletions.insert(folder);
+    }
 }
 
 } // namespace

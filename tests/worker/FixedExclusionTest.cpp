@@ -174,7 +174,7 @@ TEST(FixedExclusion, TheUsersOwnFoldersAndTheDataFolderAreNeverReported)
     EXPECT_TRUE(tree.IsFolder("home/Vorlagen"));
     EXPECT_TRUE(tree.IsFolder("home/cfg/Corvana/Brightwell V6/Quillet/kept"));
     EXPECT_FALSE(tree.Exists("home/Old"));
-    EXPECT_EQ(h.Worker().FDeleteFailed, entries.mid(0, 2));
+    EXPECT_EQ(h.GivenThatStayed(), entries.mid(0, 2));
 }
 
 TEST(FixedExclusion, TheSystemTreesAndTheRootsLostAndFoundAreTrees)
@@ -215,7 +215,7 @@ TEST(FixedExclusion, LostAndFoundAtAVolumeRootIsNeitherReportedNorRemoved)
 
     ASSERT_TRUE(h.Delete({tree.Path(u"vol/lost+found"_s)}));
     EXPECT_TRUE(tree.IsFolder("vol/lost+found"));
-    EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(u"vol/lost+found"_s)});
+    EXPECT_EQ(h.GivenThatStayed(), QStringList{tree.Path(u"vol/lost+found"_s)});
 }
 
 TEST(FixedExclusion, TheRemovalNeitherRemovesNorEntersAFixedFolder)
@@ -239,7 +239,7 @@ TEST(FixedExclusion, TheRemovalNeitherRemovesNorEntersAFixedFolder)
         EXPECT_TRUE(tree.IsFolder(kept)) << kept;
     EXPECT_FALSE(tree.Exists("A/gone"));
     EXPECT_FALSE(tree.Exists("plain"));
-    EXPECT_EQ(h.Worker().FDeleteFailed, entries.mid(0, 3));
+    EXPECT_EQ(h.GivenThatStayed(), entries.mid(0, 3));
 }
 
 // Why a root is kept, for the message before the scan, with the user's folders inside a system
@@ -301,7 +301,7 @@ TEST(FixedExclusion, TheRemovalRefusesAnEntryInsideATree)
     EXPECT_TRUE(tree.IsFolder("sys/lib/dpkg/updates"));
     EXPECT_TRUE(tree.IsFolder("sys/lib/dpkg/parts"));
     EXPECT_FALSE(tree.Exists("sys/home/me/Old"));
-    EXPECT_EQ(h.Worker().FDeleteFailed, entries.mid(0, 2));
+    EXPECT_EQ(h.GivenThatStayed(), entries.mid(0, 2));
 }
 
 TEST(ScanRoot, RefusesPathsThatCannotBeHeldAndPseudoFilesystems)

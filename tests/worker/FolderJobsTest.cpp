@@ -7,7 +7,9 @@
 #include "platform/fs/FileDescriptor.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -162,8 +164,8 @@ TEST_P(RemovalCases, RemovesOnlyEmptyFoldersAndReportsWhatStays)
         EXPECT_FALSE(tree.Exists(gone)) << gone;
     for (const std::string& kept : c.FKept)
         EXPECT_TRUE(tree.Exists(kept)) << kept;
-    EXPECT_EQ(h.Worker().FDeleteFailed, Absolute(tree, c.FFailed, slash));
-    const auto count = static_cast<std::int32_t>(c.FEntries.size());
+    EXPECT_EQ(h.GivenThatStayed(), Absolute(tree, c.FFailed, slash));
+    const auto count = static_cast<std::int32_t>(h.Worker().FDeleteList.size());
     EXPECT_EQ(h.Worker().FProgressPos.load(), count);
     EXPECT_EQ(h.Worker().FProgressMax.load(), count);
 }
@@ -283,7 +285,7 @@ TEST(Removal, AnEmptyListEndsAtOnceAndReportsNothing)
     TWorkerHarness h;
     // A job with something to report first, so a stale report would show.
     ASSERT_TRUE(h.Delete({tree.Path(u"A"_s)}));
-    ASSERT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(u"A"_s)});
+    ASSERT_EQ(h.GivenThatStayed(), QStringList{tree.Path(u"A"_s)});
 
     ASSERT_TRUE(h.Delete({}));
     EXPECT_TRUE(h.Worker().FDeleteFailed.isEmpty());
@@ -324,7 +326,7 @@ TEST_P(RemovalAfterScan, AFileAddedSinceTheScanKeepsItsFoldersAndSiblingsStillGo
     for (const QString& entry : wholeList ? found : QStringList{tree.Path(u"A/"_s)})
         if (stays.contains(entry))
             expectedFailed.append(entry);
-    EXPECT_EQ(h.Worker().FDeleteFailed, expectedFailed);
+    EXPECT_EQ(h.GivenThatStayed(), expectedFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, RemovalAfterScan, testing::Bool(), [](const auto& info) {
@@ -374,7 +376,7 @@ TEST_P(RemovalAcrossMounts, AMountedFolderIsNeverEnteredAndKeepsItsParents)
     EXPECT_TRUE(tree.IsFolder("A"));
     EXPECT_TRUE(IsMountPoint(tree.Bytes("A/M")));
     EXPECT_EQ(tree.IsFolder("A/E"), entryIsMount) << "the rest of the tree is still cleaned";
-    EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(entryIsMount ? u"A/M"_s : u"A"_s)});
+    EXPECT_EQ(h.GivenThatStayed(), QStringList{tree.Path(entryIsMount ? u"A/M"_s : u"A"_s)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -666,12 +668,26 @@ TEST_P(RemovalDeep, ADeepTreeIsWalkedToTheBottom)
     if (HasFatalFailure())
         return;
 
+    // Every level as the scan lists it, each with its id, read one level at a time.
+    QStringList entries{tree.Path(u"Top"_s)};
+    std::vector<platform::TFolderId> ids{IdOf(entries[0])};
+    {
+        platform::TFileDescriptor fd = OpenFolderAt(AT_FDCWD, top);
+        for (int i = 0; i < c.FDepth; ++i) {
+            fd = OpenFolderAt(fd.Get(), name);
+            struct stat st;
+            ASSERT_EQ(::fstat(fd.Get(), &st), 0);
+            entries.append(entries.back() + u'/' + Q(name));
+            ids.push_back({static_cast<std::uint64_t>(st.st_dev), st.st_ino});
+        }
+    }
     TWorkerHarness h;
-    ASSERT_TRUE(h.Delete({tree.Path(u"Top"_s)}));
+    ASSERT_TRUE(h.Delete(entries, ids));
 
     if (c.FFileAtBottom) {
         EXPECT_EQ(MeasureChain(top, name), std::make_pair(c.FDepth, true));
-        EXPECT_EQ(h.Worker().FDeleteFailed, QStringList{tree.Path(u"Top"_s)});
+        ASSERT_FALSE(h.Worker().FDeleteFailed.isEmpty());
+        EXPECT_EQ(h.Worker().FDeleteFailed.front(), tree.Path(u"Top"_s));
     } else {
         EXPECT_FALSE(tree.Exists("Top")) << "levels left: " << MeasureChain(top, name).first;
         EXPECT_TRUE(h.Worker().FDeleteFailed.isEmpty());
@@ -694,16 +710,23 @@ TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
     constexpr int KTrees = 400;
     const TNames shape = {"a/b/c/d", "a/b/e", "x/y"};
     TTempTree tree;
+    // Each tree's folders as the scan lists them: the top first, then every folder inside.
+    const TNames inside = {"a", "a/b", "a/b/c", "a/b/c/d", "a/b/e", "x", "x/y"};
+    const int perTree = 1 + static_cast<int>(inside.size());
     TNames entries;
+    TNames listed;
     for (int i = 0; i < KTrees; ++i) {
         const std::string name = "T" + std::to_string(i);
         for (const std::string& inner : shape)
             tree.Dir(name + "/" + inner);
         entries.push_back(name);
+        listed.push_back(name);
+        for (const std::string& inner : inside)
+            listed.push_back(name + "/" + inner);
     }
     TWorkerHarness h;
     TQuilletThread& worker = h.Worker();
-    worker.FDeleteList = Absolute(tree, entries, true);
+    worker.FDeleteList = Absolute(tree, listed, true);
     worker.FDeleteIds = IdsOf(worker.FDeleteList);
     worker.StartDelete();
     while (worker.FProgressPos < 1 && !worker.FDeleteDone)
@@ -712,6 +735,7 @@ TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
     ASSERT_TRUE(WaitFor(worker.FDeleteDone));
 
     TNames untouched;
+    TNames untouchedListed;
     int removed = 0;
     for (const std::string& entry : entries) {
         if (!tree.Exists(entry)) {
@@ -721,11 +745,16 @@ TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
         for (const std::string& inner : shape)
             EXPECT_TRUE(tree.IsFolder(entry + "/" + inner)) << entry << " was left half removed";
         untouched.push_back(entry);
+        untouchedListed.push_back(entry);
+        for (const std::string& inner : inside)
+            untouchedListed.push_back(entry + "/" + inner);
     }
     EXPECT_GT(untouched.size(), 0U) << "the stop did not end the job early";
-    EXPECT_EQ(worker.FProgressPos.load(), removed);
-    EXPECT_EQ(worker.FProgressMax.load(), KTrees);
-    EXPECT_EQ(worker.FDeleteFailed, Absolute(tree, untouched, true));
+    // The stop may come between a tree's top and the entries inside it, which went with it.
+    EXPECT_LE(worker.FProgressPos.load(), removed * perTree);
+    EXPECT_GT(worker.FProgressPos.load(), (removed - 1) * perTree);
+    EXPECT_EQ(worker.FProgressMax.load(), KTrees * perTree);
+    EXPECT_EQ(worker.FDeleteFailed, Absolute(tree, untouchedListed, true));
 
     // The stop belongs to that job only: the next removal runs to the end.
     ASSERT_TRUE(h.Delete(Absolute(tree, untouched, true)));
@@ -745,6 +774,7 @@ struct TRecreateCase
     TNames FFolders; // folders there afterwards
     TNames FFailed;  // entries expected in FRecreateFailed, in list order
     bool FNeedsNonRoot = false;
+    TNames FAbsent = {}; // nothing may be made there: where a link on the way leads
 };
 
 void PrintTo(const TRecreateCase& c, std::ostream* os)
@@ -769,6 +799,8 @@ TEST_P(RecreationCases, CreatesWhatIsMissingAndReportsWhatCannotBe)
 
     for (const std::string& folder : c.FFolders)
         EXPECT_TRUE(tree.IsFolder(folder)) << folder;
+    for (const std::string& absent : c.FAbsent)
+        EXPECT_FALSE(tree.Exists(absent)) << absent;
     EXPECT_EQ(h.Worker().FRecreateFailed, Absolute(tree, c.FFailed, slash));
     // Whatever stood in the way is left as it was.
     EXPECT_EQ(InodeOf(tree, "F"), fileBefore);
@@ -812,11 +844,73 @@ const TRecreateCase KRecreateCases[] = {
      {"G"},
      {"Locked/X"},
      true},
+    // A parent swapped for a link after the deletion: the entry is not re-created, nothing
+    // appears where the link leads, and the entries beside it still come back.
+    {"AParentSwappedForALinkIsNotFollowed",
+     [](TTempTree& t) {
+         t.Dir("Outside");
+         t.Link("P", t.Bytes("Outside"));
+     },
+     {"P/A", "P/A/B", "G"},
+     {"G", "Outside"},
+     {"P/A", "P/A/B"},
+     false,
+     {"Outside/A"}},
+    {"ALinkDeeperOnThePathIsNotFollowed",
+     [](TTempTree& t) {
+         t.Dir("Outside/Q");
+         t.Dir("P");
+         t.Link("P/Q", t.Bytes("Outside/Q"));
+     },
+     {"P/Q/R/S", "P/T"},
+     {"P/T", "Outside/Q"},
+     {"P/Q/R/S"},
+     false,
+     {"Outside/Q/R"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trees, RecreationCases,
                          testing::Combine(testing::ValuesIn(KRecreateCases), testing::Bool()),
                          TCaseName());
+
+// Values a deletion never writes, edited into Restore.ini by hand: each is reported as not
+// re-created and nothing is made for it, while a good entry beside it comes back.
+TEST(Recreation, AValueNoDeletionWritesIsRefusedAndNothingIsMade)
+{
+    TTempTree tree;
+    const QString root = tree.Root();
+    const struct
+    {
+        const char* FName;
+        QString FValue;
+    } cases[] = {
+        {"Relative", u"made/here"_s},
+        {"DotDot", root + u"/a/../b"_s},
+        {"Dot", root + u"/a/./b"_s},
+        {"EmptyComponent", root + u"/a//b"_s},
+        {"ControlCharacter", root + u"/ab"_s},
+        {"Tab", root + u"/a	b"_s},
+        {"C1Control", root + u"/ab"_s},
+        {"ReplacementCharacter", root + u"/a�b"_s},
+        {"NameEndingInABlank", root + u"/a /b"_s},
+        {"Empty", QString()},
+        {"Root", u"/"_s},
+    };
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root)); // a relative value would land here
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TWorkerHarness h;
+        const QString good = tree.Path(u"good"_s);
+        ASSERT_TRUE(h.Recreate({c.FValue, good}));
+        EXPECT_EQ(h.Worker().FRecreateFailed, QStringList{c.FValue});
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot),
+                  QStringList{u"good"_s});
+        ASSERT_TRUE(QDir(good).removeRecursively());
+    }
+}
 
 TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
 {

@@ -6,6 +6,7 @@
 #include "common/ExclusionStore.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreError.h"
+#include "common/TextFile.h"
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
@@ -262,9 +263,17 @@ int RunDeleteCommand(const QStringList& args)
         return true;
     });
     if (!outcome.FPointWritten)
-        return Refuse(QStringLiteral("the restore point cannot be written to Restore.ini in "
-                                     "the data folder; nothing was deleted"));
+        return Refuse(QStringLiteral("the restore point cannot be written; nothing was "
+                                     "deleted: ") +
+                      outcome.FPointError);
 
+    // The removal went as reported; only the point could not be cut down to what went, so a
+    // restore of it will find some of its folders in place.
+    if (!outcome.FPointTrimmed)
+        std::fprintf(stderr,
+                     "quillet-cli: the restore point still lists folders that were not removed: "
+                     "%s\n",
+                     qPrintable(PrintableText(outcome.FPointError)));
     const bool interrupted = Interrupted();
     if (json) {
         WriteJson(QJsonObject{{QStringLiteral("point"), outcome.FPointName},
