@@ -21,6 +21,10 @@ QString D_RestorePointFailed;
 QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
+QString D_RestoreEraseFailed;
+QString D_StoreLockWait;
+QString D_StoreLockGiveUp;
+QString D_StoreLockGaveUp;
 
 namespace {
 
@@ -61,6 +65,13 @@ const TMessage Messages[] = {
     {&D_ScanFolderSystem, "D_ScanFolderSystem",
      "This folder cannot be scanned: it lies on a file system that the system makes up for "
      "itself, which holds no folders of yours."},
+    {&D_RestoreEraseFailed, "D_RestoreEraseFailed",
+     "The restore point could not be erased, so it was kept."},
+    {&D_StoreLockWait, "D_StoreLockWait",
+     "Waiting for another Quillet, which is changing this file:"},
+    {&D_StoreLockGiveUp, "D_StoreLockGiveUp", "Give Up"},
+    {&D_StoreLockGaveUp, "D_StoreLockGaveUp",
+     "Quillet stopped waiting for another Quillet; nothing was changed."},
 };
 
 } // namespace

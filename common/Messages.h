@@ -28,6 +28,10 @@ extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;
+extern QString D_RestoreEraseFailed;
+extern QString D_StoreLockWait;
+extern QString D_StoreLockGiveUp;
+extern QString D_StoreLockGaveUp;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

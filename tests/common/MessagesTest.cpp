@@ -66,6 +66,13 @@ const TMessageCase AllMessages[] = {
     {&D_ScanFolderSystem, u"D_ScanFolderSystem"_s,
      u"This folder cannot be scanned: it lies on a file system that the system makes up for "
      "itself, which holds no folders of yours."_s},
+    {&D_RestoreEraseFailed, u"D_RestoreEraseFailed"_s,
+     u"The restore point could not be erased, so it was kept."_s},
+    {&D_StoreLockWait, u"D_StoreLockWait"_s,
+     u"Waiting for another Quillet, which is changing this file:"_s},
+    {&D_StoreLockGiveUp, u"D_StoreLockGiveUp"_s, u"Give Up"_s},
+    {&D_StoreLockGaveUp, u"D_StoreLockGaveUp"_s,
+     u"Quillet stopped waiting for another Quillet; nothing was changed."_s},
 };
 
 // A translator over a program folder whose only language file holds `lines`, or none at all.

@@ -512,9 +512,10 @@ TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)
     EXPECT_EQ(ListedPoints(), QStringList{first});
 }
 
-// A point the file still holds stays listed: after a Delete, and after a full restore, whose
-// folders are back all the same. A read-only filesystem refuses the rewrite even to root.
-TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListed)
+// A point the file still holds stays listed, and the user is told which file and why: after a
+// Delete, and after a full restore, whose folders are back all the same but which is not
+// reported as finished. A read-only filesystem refuses the rewrite even to root.
+TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListedAndSaysWhy)
 {
     TMountGuard mount(FHome.DataFolder().toStdString());
     if (!mount.Mounted())
@@ -525,20 +526,30 @@ TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListed)
     ASSERT_EQ(::mount("tmpfs", FHome.DataFolder().toLocal8Bit().constData(), "tmpfs",
                       MS_REMOUNT | MS_RDONLY, nullptr),
               0);
-    const QByteArray before = FileBytes(RestoreFilePath(*AppFrame));
+    const QString file = RestoreFilePath(*AppFrame);
+    const QByteArray before = FileBytes(file);
     FDialog->show();
+    const auto saysWhy = [&](const TShownMessage& shown) {
+        const qsizetype at = shown.FText.indexOf(file + u": "_s);
+        return shown.FText.startsWith(D_RestoreEraseFailed) && at > 0 &&
+               shown.FText.size() > at + file.size() + 2 && shown.FIcon == QMessageBox::Warning;
+    };
 
     Click(first);
     FDialog->Button_Restroe_Delete->click();
     EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_TRUE(saysWhy(FMessages[1])) << FMessages[1].FText.toStdString();
 
+    FMessages.clear();
     Click(second);
     FDialog->Button_Restroe_Restore->click();
     EXPECT_TRUE(tree.IsFolder("y"));
     EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
-    ASSERT_FALSE(FMessages.isEmpty());
-    EXPECT_EQ(FMessages.last().FText, D_RestoreFinish);
-    EXPECT_EQ(FileBytes(RestoreFilePath(*AppFrame)), before);
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_TRUE(saysWhy(FMessages[1])) << FMessages[1].FText.toStdString();
+    EXPECT_TRUE(CommandsEnabled()); // still shown, for another try
+    EXPECT_EQ(FileBytes(file), before);
 }
 
 } // namespace
