@@ -7,6 +7,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include <cstdio>
@@ -74,8 +75,14 @@ int main(int argc, char* argv[])
     TSingleInstance instance(QStringLiteral("_Corvana_Quillet_"),
                              QStringLiteral("TQuillet_FormMain"));
     if (!instance.TryBecomeTheOnlyCopy()) {
-        instance.SendShowInstance();
-        return 0; // silently, whether or not a window answered
+        // The running copy's window comes forward; a copy that holds the lock and does not
+        // answer is named, so that the start does not end without a word.
+        if (!instance.SendShowInstance())
+            std::fprintf(stderr,
+                         "Quillet: another copy holds the lock %s but did not answer; it may "
+                         "be busy or hung\n",
+                         QFile::encodeName(instance.LockPath()).constData());
+        return 0;
     }
     InstallFatalSignalReport();
 

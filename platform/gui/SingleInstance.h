@@ -36,7 +36,8 @@ public:
     ~TSingleInstance() override;
 
     // Takes the lock; false when another copy holds it. A lock that holds no live copy (left
-    // by a copy that died, empty, unreadable, a dangling link) is taken over. True also when
+    // by a copy that died, empty, unreadable, a link, a FIFO or another non-file, one naming a
+    // copy on another machine) is taken over; a link goes, never its target. True also when
     // no runtime folder can be found, and when the lock cannot be used at all (a folder in its
     // place, no permission): the start then goes on as the only copy and says why on
     // standard error.
@@ -52,6 +53,9 @@ public:
     // about `timeoutMs` (the running copy may hold the lock before it listens), and waits for
     // its answer. False when no window answered.
     bool SendShowInstance(int timeoutMs = 1000);
+
+    // The lock file's path; empty when there is no runtime folder.
+    const QString& LockPath() const { return FLockPath; }
 
 signals:
     void ShowInstanceRequested();
