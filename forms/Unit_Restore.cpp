@@ -376,6 +376,9 @@ void TQuillet_FormRestore::FormShow()
     FDetailsModel->Clear();
     FShownPoint = QPersistentModelIndex();
     SetCommandsEnabled(false);
+    // Every showing starts at the first control of the tab order, not at the one the last
+    // showing ended on, so the keyboard finds the same way each time.
+    ListView_Details->setFocus(Qt::OtherFocusReason);
     FormResize();
     if (Language != nullptr)
         Language->TranslateForm(this);
