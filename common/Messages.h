@@ -28,6 +28,13 @@ extern QString D_RestorePointFailed;
 extern QString D_RestoreFailed;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;
+extern QString D_ScanFolderMissing;
+extern QString D_HandOverBusy;
+extern QString D_NoticeScanFound;
+extern QString D_NoticeDeleted;
+extern QString D_NoticeNotDeleted;
+extern QString D_NoticeRestored;
+extern QString D_NoticeNotRestored;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();
