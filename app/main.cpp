@@ -7,6 +7,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 
@@ -16,12 +17,17 @@
 namespace {
 
 constexpr const char* KHelpText =
-    "Usage: Quillet [--help | --version]\n"
+    "Usage: Quillet [--help | --version] [FOLDER]\n"
     "\n"
     "Finds empty folders on the local drives or below one folder, lists them with their\n"
     "creation dates and deletes the ticked ones after recording a restore point from which\n"
     "they can be re-created. One copy runs per user: starting it again brings the running\n"
     "copy's window to the front.\n"
+    "\n"
+    "With a FOLDER, the scan wizard opens on that folder and scans it at once; a folder that\n"
+    "cannot be scanned leaves the wizard open on it with the reason. When a copy already runs,\n"
+    "the folder is handed to it: it comes to the front and scans the folder, unless a scan,\n"
+    "deletion, restore or dialog is under way, which it says. Only the first FOLDER counts.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
@@ -29,7 +35,8 @@ constexpr const char* KHelpText =
     "  --write-language-template FILE\n"
     "                 Write every text the program shows, in English, as a language file.\n"
     "\n"
-    "Qt's own options (such as -platform NAME) apply; any other argument is ignored.\n"
+    "Qt's own options (such as -platform NAME) apply; any other option is ignored. Put -- before\n"
+    "a FOLDER whose name begins with -.\n"
     "See also quillet-scan(1), the command-line scanner.\n";
 
 // --help and --version, answered before anything needs a display or looks for a running copy.
@@ -48,6 +55,37 @@ int AnswerInfoOption(int argc, char* argv[])
         return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
     }
     return -1;
+}
+
+// The folder given on the command line, once Qt has taken its own options out: the first
+// argument that is no option, made absolute against the current folder; empty when none. Kept
+// as bytes, so that a name in another encoding still reaches the check that refuses it.
+QByteArray FolderArgument(int argc, char* argv[])
+{
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if ((options && arg.startsWith('-')) || arg.isEmpty())
+            continue;
+        if (arg.startsWith('/'))
+            return arg;
+        return QFile::encodeName(QDir::currentPath()) + '/' + arg;
+    }
+    return {};
+}
+
+// The running copy's side of a folder given at start or handed over: the wizard opens on it.
+void StartOnFolderArgument(const QByteArray& folder)
+{
+    if (folder.isEmpty() || Quillet_FormMain == nullptr)
+        return;
+    bool exact = false;
+    const QString path = TSingleInstance::DecodeFolder(folder, &exact);
+    Quillet_FormMain->SetStartFolder(path, exact);
 }
 
 } // namespace
@@ -74,10 +112,14 @@ int main(int argc, char* argv[])
 
     TSingleInstance instance(QStringLiteral("_Corvana_Quillet_"),
                              QStringLiteral("TQuillet_FormMain"));
+    const QByteArray folder = FolderArgument(argc, argv);
     if (!instance.TryBecomeTheOnlyCopy()) {
-        // The running copy's window comes forward; a copy that holds the lock and does not
-        // answer is named, so that the start does not end without a word.
-        if (!instance.SendShowInstance())
+        // The running copy's window comes forward, with the folder to scan if one was given; a
+        // copy that holds the lock and does not answer is named, so that the start does not
+        // end without a word.
+        const bool answered =
+            folder.isEmpty() ? instance.SendShowInstance() : instance.SendShowFolder(folder);
+        if (!answered)
             std::fprintf(stderr,
                          "Quillet: another copy holds the lock %s but did not answer; it may "
                          "be busy or hung\n",
@@ -87,8 +129,8 @@ int main(int argc, char* argv[])
     InstallFatalSignalReport();
 
     CreateProgramWindows();
-    QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested, Quillet_FormMain,
-                     &TQuillet_FormMain::ShowInstance);
+    ConnectSecondStarts(instance, Quillet_FormMain);
+    StartOnFolderArgument(folder);
     instance.Listen();
 
     const QPointer<TQuilletThread> worker = WorkerThread;

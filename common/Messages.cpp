@@ -21,6 +21,13 @@ QString D_RestorePointFailed;
 QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
+QString D_ScanFolderMissing;
+QString D_HandOverBusy;
+QString D_NoticeScanFound;
+QString D_NoticeDeleted;
+QString D_NoticeNotDeleted;
+QString D_NoticeRestored;
+QString D_NoticeNotRestored;
 QString D_RestoreEraseFailed;
 QString D_StoreLockWait;
 QString D_StoreLockGiveUp;
@@ -65,6 +72,17 @@ const TMessage Messages[] = {
     {&D_ScanFolderSystem, "D_ScanFolderSystem",
      "This folder cannot be scanned: it lies on a file system that the system makes up for "
      "itself, which holds no folders of yours."},
+    {&D_ScanFolderMissing, "D_ScanFolderMissing",
+     "This folder cannot be scanned: there is no folder at this path."},
+    {&D_HandOverBusy, "D_HandOverBusy",
+     "Quillet is busy, so this folder was not scanned. Try again when the current task has "
+     "finished."},
+    // Notification lines at the end of a long job; %1 is a count.
+    {&D_NoticeScanFound, "D_NoticeScanFound", "%1 empty folders found"},
+    {&D_NoticeDeleted, "D_NoticeDeleted", "Deleted %1 folders"},
+    {&D_NoticeNotDeleted, "D_NoticeNotDeleted", "%1 could not be deleted"},
+    {&D_NoticeRestored, "D_NoticeRestored", "Re-created %1 folders"},
+    {&D_NoticeNotRestored, "D_NoticeNotRestored", "%1 could not be re-created"},
     {&D_RestoreEraseFailed, "D_RestoreEraseFailed",
      "The restore point could not be erased, so it was kept."},
     {&D_StoreLockWait, "D_StoreLockWait",

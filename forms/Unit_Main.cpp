@@ -142,6 +142,7 @@ void TQuillet_FormMain::FormShow()
 
 void TQuillet_FormMain::FormActivate()
 {
+    FActivationDone = true;
     if (isVisible() && AppFrame != nullptr) // not when the window closed right after showing
         dxBarButton_File_ScanClick();
 }
@@ -238,6 +239,7 @@ void TQuillet_FormMain::RunScanWizard()
 {
     if (Quillet_FormScanWizard != nullptr) {
         CenterDialog(Quillet_FormScanWizard);
+        QueueStartFolder();
         Quillet_FormScanWizard->exec();
     }
     UpdateListCaption();

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QTreeView;
+class TSingleInstance;
 class TdxStatusBar;
 
 // The main window: the result list, the menus and the tool bar, and the owner of the shared
@@ -33,6 +34,15 @@ public:
 
     // The show-instance step: a second start asked this copy to come to the front.
     void ShowInstance();
+
+    // A folder given at start: the first activation's wizard opens on it and scans it.
+    void SetStartFolder(const QString& folder, bool heldExactly = true);
+    // A folder handed over by a second start (after ShowInstance): scanned as a start folder
+    // when the program is idle; while a job or a dialog runs, the user is told that it is busy
+    // and nothing is scanned.
+    void ScanHandedFolder(const QString& folder, bool heldExactly = true);
+    // Whether a job runs, or a dialog other than the scan wizard waiting for its user.
+    bool IsBusy() const;
 
     // Places a modal dialog over the middle of this window (outer frames, halves truncated).
     void CenterDialog(QWidget* dialog) const;
@@ -120,6 +130,9 @@ private:
     void ShowDeleteProgress(int done, int total);
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
+    // Has the scan wizard, once shown, start on the start folder, if there is one.
+    void QueueStartFolder();
+
     void FormCreate();
     void FormShow();
     void FormActivate();
@@ -140,6 +153,10 @@ private:
 
     std::array<QAction*, static_cast<std::size_t>(TMainCommand::Count)> FCommands{};
     bool FCommandsLocked = false; // a removal runs
+    // The folder the next opening of the scan wizard starts on; empty for none.
+    QString FStartFolder;
+    bool FStartFolderExact = true;
+    bool FActivationDone = false; // the first activation's wizard has been asked for
     bool FShown = false;
     bool FActivated = false;
     bool FClosed = false;
@@ -148,6 +165,10 @@ private:
 // Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another
 // length compares equal to everything.
 int CompareDates(const QString& a, const QString& b);
+
+// Lets the second starts that `instance` hears from reach `main`: each brings it to the front,
+// and a handed-over folder is scanned from the main loop once the second start has its answer.
+void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main);
 
 // The program's windows, created in this order by the entry; null before and after.
 extern TQuillet_FormMain* Quillet_FormMain;

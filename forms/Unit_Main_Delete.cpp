@@ -9,6 +9,7 @@
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "controls/StatusBarPanels.h"
+#include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "worker/Unit_ScanThread.h"
@@ -73,12 +74,14 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     };
     watch.FProgressMs = 200;
     TJobTurns turn(w, watch); // the worker frees itself if the window closes
+    const TLongJobNotice notice;
     const TDeletionOutcome outcome =
         RunFolderDeletion(*w, frame, ticked, [&turn] { return turn(); });
     if (FClosed || !outcome.FFinished)
         return; // the window closed during the removal: nothing left to update
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
+        notice.Finished(D_RestorePointFailed);
         Inform(this, windowTitle(), D_RestorePointFailed, QMessageBox::Warning);
         SetDeleteLock(false);
         return;
@@ -93,6 +96,10 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = static_cast<qsizetype>(ticked.size()) - removed;
+    QString line = NoticeLine(D_NoticeDeleted, removed);
+    if (failedRows > 0)
+        line += QStringLiteral("; ") + NoticeLine(D_NoticeNotDeleted, failedRows);
+    notice.Finished(line);
     QString note;
     if (failedRows == 0)
         note = D_DeleteFinish;

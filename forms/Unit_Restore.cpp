@@ -9,6 +9,7 @@
 #include "common/StoreLock.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
+#include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/TextFit.h"
@@ -569,6 +570,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
             imgProgressBar_Restore->SetPosition(static_cast<int>(
                 static_cast<qint64>(imgProgressBar_Restore->Max()) * w.FProgressPos / max));
     };
+    const TLongJobNotice notice;
     const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Recreate, watch);
 
     Button_Restroe_Restore->raise();
@@ -583,6 +585,10 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     if (end == TJobEnd::Finished && !FAbortRequested) {
         // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
         const qsizetype failed = worker->FRecreateFailed.size();
+        QString line = NoticeLine(D_NoticeRestored, worker->FRecreateList.size() - failed);
+        if (failed > 0)
+            line += QStringLiteral("; ") + NoticeLine(D_NoticeNotRestored, failed);
+        notice.Finished(line);
         if (failed > 0) {
             Inform(this, windowTitle(),
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +

@@ -6,6 +6,7 @@
 #include "common/PLanguage.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
+#include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/TextFit.h"
@@ -464,6 +465,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
                 imgProgressBar_Wizard_Main->SetPosition(static_cast<int>(p));
         }
     };
+    const TLongJobNotice notice;
     const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Scan, watch);
 
     if (end == TJobEnd::Finished && !FAbortRequested) {
@@ -507,5 +509,6 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         }
         return;
     }
+    notice.Finished(NoticeLine(D_NoticeScanFound, main->FListModel->rowCount()));
     accept();
 }

@@ -49,6 +49,14 @@ public:
     void Button_StopClick();
     void Button_CloseClick();
 
+    // For a folder given at start or handed over by a second start, with the wizard shown and
+    // no scan running: chooses folder mode with `folder` in the path field and presses Scan,
+    // as the user would. A path that cannot be held exactly (`heldExactly` false, or a text the
+    // field cannot take as it is) or that names no folder leaves the wizard on it and says why;
+    // every other refusal is the Scan button's own.
+    void StartOnFolder(const QString& folder, bool heldExactly = true);
+    bool Scanning() const { return FScanning; }
+
     // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
     static QString ScanPathOf(const QString& text);
 

@@ -42,7 +42,7 @@ echo "package: $(basename "$deb")"
 # dpkg-shlibdeps worked out the libraries; the Qt plugins are named by hand.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for needed in libc6 libqt6core6 libqt6widgets6 qt6-qpa-plugins libqt6svg6; do
+for needed in libc6 libqt6core6 libqt6widgets6 libqt6dbus6 qt6-qpa-plugins libqt6svg6; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 
@@ -50,6 +50,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/bin/quillet-cli ./usr/lib/quillet/libAbout.so \
     ./usr/share/applications/org.example.quillet.desktop \
     ./usr/share/metainfo/org.example.quillet.metainfo.xml \
+    ./usr/share/kio/servicemenus/org.example.quillet.findempty.desktop \
     ./usr/share/man/man1/quillet-scan.1.gz ./usr/share/bash-completion/completions/quillet-scan \
     ./usr/share/man/man1/quillet-cli.1.gz ./usr/share/bash-completion/completions/quillet-cli; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
@@ -57,6 +58,16 @@ done
 
 dpkg-deb -x "$deb" "$out/root"
 "$out/root/usr/bin/quillet-scan" --version >/dev/null || fail "the unpacked quillet-scan does not run"
+# The folder entries as packaged: the desktop entry valid, KDE's service menu valid but for the
+# MimeType and Actions that service menus take and the freedesktop validator keeps for
+# applications.
+desktop-file-validate "$out/root/usr/share/applications/org.example.quillet.desktop" >&2 ||
+    fail "desktop-file-validate rejects the packaged desktop entry"
+objections=$(desktop-file-validate \
+    "$out/root/usr/share/kio/servicemenus/org.example.quillet.findempty.desktop" 2>&1 |
+    grep -vE 'key "(MimeType|Actions)" is present in group "Desktop Entry", but the type is "Service"' ||
+    true)
+[ -z "$objections" ] || fail "desktop-file-validate rejects the packaged service menu: $objections"
 
 if [ "$install" -eq 1 ]; then
     if dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'ok installed'; then

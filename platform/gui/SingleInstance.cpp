@@ -25,6 +25,7 @@
 namespace {
 
 constexpr qint64 KMessageSize = 4;
+constexpr qint64 KFolderHeaderSize = 8; // number and length
 constexpr char KAnswer = '\x01';
 constexpr int KAnswerWaitMs = 2000;
 constexpr int KRetryPauseMs = 50;
@@ -41,6 +42,40 @@ QByteArray EncodedMessage()
     QByteArray bytes(KMessageSize, '\0');
     qToBigEndian(TSingleInstance::KShowInstanceMessage, bytes.data());
     return bytes;
+}
+
+QByteArray EncodedFolderMessage(const QByteArray& folder)
+{
+    QByteArray bytes(KFolderHeaderSize, '\0');
+    qToBigEndian(TSingleInstance::KShowFolderMessage, bytes.data());
+    qToBigEndian(static_cast<quint32>(folder.size()), bytes.data() + KMessageSize);
+    return bytes + folder;
+}
+
+// What a message's first bytes say: how long the whole message is, 0 while that cannot be told
+// yet, -1 when the bytes are no message.
+qint64 MessageLength(const QByteArray& head)
+{
+    if (head.size() < KMessageSize)
+        return 0;
+    const quint32 number = qFromBigEndian<quint32>(head.constData());
+    if (number == TSingleInstance::KShowInstanceMessage)
+        return KMessageSize;
+    if (number != TSingleInstance::KShowFolderMessage)
+        return -1;
+    if (head.size() < KFolderHeaderSize)
+        return 0;
+    const quint32 length = qFromBigEndian<quint32>(head.constData() + KMessageSize);
+    if (length == 0 || length > TSingleInstance::KMaxFolderBytes)
+        return -1;
+    return KFolderHeaderSize + length;
+}
+
+// A handed-over path is data: it only has to be a path at all; the window's rules for scan
+// roots judge the rest.
+bool IsFolderPath(const QByteArray& path)
+{
+    return path.startsWith('/') && !path.contains('\0');
 }
 
 int Remaining(const QDeadlineTimer& deadline)
@@ -230,26 +265,40 @@ void TSingleInstance::AcceptConnections()
 
 void TSingleInstance::ReadMessage(QLocalSocket* client)
 {
-    const qint64 available = client->bytesAvailable();
-    if (available < KMessageSize && client->state() == QLocalSocket::ConnectedState)
-        return; // the rest is on its way
     const auto drop = [client] {
         client->abort();
         client->deleteLater();
     };
-    if (available != KMessageSize) {
+    const qint64 available = client->bytesAvailable();
+    const qint64 length = MessageLength(client->peek(KFolderHeaderSize));
+    const bool connected = client->state() == QLocalSocket::ConnectedState;
+    if (length < 0 || (length > 0 && available > length)) {
         drop();
         return;
     }
-    const QByteArray bytes = client->read(KMessageSize);
-    if (qFromBigEndian<quint32>(bytes.constData()) != KShowInstanceMessage) {
-        drop();
-        return;
+    if (length == 0 || available < length) {
+        if (!connected)
+            drop();
+        return; // the rest is on its way
+    }
+    const QByteArray bytes = client->read(length);
+    QByteArray folder;
+    if (length > KMessageSize) {
+        folder = bytes.mid(KFolderHeaderSize);
+        if (!IsFolderPath(folder)) {
+            drop();
+            return;
+        }
     }
     // One message per connection: nothing the client sends from now on is read.
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
     const QPointer<QLocalSocket> alive(client);
     emit ShowInstanceRequested();
+    if (!folder.isEmpty()) {
+        bool exact = false;
+        const QString path = DecodeFolder(folder, &exact);
+        emit FolderHandedOver(path, exact);
+    }
     if (!alive)
         return;
     client->write(&KAnswer, 1);
@@ -257,7 +306,29 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
     client->disconnectFromServer();
 }
 
+QString TSingleInstance::DecodeFolder(const QByteArray& bytes, bool* heldExactly)
+{
+    const QString path = QFile::decodeName(bytes);
+    if (heldExactly != nullptr)
+        *heldExactly = QFile::encodeName(path) == bytes;
+    return path;
+}
+
 bool TSingleInstance::SendShowInstance(int timeoutMs)
+{
+    return Send(EncodedMessage(), timeoutMs);
+}
+
+bool TSingleInstance::SendShowFolder(const QByteArray& folder, int timeoutMs)
+{
+    if (!IsFolderPath(folder) || folder.size() > static_cast<qsizetype>(KMaxFolderBytes))
+        return SendShowInstance(timeoutMs);
+    // An older copy closes the connection on the longer message unanswered; it still knows the
+    // plain one.
+    return Send(EncodedFolderMessage(folder), timeoutMs) || SendShowInstance(timeoutMs);
+}
+
+bool TSingleInstance::Send(const QByteArray& message, int timeoutMs)
 {
     if (FSocketName.isEmpty())
         return false;
@@ -272,7 +343,6 @@ bool TSingleInstance::SendShowInstance(int timeoutMs)
             return false;
         QThread::msleep(static_cast<unsigned long>(std::min(KRetryPauseMs, Remaining(deadline))));
     }
-    const QByteArray message = EncodedMessage();
     if (socket.write(message) != message.size())
         return false;
     const QDeadlineTimer answerDeadline(KAnswerWaitMs);

@@ -7,14 +7,18 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,19 @@ namespace {
 const QString KSocketName = u"TQuillet_FormMain"_s;
 const QString KLockName = u"_Corvana_Quillet_.lock"_s;
 const QByteArray KMessage("\x00\x00\x04\x9f", 4);
+
+// The folder form: its number, the path's length, the path.
+QByteArray FolderMessage(const QByteArray& path, quint32 length)
+{
+    QByteArray bytes("\x00\x01\x04\x9f", 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(static_cast<char>((length >> shift) & 0xff));
+    return bytes + path;
+}
+QByteArray FolderMessage(const QByteArray& path)
+{
+    return FolderMessage(path, static_cast<quint32>(path.size()));
+}
 // Under offscreen, the only trace of the main window's show-instance step is the platform's
 // note that it cannot raise a window; nothing else in the program raises one.
 qsizetype ShowInstanceCount(TChild& copy)
@@ -174,6 +191,19 @@ TEST_F(SingleInstanceTest, RunningCopyAnswersOnlyTheShowInstanceMessage)
         {"the message and more", {KMessage + KMessage}, false},
         {"a long line", {QByteArray(4096, 'a')}, false},
         {"half the message, then silence", {KMessage.left(2)}, false},
+        {"a folder", {FolderMessage("/no/such/folder")}, true},
+        {"a folder in three parts",
+         {FolderMessage("/no/such/folder").left(3), FolderMessage("/no/such/folder").mid(3, 7),
+          FolderMessage("/no/such/folder").mid(10)},
+         true},
+        {"a folder of the longest length", {FolderMessage("/" + QByteArray(4094, 'a'))}, true},
+        {"a folder too long", {FolderMessage("/" + QByteArray(4095, 'a'))}, false},
+        {"a folder of no length", {FolderMessage("")}, false},
+        {"a relative folder", {FolderMessage("no/such/folder")}, false},
+        {"a folder with a NUL", {FolderMessage(QByteArray("/no\0such", 8))}, false},
+        {"a folder and more", {FolderMessage("/no/such/folder") + "x"}, false},
+        {"a folder shorter than its length, then silence", {FolderMessage("/no/such", 20)}, false},
+        {"a length beyond any folder", {FolderMessage("/x", 0xffffffffu)}, false},
     };
     auto copy = StartRunningCopy();
     ASSERT_TRUE(copy->Running());
@@ -215,6 +245,48 @@ TEST_F(SingleInstanceTest, KilledCopyLeavesNothingThatStopsTheNextStart)
     EXPECT_TRUE(WaitFor([&] { return ShowInstanceCount(*next) == 2; }))
         << next->Output().toStdString();
     EXPECT_TRUE(next->Running());
+}
+
+// A copy of an older build knows only the plain message: a second start with a folder still
+// brings its window forward, with the plain message after the folder message was refused.
+TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
+{
+    QLockFile lock(LockPath());
+    ASSERT_TRUE(lock.tryLock(0));
+    QLocalServer older;
+    older.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(older.listen(SocketPath()));
+    std::vector<QByteArray> received;
+    QObject::connect(&older, &QLocalServer::newConnection, &older, [&] {
+        while (QLocalSocket* client = older.nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::readyRead, client, [&received, client] {
+                if (client->bytesAvailable() < 4)
+                    return;
+                const QByteArray bytes = client->readAll();
+                received.push_back(bytes);
+                if (bytes == KMessage)
+                    client->write("\x01", 1);
+                client->disconnectFromServer(); // as an older copy: anything else, unanswered
+            });
+        }
+    });
+    QTemporaryDir folder;
+    auto second =
+        std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList{folder.path()}, FEnv);
+    QEventLoop loop;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        if (!second->Running())
+            loop.quit();
+    });
+    turn.start(10);
+    QTimer::singleShot(KWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(second->Running());
+    EXPECT_TRUE(second->EndedNormallyWith(0));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], FolderMessage(QFile::encodeName(folder.path())));
+    EXPECT_EQ(received[1], KMessage);
 }
 
 // Without a runtime folder there is no lock to share: every start runs as the only copy.

@@ -29,6 +29,7 @@ expected=(
     "$libdir/libAbout.so"
     "share/applications/$app_id.desktop"
     "share/metainfo/$app_id.metainfo.xml"
+    "share/kio/servicemenus/$app_id.findempty.desktop"
     "share/icons/hicolor/scalable/apps/$app_id.svg"
     share/man/man1/Quillet.1.gz
     share/man/man1/quillet-scan.1.gz
@@ -62,6 +63,46 @@ grep -qx "Icon=$app_id" "$desktop" || fail "$desktop does not name the icon $app
 grep -q "<id>$app_id</id>" "$metainfo" || fail "$metainfo has another id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "$metainfo does not launch $app_id.desktop"
+
+# Folders: the desktop entry and KDE's service menu offer "Find Empty Folders with Quillet",
+# handing over every folder chosen.
+action_name='Name=Find Empty Folders with Quillet'
+grep -qx 'MimeType=inode/directory;' "$desktop" || fail "$desktop does not take folders"
+[ "$(grep -c '^Exec=Quillet %F$' "$desktop")" -eq 2 ] || fail "$desktop does not start with %F"
+grep -qx 'Actions=FindEmptyFolders;' "$desktop" && grep -qx "$action_name" "$desktop" ||
+    fail "$desktop lacks the folder action"
+servicemenu=share/kio/servicemenus/$app_id.findempty.desktop
+# The validator knows no service menus: their MimeType and Actions are all it may object to.
+objections=$(desktop-file-validate "$servicemenu" 2>&1 |
+    grep -vE 'key "(MimeType|Actions)" is present in group "Desktop Entry", but the type is "Service"' ||
+    true)
+[ -z "$objections" ] || fail "desktop-file-validate rejects $servicemenu: $objections"
+for line in Type=Service X-KDE-ServiceTypes=KonqPopupMenu/Plugin 'MimeType=inode/directory;' \
+    'Actions=FindEmptyFolders;' "$action_name" 'Exec=Quillet %F'; do
+    grep -qxF "$line" "$servicemenu" || fail "$servicemenu lacks $line"
+done
+# Offered for folders without becoming their default opener: beside a file manager that the
+# desktop's mimeapps.list makes the default, as every desktop does, that one stays the default,
+# even with Quillet's folder looked at first.
+# The package ships no mimeapps.list or defaults.list (the file list above) to claim it. xdg-mime
+# takes only a default whose program it finds: the stand-in file manager runs "true".
+desk=$(mktemp -d /tmp/quillet-mime.XXXXXX)
+trap 'rm -rf "$root" "$desk"' EXIT
+mkdir -p "$desk/home" "$desk/xdg" "$desk/share/applications" "$desk/quillet"
+cp -r share/applications "$desk/quillet/applications"
+printf '[Desktop Entry]\nType=Application\nName=Filer\nExec=true %%U\nMimeType=inode/directory;\n' \
+    >"$desk/share/applications/filer.desktop"
+printf '[Default Applications]\ninode/directory=filer.desktop;\n' >"$desk/xdg/mimeapps.list"
+update-desktop-database "$desk/quillet/applications" &&
+    update-desktop-database "$desk/share/applications" ||
+    fail "update-desktop-database failed"
+grep -qx "inode/directory=$app_id.desktop;" "$desk/quillet/applications/mimeinfo.cache" ||
+    fail "$app_id.desktop is not offered for folders"
+opener=$(env -i PATH="$PATH" HOME="$desk/home" XDG_CONFIG_HOME="$desk/home/.config" \
+    XDG_DATA_HOME="$desk/home/.local/share" XDG_CONFIG_DIRS="$desk/xdg" \
+    XDG_DATA_DIRS="$desk/quillet:$desk/share" xdg-mime query default inode/directory) ||
+    fail "xdg-mime query failed"
+[ "$opener" = filer.desktop ] || fail "the default opener of folders is '$opener', not filer.desktop"
 
 # The installed programs answer without a display and without looking for a running copy.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The program started on a folder, on the real windows offscreen: the first activation's wizard
+// scans it as if the user had chosen it and pressed Scan; a folder it cannot scan leaves the
+// wizard open on it with the reason. A real second start of the built program hands its folder
+// over through the single-instance socket: an idle copy scans it, a busy one says so and
+// changes nothing.
+#include "common/Messages.h"
+#include "forms/MessageBoxes.h"
+#include "forms/Unit_Main.h"
+#include "forms/Unit_ScanWizard.h"
+#include "platform/gui/SingleInstance.h"
+#include "worker/Unit_ScanThread.h"
+
+#include "tests/gui/ProgramFixture.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/TempTree.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StartFolder : public TProgramFixture
+{
+protected:
+    QStringList Paths() const
+    {
+        QStringList out;
+        for (const auto& row : FMain->FListModel->Rows())
+            out.append(row.FPath);
+        return out;
+    }
+    bool WizardOpen() const { return Quillet_FormScanWizard->isVisible(); }
+    // Shows the main window, then the wizard without a modal loop of its own, so that the test
+    // goes on while it is open.
+    void ShowMainWithWizard()
+    {
+        ShowMain();
+        FCloseWizard = false;
+        Quillet_FormScanWizard->show();
+        ASSERT_TRUE(WizardOpen());
+    }
+    // Closes the wizard that the first activation opened, so that the copy is idle.
+    void ShowMainIdle() { ShowMain(); }
+};
+
+TEST_F(StartFolder, TheFirstActivationsWizardScansTheStartFolder)
+{
+    TTempTree tree;
+    tree.Dir("A/B");
+    tree.Dir("C");
+    tree.File("D/f");
+    FCloseWizard = false;
+    FMain->SetStartFolder(tree.Root());
+    FMain->show();
+    // The wizard opens, scans, loads the rows and closes: nobody clicked anything.
+    ASSERT_TRUE(Pump([&] { return !Paths().isEmpty() && !WizardOpen(); }));
+    EXPECT_EQ(Paths(), (QStringList{tree.Path(u"A"_s), tree.Path(u"C"_s)}));
+    EXPECT_EQ(WorkerThread->FScanRoots, QStringList{tree.RootSlash()});
+    EXPECT_TRUE(Quillet_FormScanWizard->RadioButton_ScanFolder->isChecked());
+    EXPECT_EQ(Quillet_FormScanWizard->Edit_ScanPath->text(), tree.Root());
+}
+
+// Every refusal leaves the wizard on the folder, in folder mode, with a warning that says why,
+// and scans nothing: the list keeps its rows.
+TEST_F(StartFolder, AFolderThatCannotBeScannedLeavesTheWizardOnItWithTheReason)
+{
+    TTempTree tree;
+    tree.Dir("trail /x");
+    tree.Dir("plain/x");
+    tree.File("plain/f");
+    const struct
+    {
+        const char* FName;
+        QString FFolder;
+        bool FHeldExactly;
+        const QString* FWhy;
+    } cases[] = {
+        {"missing", tree.Path(u"gone"_s), true, &D_ScanFolderMissing},
+        {"a file", tree.Path(u"plain/f"_s), true, &D_ScanFolderMissing},
+        {"a trailing blank", tree.Path(u"trail "_s), true, &D_ScanFolderNotHeld},
+        {"bytes of another encoding", tree.Path(u"plain"_s), false, &D_ScanFolderNotHeld},
+        {"a kernel file system", u"/proc/self"_s, true, &D_ScanFolderSystem},
+    };
+    std::vector<TMessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+        boxes.push_back(r);
+        return QMessageBox::Ok;
+    });
+    ShowMainWithWizard();
+    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        boxes.clear();
+        WorkerThread->FScanRoots.clear();
+        FMain->ScanHandedFolder(c.FFolder, c.FHeldExactly);
+        ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].FIcon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes[0].FText.startsWith(*c.FWhy)) << boxes[0].FText.toStdString();
+        EXPECT_TRUE(boxes[0].FText.contains(c.FFolder)) << boxes[0].FText.toStdString();
+        EXPECT_TRUE(WorkerThread->FScanRoots.isEmpty());
+        EXPECT_EQ(Paths(), QStringList{u"/old/row"_s});
+        EXPECT_TRUE(WizardOpen());
+        EXPECT_TRUE(Quillet_FormScanWizard->RadioButton_ScanFolder->isChecked());
+        EXPECT_EQ(Quillet_FormScanWizard->Edit_ScanPath->text(), c.FFolder);
+    }
+    SetMessageBoxHook({});
+}
+
+// This process is the running copy, listening on a private runtime folder; the built program
+// is the second start.
+class HandOver : public StartFolder
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FRuntime.isValid());
+        ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        FRuntimeEnv = std::make_unique<TEnvGuard>("XDG_RUNTIME_DIR", FRuntime.path().toLocal8Bit());
+        StartFolder::SetUp();
+        FInstance =
+            std::make_unique<TSingleInstance>(u"_Corvana_Quillet_"_s, u"TQuillet_FormMain"_s);
+        ASSERT_TRUE(FInstance->TryBecomeTheOnlyCopy());
+        ConnectSecondStarts(*FInstance, FMain);
+        ASSERT_TRUE(FInstance->Listen());
+    }
+    void TearDown() override
+    {
+        if (FSecond)
+            FSecond->waitForFinished(5000);
+        FSecond.reset();
+        StartFolder::TearDown();
+        FInstance.reset();
+    }
+
+    // Starts the built program with `folder`, without waiting for it.
+    void StartSecond(const QString& folder)
+    {
+        FSecond = std::make_unique<QProcess>();
+        FSecond->setProcessChannelMode(QProcess::MergedChannels);
+        FSecond->start(QString::fromUtf8(QUILLET_BIN), {folder});
+    }
+    bool SecondEndedWith(int code) const
+    {
+        return FSecond && FSecond->state() == QProcess::NotRunning &&
+               FSecond->exitStatus() == QProcess::NormalExit && FSecond->exitCode() == code;
+    }
+    QMessageBox* BusyNote() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"MessageBox_HandOverBusy"_s && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return nullptr;
+    }
+
+    QTemporaryDir FRuntime;
+    std::unique_ptr<TEnvGuard> FRuntimeEnv;
+    std::unique_ptr<TSingleInstance> FInstance;
+    std::unique_ptr<QProcess> FSecond;
+};
+
+// Idle is the main window on its own, and the wizard waiting for its user: both take the folder.
+TEST_F(HandOver, AnIdleCopyScansTheFolderOfASecondStart)
+{
+    TTempTree tree;
+    tree.Dir("A/B");
+    tree.Dir("C");
+    tree.File("f"); // or the root itself would be the one empty tree
+    const QStringList found{tree.Path(u"A"_s), tree.Path(u"C"_s)};
+    ShowMainIdle();
+    FCloseWizard = false;
+
+    StartSecond(tree.Root());
+    ASSERT_TRUE(Pump([&] { return SecondEndedWith(0); }, 15000))
+        << FSecond->readAll().toStdString();
+    ASSERT_TRUE(Pump([&] { return Paths() == found && !WizardOpen(); }));
+
+    FMain->FListModel->Clear();
+    QTimer secondStart;
+    QObject::connect(&secondStart, &QTimer::timeout, FMain, [&] {
+        if (WizardOpen()) {
+            secondStart.stop();
+            StartSecond(tree.Root());
+        }
+    });
+    secondStart.start(5);
+    FMain->dxBarButton_File_ScanClick(); // the wizard, open until the handed folder's scan ends
+    ASSERT_TRUE(Pump([&] { return SecondEndedWith(0); }, 15000))
+        << FSecond->readAll().toStdString();
+    EXPECT_EQ(Paths(), found);
+    EXPECT_FALSE(WizardOpen());
+}
+
+// While a scan runs, a second start brings the window forward and is told nothing else: the copy
+// says that it is busy, and the running scan goes on to its own result.
+TEST_F(HandOver, ABusyCopySaysSoAndScansNothing)
+{
+    TTempTree running;
+    running.Dir("A");
+    running.File("f");
+    TTempTree handed;
+    handed.Dir("B");
+    handed.File("f");
+    ShowMainIdle();
+    FCloseWizard = false;
+
+    // The scan holds at its first step until the second start has had its answer.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool held = false;
+    bool released = false;
+    WorkerThread->FProgressProbe = [&](std::int32_t) {
+        std::unique_lock guard(lock);
+        if (held)
+            return;
+        held = true;
+        wake.wait_for(guard, std::chrono::seconds(60), [&] { return released; });
+    };
+    const auto release = [&] {
+        const std::lock_guard guard(lock);
+        released = true;
+        wake.notify_all();
+    };
+    QString note;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, FMain, [&] {
+        if (!FSecond) {
+            const std::lock_guard guard(lock);
+            if (held)
+                StartSecond(handed.Root());
+        } else if (SecondEndedWith(0) && BusyNote() != nullptr) {
+            steps.stop();
+            note = BusyNote()->text();
+            release();
+        } else if (FSecond->state() == QProcess::NotRunning && !SecondEndedWith(0)) {
+            steps.stop();
+            release();
+        }
+    });
+    steps.start(5);
+    FMain->ScanHandedFolder(running.Root()); // returns once its scan has ended
+    release();
+    WorkerThread->FProgressProbe = {};
+
+    ASSERT_TRUE(FSecond);
+    EXPECT_TRUE(SecondEndedWith(0)) << FSecond->readAll().toStdString();
+    EXPECT_TRUE(note.startsWith(D_HandOverBusy)) << note.toStdString();
+    EXPECT_TRUE(note.contains(handed.Root())) << note.toStdString();
+    EXPECT_EQ(WorkerThread->FScanRoots, QStringList{running.RootSlash()});
+    EXPECT_EQ(Paths(), QStringList{running.Path(u"A"_s)});
+    EXPECT_TRUE(FMain->isVisible());
+
+    // The note waits for its user, so the copy is still busy: a further start's folder is named
+    // in the same note, not in another one.
+    QMessageBox* shown = BusyNote();
+    ASSERT_NE(shown, nullptr);
+    FMain->ScanHandedFolder(u"/the/next/folder"_s);
+    EXPECT_EQ(BusyNote(), shown);
+    EXPECT_TRUE(shown->text().endsWith(u"/the/next/folder"_s)) << shown->text().toStdString();
+    qsizetype notes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        notes += w->objectName() == u"MessageBox_HandOverBusy"_s && w->isVisible() ? 1 : 0;
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(Paths(), QStringList{running.Path(u"A"_s)});
+    shown->close();
+}
+
+} // namespace
