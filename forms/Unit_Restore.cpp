@@ -411,7 +411,7 @@ int TQuillet_FormRestore::SelectedRow() const
 int TQuillet_FormRestore::CommandRow() const
 {
     const int row = SelectedRow();
-    if (row < 0 || !FShownPoint.isValid() || FShownPoint.row() != row ||
+    if (FErasing || row < 0 || !FShownPoint.isValid() || FShownPoint.row() != row ||
         ListView_Restore->currentIndex().row() != row)
         return -1;
     return row;
@@ -487,25 +487,28 @@ void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
 
 bool TQuillet_FormRestore::EraseShownPoint()
 {
-    const int row = FShownPoint.isValid() ? FShownPoint.row() : -1;
-    if (row < 0 || !FRestoreFile)
+    const QPersistentModelIndex erased = FShownPoint;
+    if (!erased.isValid() || !FRestoreFile)
         return true;
-    const QString name = FRestoreModel->item(row)->text();
+    const QString name = erased.data().toString();
     const QString file = FRestoreFile->FileName();
     QString error;
     bool gaveUp = false;
     {
         // Under the store's lock, as every writer of the file: quillet-cli may be writing it
-        // too. Waiting for it runs events.
+        // too. Waiting for it runs events, so no other command may start meanwhile.
+        FErasing = true;
+        SetCommandsEnabled(false);
         const TStoreLock lock(file);
-        if (FClosed || !FRestoreFile)
+        FErasing = false;
+        if (FClosed || !FRestoreFile || !erased.isValid())
             return false; // closed meanwhile; the point is read afresh at the next showing
         gaveUp = lock.GaveUp();
         if (lock.Locked() && FRestoreFile->EraseSection(name, &error)) {
             // Cleared first, the list has no current row to hand on to a neighbour the user
             // never chose.
             ListView_Restore->selectionModel()->clear();
-            FRestoreModel->removeRow(row);
+            FRestoreModel->removeRow(erased.row());
             FDetailsModel->Clear();
             FShownPoint = QPersistentModelIndex();
             return true;
@@ -513,6 +516,7 @@ bool TQuillet_FormRestore::EraseShownPoint()
         if (!lock.Locked())
             error = lock.Error();
     }
+    UpdateCommands();
     if (gaveUp)
         Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
     else

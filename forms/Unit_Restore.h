@@ -125,6 +125,7 @@ private:
 
     bool FRestoring = false;
     bool FClosed = true;
+    bool FErasing = false;             // an erase waits for the store's lock
     QPersistentModelIndex FShownPoint; // the row whose folders ListView_Details lists
 };
 
