@@ -11,6 +11,8 @@ struct TBenchConfig
     TBenchConfig()
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Bench trees live in the temporary folder, one of the system's trees.
+        qputenv("QUILLET_TEST_SYSTEM_ROOT", "/nonexistent/quillet-test-system-root");
         qputenv("XDG_CONFIG_HOME", FFolder.path().toLocal8Bit());
     }
     QTemporaryDir FFolder;

@@ -124,6 +124,8 @@ std::string TakeTreeArgument(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::string tree = TakeTreeArgument(argc, argv);
+    // Bench trees usually live in the temporary folder, one of the system's trees.
+    qputenv("QUILLET_TEST_SYSTEM_ROOT", "/nonexistent/quillet-test-system-root");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -93,6 +93,9 @@ def main():
               "timing a warm cache instead", file=sys.stderr)
         cold = False
 
+    # The trees live in the temporary folder, one of the system's trees, which quillet-scan
+    # never enters: point its rule at a system root of its own, as the tests do.
+    os.environ["QUILLET_TEST_SYSTEM_ROOT"] = "/nonexistent/quillet-test-system-root"
     work = tempfile.mkdtemp(prefix="quillet-bench.")
     try:
         limitscan = os.path.join(work, "limitscan")

@@ -13,7 +13,7 @@
 // the first is found. Repeated sections and bare lines (without "=") are kept in place and
 // written back. A line's key is its text before the first "=", so a key given with "=" in it
 // names the line by that first part. Load and save never throw; their results say whether the
-// file was read or written, for the callers that must not go on otherwise. GUI thread; each
+// file was read or written, for the callers that must not go on otherwise. Any thread; each
 // user owns its own object.
 class TExtIniFile
 {

@@ -28,6 +28,11 @@ QString D_NoticeDeleted;
 QString D_NoticeNotDeleted;
 QString D_NoticeRestored;
 QString D_NoticeNotRestored;
+QString D_ScanRootSystem;
+QString D_ScanRootInSystem;
+QString D_ScanRootHome;
+QString D_ScanRootDesktop;
+QString D_ScanRootData;
 QString D_RestoreEraseFailed;
 QString D_StoreLockWait;
 QString D_StoreLockGiveUp;
@@ -83,6 +88,22 @@ const TMessage Messages[] = {
     {&D_NoticeNotDeleted, "D_NoticeNotDeleted", "%1 could not be deleted"},
     {&D_NoticeRestored, "D_NoticeRestored", "Re-created %1 folders"},
     {&D_NoticeNotRestored, "D_NoticeNotRestored", "%1 could not be re-created"},
+    {&D_ScanRootSystem, "D_ScanRootSystem",
+     "This is one of the system's own folders. Nothing in it is ever reported or deleted, so "
+     "the scan finds nothing here."},
+    {&D_ScanRootInSystem, "D_ScanRootInSystem",
+     "This folder lies inside one of the system's own folders. Nothing in them is ever reported "
+     "or deleted, so the scan finds nothing here."},
+    {&D_ScanRootHome, "D_ScanRootHome",
+     "This is your home folder. It is never reported or deleted itself, and neither are your "
+     "desktop's own folders in it (Desktop, Documents, Downloads and the like); only empty "
+     "folders below them are found."},
+    {&D_ScanRootDesktop, "D_ScanRootDesktop",
+     "This is one of your desktop's own folders (Desktop, Documents, Downloads and the like). "
+     "It is never reported or deleted itself; only empty folders inside it are found."},
+    {&D_ScanRootData, "D_ScanRootData",
+     "This folder holds Quillet's data folder or lies inside it. The data folder and the "
+     "folders above it are never reported or deleted, so the scan finds nothing of them."},
     {&D_RestoreEraseFailed, "D_RestoreEraseFailed",
      "The restore point could not be erased, so it was kept."},
     {&D_StoreLockWait, "D_StoreLockWait",

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class QObject;
-
 // The translator: lists the language files ("*.lng") of up to two folders, keeps the file chosen
 // last in memory and hands out its texts. A window's texts live in section FSection + "_" +
 // window name. Owned by its user (not copyable); GUI thread.
@@ -43,10 +41,6 @@ public:
     void SelectLanguage(const QString& name);
     // The value of `key` in the loaded file, else `def`; a key with an empty value gives "".
     QString ReadText(const QString& section, const QString& key, const QString& def) const;
-    // Replaces the texts of `root` (a window) and of its named descendants with the loaded
-    // file's; does nothing for a root without an object name. Defined in the GUI library
-    // (common/PLanguageTranslate.cpp), so only code linking quillet_gui may call it.
-    void TranslateForm(QObject* root) const;
 
     QString FSection;
     // The folder scanned last, without a trailing "/".

@@ -11,7 +11,9 @@ class TExtIniFile;
 
 // Restore.ini: one section per deletion, named by the local date and time of the deletion;
 // one key per deleted folder, whose value is the folder's full path. Readers use the values
-// only; the keys just keep the entries of a section apart. GUI thread.
+// only; the keys just keep the entries of a section apart. Any thread: each call reads the file
+// afresh, and each change is made under the file's lock (the delete command writes and trims
+// its point on the worker thread).
 
 // A ticked row of the result list at the moment of deletion.
 struct TRestoreRow

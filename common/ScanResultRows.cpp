@@ -36,8 +36,10 @@ qsizetype NearestFoundAncestor(const QString& path, const QHash<QString, qsizety
 
 QString FolderNameOf(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 || slash + 1 == path.size() ? path : path.mid(slash + 1);
+    QStringView trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
 }
 
 std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,

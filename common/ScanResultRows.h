@@ -15,14 +15,16 @@ struct TFoundFolder
     platform::TFolderId FId;
 };
 
-// One row of the result list: a top folder of an empty tree.
+// One row of the result list: a top folder of an empty tree. The one row type of the program's
+// list, quillet-cli's scans and the deletion they share.
 struct TScanResultRow
 {
-    QString FName;                    // the last component of FPath
+    QString FName;                    // FolderNameOf(FPath)
     QString FPath;                    // without the trailing "/"
     QString FDate;                    // as the scan delivered it: "mm/dd/yyyy" or empty
     platform::TFolderId FId;          // zero when the scan gave none
     std::vector<TFoundFolder> FBelow; // the found folders inside this one, in the scan's order
+    bool FChecked = false;            // ticked: the delete and exclude commands take ticked rows
 };
 
 // Turns the scan's parallel output lists into the rows the result list shows: one row per
@@ -35,5 +37,6 @@ std::vector<TScanResultRow>
 BuildScanResultRows(const QStringList& foundPaths, const QStringList& foundDates,
                     const std::vector<platform::TFolderId>& foundIds = {});
 
-// The folder name shown for a path without its trailing "/".
+// The folder name of a path: its last component, where trailing "/"s are no component. Empty
+// for a root ("/") and an empty path; a backslash is an ordinary character of a name.
 QString FolderNameOf(const QString& path);

@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-TResultListModel::TResultListModel(QObject* parent)
-    : QAbstractTableModel(parent), FTitles{QStringLiteral("     Folder Name"),
-                                           QStringLiteral("Location"),
-                                           QStringLiteral("Create Date")}
-{
-}
+TResultListModel::TResultListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TResultListModel::rowCount(const QModelIndex& parent) const
 {
@@ -18,24 +13,24 @@ int TResultListModel::rowCount(const QModelIndex& parent) const
 
 int TResultListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : KResultColumnCount;
 }
 
 QVariant TResultListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= KResultColumnCount)
         return {};
     const TRow& row = FRows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return index.column() == 0 ? row.FName : index.column() == 1 ? row.FPath : row.FDate;
+        return KResultColumns[index.column()].FText(row);
     case Qt::CheckStateRole:
-        if (index.column() == 0)
+        if (index.column() == KResultTickColumn)
             return row.FChecked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DecorationRole:
-        if (index.column() == 0)
+        if (index.column() == KResultTickColumn)
             return FRowIcon;
         return {};
     default:
@@ -45,8 +40,8 @@ QVariant TResultListModel::data(const QModelIndex& index, int role) const
 
 bool TResultListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= rowCount() ||
-        FTicksLocked)
+    if (role != Qt::CheckStateRole || index.column() != KResultTickColumn ||
+        index.row() >= rowCount() || FTicksLocked)
         return false;
     SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
     return true;
@@ -55,25 +50,22 @@ bool TResultListModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags TResultListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0 && !FTicksLocked)
+    if (index.column() == KResultTickColumn && !FTicksLocked)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 QVariant TResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3)
-        return FTitles[section];
-    return QAbstractTableModel::headerData(section, orientation, role);
+    const QVariant title = FTitles.Title(section, orientation, role);
+    return title.isValid() ? title : QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool TResultListModel::setHeaderData(int section, Qt::Orientation orientation,
                                      const QVariant& value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 3 ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!FTitles.SetTitle(section, orientation, value, role))
         return false;
-    FTitles[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
 }
@@ -102,7 +94,7 @@ void TResultListModel::SetChecked(int row, bool checked)
     if (r.FChecked == checked)
         return;
     r.FChecked = checked;
-    const QModelIndex cell = index(row, 0);
+    const QModelIndex cell = index(row, KResultTickColumn);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
     emit RowChecked(row);
 }
@@ -112,7 +104,8 @@ void TResultListModel::SetAllChecked(bool checked)
     for (TRow& r : FRows)
         r.FChecked = checked;
     if (!FRows.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+        emit dataChanged(index(0, KResultTickColumn), index(rowCount() - 1, KResultTickColumn),
+                         {Qt::CheckStateRole});
 }
 
 void TResultListModel::Sort(const std::function<bool(const TRow&, const TRow&)>& less)

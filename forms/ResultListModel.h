@@ -2,6 +2,8 @@
 #pragma once
 
 #include "common/ScanResultRows.h"
+#include "forms/ListColumns.h"
+#include "forms/ResultColumns.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -10,23 +12,15 @@
 #include <functional>
 #include <vector>
 
-// The rows of the main window's result list: folder name, full path (without a trailing "/")
-// and creation date, with a tick on the first column. Kept in a plain vector so that 100 000
-// rows stay fast. Column titles are settable (the translator sets them). GUI thread.
+// The rows of the main window's result list, in the columns of KResultColumns, with a tick on
+// KResultTickColumn. Kept in a plain vector so that 100 000 rows stay fast. Column titles are
+// settable (the translator sets them). GUI thread.
 class TResultListModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    struct TRow
-    {
-        QString FName;
-        QString FPath;
-        QString FDate;
-        bool FChecked = false;
-        platform::TFolderId FId;          // as the scan recorded it; zero when unknown
-        std::vector<TFoundFolder> FBelow; // the empty folders the scan found inside this one
-    };
+    using TRow = TScanResultRow;
 
     explicit TResultListModel(QObject* parent = nullptr);
 
@@ -60,7 +54,7 @@ signals:
 
 private:
     std::vector<TRow> FRows;
-    QString FTitles[3];
+    TColumnTitles FTitles{KResultListColumns};
     QIcon FRowIcon;
     bool FTicksLocked = false;
 };

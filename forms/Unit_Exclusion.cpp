@@ -3,6 +3,8 @@
 
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
+#include "forms/ListColumns.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/TextFit.h"
@@ -22,6 +24,9 @@ TQuillet_FormExclusion* Quillet_FormExclusion = nullptr;
 extern TLanguage* Language;
 
 namespace {
+
+// The excluded folders: an entry's caption (EntryCaption) with the row image, then the entry.
+constexpr TListColumn KExclusionColumns[] = {{"Folder Name", 150}, {"Path", 0, true}};
 
 // The row image: a small yellow folder.
 QIcon FolderIcon()
@@ -61,11 +66,11 @@ TQuillet_FormExclusion::TQuillet_FormExclusion(QWidget* parent)
 
 void TQuillet_FormExclusion::CreateControls()
 {
-    FListModel = new QStandardItemModel(0, 2, this);
-    FListModel->setHorizontalHeaderLabels({QStringLiteral("Folder Name"), QStringLiteral("Path")});
+    FListModel = new QStandardItemModel(0, static_cast<int>(std::size(KExclusionColumns)), this);
+    FListModel->setHorizontalHeaderLabels(ColumnTitles(KExclusionColumns));
 
     ListView_ExclusionList = NewReportList(this, "ListView_ExclusionList", FListModel);
-    ListView_ExclusionList->setColumnWidth(0, 150);
+    SetColumnWidths(ListView_ExclusionList, KExclusionColumns);
     ListView_ExclusionList->setAccessibleName(QStringLiteral("Excluded folders"));
 
     auto button = [this](const char* name, const QString& text) {
@@ -92,9 +97,9 @@ void TQuillet_FormExclusion::CreateControls()
     connect(Button_Cancel, &QPushButton::clicked, this, &D::Button_CancelClick);
 }
 
-QString TQuillet_FormExclusion::FolderNameOf(const QString& path)
+QString TQuillet_FormExclusion::EntryCaption(const QString& entry)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return entry.mid(entry.lastIndexOf(u'/') + 1);
 }
 
 void TQuillet_FormExclusion::showEvent(QShowEvent* event)
@@ -111,7 +116,7 @@ void TQuillet_FormExclusion::FormShow()
         FListModel->removeRows(0, FListModel->rowCount());
         if (Quillet_FormMain != nullptr) {
             for (const QString& entry : Quillet_FormMain->FExclusionList) {
-                auto* name = new QStandardItem(ImageList_Info, FolderNameOf(entry));
+                auto* name = new QStandardItem(ImageList_Info, EntryCaption(entry));
                 auto* path = new QStandardItem(entry);
                 name->setEditable(false);
                 path->setEditable(false);
@@ -119,10 +124,10 @@ void TQuillet_FormExclusion::FormShow()
             }
         }
     }
-    StretchColumn(ListView_ExclusionList, 1);
+    StretchColumns(ListView_ExclusionList, KExclusionColumns);
     Button_Clear->setEnabled(FListModel->rowCount() > 0);
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 
@@ -158,7 +163,7 @@ void TQuillet_FormExclusion::FormResize()
     Button_Clear->move(15, h - 33);
     Button_Delete->move(w - 211, h - 33);
     Button_Cancel->move(w - 107, h - 33);
-    StretchColumn(ListView_ExclusionList, 1);
+    StretchColumns(ListView_ExclusionList, KExclusionColumns);
 }
 
 void TQuillet_FormExclusion::ListView_ExclusionListSelectItem()

@@ -31,8 +31,9 @@ public:
     void Button_ClearClick();
     void Button_CancelClick();
 
-    // The text after an entry's last path delimiter: empty for an entry ending with one.
-    static QString FolderNameOf(const QString& path);
+    // An entry's "Folder Name": the text after its last "/", so empty for an entry ending with
+    // one (FolderNameOf, the folder-name rule of every other list, skips a trailing "/").
+    static QString EntryCaption(const QString& entry);
 
     // Every way of closing ends here: close box, Close button, Escape.
     void done(int result) override;

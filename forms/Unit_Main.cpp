@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/ScanResultRows.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "controls/ImageLists.h"
 #include "controls/Skin.h"
 #include "controls/StatusBarPanels.h"
@@ -74,8 +75,7 @@ void TQuillet_FormMain::CreateControls()
     ListView_Main->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView_Main->setIconSize(QSize(16, 16));
     ListView_Main->header()->setSectionsClickable(true);
-    ListView_Main->setColumnWidth(0, 200);
-    ListView_Main->setColumnWidth(2, 100);
+    SetColumnWidths(ListView_Main, KResultListColumns);
     ListView_Main->setAccessibleName(QStringLiteral("Empty folders"));
     layout->addWidget(ListView_Main);
 
@@ -129,14 +129,14 @@ void TQuillet_FormMain::FormCreate()
 
 void TQuillet_FormMain::FormShow()
 {
-    StretchColumn(ListView_Main, 2);
+    StretchColumns(ListView_Main, KResultListColumns);
     Language = new TLanguage(QStringLiteral("Scanner"),
                              LanguageFolder(QCoreApplication::applicationDirPath()));
     Language->SelectLanguage(ReadSuiteLanguage());
     LoadMessages(*Language);
-    Language->TranslateForm(this);
-    FListModel->setHeaderData(0, Qt::Horizontal, KBlanks + Label_Listview_Caption->text(),
-                              Qt::DisplayRole);
+    TranslateForm(*Language, this);
+    FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal,
+                              KBlanks + Label_Listview_Caption->text(), Qt::DisplayRole);
     PlaceCheckAllBox(CheckBox_CheckAll, ListView_Main);
 }
 
@@ -149,7 +149,7 @@ void TQuillet_FormMain::FormActivate()
 
 void TQuillet_FormMain::FormResize()
 {
-    StretchColumn(ListView_Main, 2);
+    StretchColumns(ListView_Main, KResultListColumns);
 }
 
 void TQuillet_FormMain::FormClose()
@@ -255,7 +255,7 @@ void TQuillet_FormMain::UpdateListCaption()
     QString title = KBlanks + Label_Listview_Caption->text();
     if (FListModel->rowCount() > 0)
         title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount()) + u')';
-    FListModel->setHeaderData(0, Qt::Horizontal, title, Qt::DisplayRole);
+    FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal, title, Qt::DisplayRole);
 }
 
 bool TQuillet_FormMain::AddScanResults(
@@ -264,14 +264,13 @@ bool TQuillet_FormMain::AddScanResults(
     const std::function<bool(int, int, const QString&)>& progress)
 {
     std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates, foundIds);
-    std::vector<TResultListModel::TRow> added;
+    std::vector<TScanResultRow> added;
     added.reserve(rows.size());
     const int total = static_cast<int>(rows.size());
     bool stopped = false;
     for (int i = 0; i < total && !stopped; ++i) {
-        TScanResultRow& r = rows[static_cast<std::size_t>(i)];
-        added.push_back({r.FName, r.FPath, r.FDate, false, r.FId, std::move(r.FBelow)});
-        stopped = progress && !progress(i + 1, total, r.FPath);
+        added.push_back(std::move(rows[static_cast<std::size_t>(i)]));
+        stopped = progress && !progress(i + 1, total, added.back().FPath);
     }
     ListView_Main->setUpdatesEnabled(false);
     if (stopped)
@@ -295,34 +294,8 @@ void TQuillet_FormMain::ListView_MainColumnClick(int column)
 int TQuillet_FormMain::ListView_MainCompare(const TResultListModel::TRow& a,
                                             const TResultListModel::TRow& b) const
 {
-    int result = 0;
-    switch (FSortColumn) {
-    case 0:
-        result = a.FName.compare(b.FName, Qt::CaseInsensitive);
-        break;
-    case 1:
-        result = a.FPath.compare(b.FPath, Qt::CaseInsensitive);
-        break;
-    default:
-        result = CompareDates(a.FDate, b.FDate);
-        break;
-    }
+    const int result = KResultColumns[FSortColumn].FCompare(a, b);
     return FSortDescending[FSortColumn] ? -result : result;
-}
-
-int CompareDates(const QString& a, const QString& b)
-{
-    if (a.size() != 10 || b.size() != 10)
-        return 0;
-    // Fixed-width digit keys: text order is the chronological order.
-    for (const auto& [from, length] : {std::pair{6, 4}, std::pair{0, 2}, std::pair{3, 2}}) {
-        const int c = QStringView(a)
-                          .mid(from, length)
-                          .compare(QStringView(b).mid(from, length), Qt::CaseInsensitive);
-        if (c != 0)
-            return c;
-    }
-    return 0;
 }
 
 void TQuillet_FormMain::ListView_MainItemChecked()

@@ -50,7 +50,7 @@ public:
     // Members shared with the list's handlers.
     bool FBulkChecking = false;
     QStringList FExclusionList;
-    bool FSortDescending[3] = {false, false, false};
+    bool FSortDescending[KResultColumnCount] = {};
     int FSortColumn = 0;
 
     // Controls, owned by the window.
@@ -71,8 +71,8 @@ public:
     // pop-up's entries take their twins' states when it opens instead.
     void UpdateCommands();
 
-    // Handlers, named after their entries. Those whose work comes with later features are wired
-    // and do nothing yet.
+    // Handlers, named after their entries (the command table wires them); the pop-up's
+    // handler runs as the pop-up opens.
     void dxBarButton_File_ScanClick();
     void dxBarButton_File_ExclusionListClick();
     void dxBarButton_File_DeleteSelectedFolderClick();
@@ -124,10 +124,10 @@ private:
     // Locks the list and the commands that could start work while a removal runs, or unlocks
     // them and brings the tick and open commands in step with the list.
     void SetDeleteLock(bool locked);
-    // Takes the rows for which `remove` holds out of the list. A selected or current row among
-    // them takes the selection with it: no neighbour becomes selected in its place.
     // The status bar's panel during a removal: "done of total" folders.
     void ShowDeleteProgress(int done, int total);
+    // Takes the rows for which `remove` holds out of the list. A selected or current row among
+    // them takes the selection with it: no neighbour becomes selected in its place.
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
     // Has the scan wizard, once shown, start on the start folder, if there is one.
@@ -161,10 +161,6 @@ private:
     bool FActivated = false;
     bool FClosed = false;
 };
-
-// Compares two "mm/dd/yyyy" dates chronologically: year, then month, then day. A text of another
-// length compares equal to everything.
-int CompareDates(const QString& a, const QString& b);
 
 // Lets the second starts that `instance` hears from reach `main`: each brings it to the front,
 // and a handed-over folder is scanned from the main loop once the second start has its answer.

@@ -4,7 +4,6 @@
 #include "forms/Unit_Main.h"
 
 #include "common/AppFrame_New.h"
-#include "worker/FolderDeletion.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
@@ -12,6 +11,7 @@
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCheckBox>
@@ -54,18 +54,18 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
 
     // Each ticked row goes with the empty folders the scan found inside it: the removal checks
     // each against its recorded id, and the restore point lists them all.
-    std::vector<TDeletionRow> ticked;
-    const auto& rows = FListModel->Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TResultListModel::TRow& row = rows[i];
-        if (row.FChecked)
-            ticked.push_back({static_cast<int>(i), row.FName, row.FPath, row.FId, row.FBelow});
-    }
+    // A copy, as the list stands now: the removal runs events.
+    const std::vector<TScanResultRow> rows = FListModel->Rows();
     // The window answers meanwhile; a check every few milliseconds spins no core. The status
     // bar counts the folders a few times a second.
     int total = 0;
-    for (const TDeletionRow& row : ticked)
-        total += 1 + static_cast<int>(row.FBelow.size());
+    qsizetype tickedRows = 0;
+    for (const TScanResultRow& row : rows) {
+        if (row.FChecked) {
+            ++tickedRows;
+            total += 1 + static_cast<int>(row.FBelow.size());
+        }
+    }
     ShowDeleteProgress(0, total);
     TJobWatch watch;
     watch.FPollMs = 3;
@@ -75,8 +75,7 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     watch.FProgressMs = 200;
     TJobTurns turn(w, watch); // the worker frees itself if the window closes
     const TLongJobNotice notice;
-    const TDeletionOutcome outcome =
-        RunFolderDeletion(*w, frame, ticked, [&turn] { return turn(); });
+    const TDeletionOutcome outcome = RunFolderDeletion(*w, frame, rows, [&turn] { return turn(); });
     if (FClosed || !outcome.FFinished)
         return; // the window closed during the removal: nothing left to update
     if (!outcome.FPointWritten) {
@@ -95,7 +94,7 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
         [&](const TResultListModel::TRow& row) { return removedRows.contains(row.FPath); });
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
-    const qsizetype failedRows = static_cast<qsizetype>(ticked.size()) - removed;
+    const qsizetype failedRows = tickedRows - removed;
     QString line = NoticeLine(D_NoticeDeleted, removed);
     if (failedRows > 0)
         line += QStringLiteral("; ") + NoticeLine(D_NoticeNotDeleted, failedRows);

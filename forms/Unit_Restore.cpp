@@ -6,7 +6,9 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
+#include "common/ScanResultRows.h"
 #include "common/StoreLock.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/LongJobNotice.h"
@@ -40,6 +42,8 @@ namespace {
 
 constexpr int KDesignWidth = 494;
 constexpr int KDesignHeight = 396;
+// The restore points' list: one row per point, its section name.
+constexpr TListColumn KPointColumns[] = {{"Creation Time", 0, true}};
 
 // ImageList_Info: 0 a restore point (a clock face), 1 a folder.
 QIcon InfoIcon(int index)
@@ -132,11 +136,7 @@ std::vector<qsizetype> SortedByPath(const QStringList& paths)
 
 } // namespace
 
-TRestoreFolderModel::TRestoreFolderModel(QObject* parent)
-    : QAbstractTableModel(parent), FTitles{QStringLiteral("Folder Name"),
-                                           QStringLiteral("Folder Path")}
-{
-}
+TRestoreFolderModel::TRestoreFolderModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
 {
@@ -145,7 +145,7 @@ int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
 
 int TRestoreFolderModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : FTitles.Count();
 }
 
 QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
@@ -155,7 +155,7 @@ QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
     const QString& path = FPaths[FShown[static_cast<std::size_t>(index.row())]];
     // Names are made only for the rows on screen, so filling costs nothing per row.
     if (role == Qt::DisplayRole)
-        return index.column() == 0 ? FolderName(path) : path;
+        return index.column() == 0 ? FolderNameOf(path) : path;
     if (role == Qt::DecorationRole && index.column() == 0)
         return FFolderIcon;
     return {};
@@ -170,18 +170,15 @@ Qt::ItemFlags TRestoreFolderModel::flags(const QModelIndex& index) const
 
 QVariant TRestoreFolderModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
-        return FTitles[section];
-    return QAbstractTableModel::headerData(section, orientation, role);
+    const QVariant title = FTitles.Title(section, orientation, role);
+    return title.isValid() ? title : QAbstractTableModel::headerData(section, orientation, role);
 }
 
 bool TRestoreFolderModel::setHeaderData(int section, Qt::Orientation orientation,
                                         const QVariant& value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 2 ||
-        (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!FTitles.SetTitle(section, orientation, value, role))
         return false;
-    FTitles[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
 }
@@ -193,14 +190,6 @@ void TRestoreFolderModel::SetPaths(QStringList paths)
     FPaths = std::move(paths);
     FShown = std::move(shown);
     endResetModel();
-}
-
-QString TRestoreFolderModel::FolderName(const QString& path)
-{
-    QStringView trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
 }
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
@@ -232,8 +221,8 @@ TQuillet_FormRestore::~TQuillet_FormRestore()
 
 void TQuillet_FormRestore::CreateControls()
 {
-    FRestoreModel = new QStandardItemModel(0, 1, this);
-    FRestoreModel->setHorizontalHeaderLabels({QStringLiteral("Creation Time")});
+    FRestoreModel = new QStandardItemModel(0, static_cast<int>(std::size(KPointColumns)), this);
+    FRestoreModel->setHorizontalHeaderLabels(ColumnTitles(KPointColumns));
     ListView_Restore = NewReportList(this, "ListView_Restore", FRestoreModel);
     ListView_Restore->setGeometry(17, 16, 177, 329);
     ListView_Restore->setAccessibleName(QStringLiteral("Restore points"));
@@ -242,7 +231,7 @@ void TQuillet_FormRestore::CreateControls()
     FDetailsModel->SetFolderIcon(InfoIcon(1));
     ListView_Details = NewReportList(this, "ListView_Details", FDetailsModel);
     ListView_Details->setGeometry(208, 16, 273, 329);
-    ListView_Details->header()->resizeSection(0, 100);
+    SetColumnWidths(ListView_Details, TRestoreFolderModel::KColumns);
     ListView_Details->setAccessibleName(QStringLiteral("Folders of the restore point"));
 
     Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
@@ -341,8 +330,8 @@ void TQuillet_FormRestore::resizeEvent(QResizeEvent* event)
 
 void TQuillet_FormRestore::FormResize()
 {
-    StretchColumn(ListView_Restore, 1);
-    StretchColumn(ListView_Details, 1);
+    StretchColumns(ListView_Restore, KPointColumns);
+    StretchColumns(ListView_Details, TRestoreFolderModel::KColumns);
 }
 
 void TQuillet_FormRestore::showEvent(QShowEvent* event)
@@ -382,7 +371,7 @@ void TQuillet_FormRestore::FormShow()
     ListView_Details->setFocus(Qt::OtherFocusReason);
     FormResize();
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 

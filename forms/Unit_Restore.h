@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "forms/ListColumns.h"
+
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QIcon>
@@ -43,13 +45,13 @@ public:
     void Clear() { SetPaths({}); }
     void SetFolderIcon(const QIcon& icon) { FFolderIcon = icon; }
 
-    // The last component of a stored path; a trailing "/" is not a component.
-    static QString FolderName(const QString& path);
+    // The folder's name (FolderNameOf the path) with the image, then the stored path.
+    static constexpr TListColumn KColumns[] = {{"Folder Name", 100}, {"Folder Path", 0, true}};
 
 private:
     QStringList FPaths;
     std::vector<qsizetype> FShown; // FPaths' indexes, top row first
-    QString FTitles[2];
+    TColumnTitles FTitles{KColumns};
     QIcon FFolderIcon;
 };
 

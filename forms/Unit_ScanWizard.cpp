@@ -4,6 +4,7 @@
 #include "common/ExclusionPatterns.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/LongJobNotice.h"
@@ -263,7 +264,7 @@ void TQuillet_FormScanWizard::FormShow()
     Edit_ScanPathChange();
     StretchColumn(ListView_Drive, 1);
     if (Language != nullptr)
-        Language->TranslateForm(this);
+        TranslateForm(*Language, this);
     FitTranslatedTexts(this);
 }
 
@@ -413,6 +414,34 @@ bool TQuillet_FormScanWizard::RootsAccepted(const QStringList& roots)
     return true;
 }
 
+void TQuillet_FormScanWizard::TellKeptRoots(const TFixedExclusion& fixed, const QStringList& roots)
+{
+    using TNote = TFixedExclusion::TNote;
+    for (const QString& root : roots) {
+        const QString* why = nullptr;
+        switch (fixed.NoteOf(root)) {
+        case TNote::None:
+            continue;
+        case TNote::SystemFolder:
+            why = &D_ScanRootSystem;
+            break;
+        case TNote::InSystemFolder:
+            why = &D_ScanRootInSystem;
+            break;
+        case TNote::HomeFolder:
+            why = &D_ScanRootHome;
+            break;
+        case TNote::DesktopFolder:
+            why = &D_ScanRootDesktop;
+            break;
+        case TNote::DataFolder:
+            why = &D_ScanRootData;
+            break;
+        }
+        Inform(this, windowTitle(), *why + QStringLiteral("\n\n") + root);
+    }
+}
+
 void TQuillet_FormScanWizard::Button_ScanClick()
 {
     TQuilletThread* worker = WorkerThread;
@@ -428,13 +457,15 @@ void TQuillet_FormScanWizard::Button_ScanClick()
                 roots.append(FDriveRoots[i]);
         }
     } else {
-        QString root = ScanPathOf(Edit_ScanPath->text());
+        // Links resolved, so that every row names the folder the removal will find there.
+        QString root = RealScanRoot(ScanPathOf(Edit_ScanPath->text()));
         if (!root.endsWith(u'/'))
             root += u'/';
         roots.append(root);
     }
     if (!RootsAccepted(roots))
         return; // the list keeps its rows: nothing was scanned
+    TellKeptRoots(worker->FFixedExclusion, roots);
     FScanning = true;
     main->ListView_Main->clearSelection();
     main->FListModel->Clear();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "worker/FixedExclusion.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -57,7 +59,8 @@ public:
     void StartOnFolder(const QString& folder, bool heldExactly = true);
     bool Scanning() const { return FScanning; }
 
-    // Whether `text` names an existing folder: an absolute path, or "~/" for the home folder.
+    // The existing folder `text` names (absolute, or from "~" for the home folder), made clean;
+    // empty when it names none.
     static QString ScanPathOf(const QString& text);
 
     // Escape: as Close, a running scan is stopped first and the wizard closes once it has let go.
@@ -78,6 +81,9 @@ private:
     bool ModeAllowsScan() const;
     // Shows why the first refused root cannot be scanned; true when every root is accepted.
     bool RootsAccepted(const QStringList& roots);
+    // Says, root by root, why the scan will find nothing of a root that `fixed` keeps (or only
+    // what lies below it), before the scan starts.
+    void TellKeptRoots(const TFixedExclusion& fixed, const QStringList& roots);
 
     bool FScanning = false;
     bool FClosePending = false;

@@ -9,13 +9,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // The system's own trees: the distribution and the running system keep their folders there,
 // empty ones included (package databases, spool and lock folders, mount points).
 constexpr const char* KSystemTrees[] = {
-    "/bin",  "/boot", "/dev",  "/etc",  "/lib", "/lib32", "/lib64", "/libx32", "/opt",
-    "/proc", "/run",  "/sbin", "/snap", "/srv", "/sys",   "/tmp",   "/usr",    "/var",
+    "bin",  "boot", "dev",  "etc",  "lib", "lib32", "lib64", "libx32", "opt",
+    "proc", "run",  "sbin", "snap", "srv", "sys",   "tmp",   "usr",    "var",
 };
 
 QString WithSlash(const QString& path)
@@ -24,71 +26,132 @@ QString WithSlash(const QString& path)
     return clean.endsWith(u'/') ? clean : clean + u'/';
 }
 
+bool IsVolumeRootLostAndFound(const QString& folder)
+{
+    return folder.endsWith(QLatin1String("/lost+found/")) &&
+           platform::IsVolumeRoot(QFile::encodeName(folder + QStringLiteral("..")).toStdString());
+}
+
 } // namespace
 
 TFixedExclusion TFixedExclusion::ForThisUser()
 {
-    TFixedExclusion fixed;
-    for (const char* tree : KSystemTrees)
-        fixed.Add(QString::fromLatin1(tree), TKind::Tree);
+    const QString testRoot = qEnvironmentVariable("QUILLET_TEST_SYSTEM_ROOT");
+    return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QStringLiteral("/"));
+}
 
+TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
+{
+    TFixedExclusion fixed;
+    const QString base = WithSlash(systemRoot);
+    for (const char* tree : KSystemTrees)
+        fixed.Add(base + QLatin1String(tree), TKind::Tree, TNote::SystemFolder);
+
+    fixed.AddHome(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     // The desktop's own folders: the desktop and file manager expect them, empty or not.
     for (QStandardPaths::StandardLocation location :
-         {QStandardPaths::HomeLocation, QStandardPaths::DesktopLocation,
-          QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
-          QStandardPaths::MusicLocation, QStandardPaths::PicturesLocation,
-          QStandardPaths::MoviesLocation, QStandardPaths::TemplatesLocation,
-          QStandardPaths::PublicShareLocation})
-        fixed.Add(QStandardPaths::writableLocation(location), TKind::Folder);
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+          QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation,
+          QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation})
+        fixed.Add(QStandardPaths::writableLocation(location), TKind::Folder, TNote::DesktopFolder);
 
     // The stores live in the data folder; the folders above it hold it.
     const TAppFrame frame;
     if (!frame.FAppDataPath.isEmpty()) {
         QString folder =
             QDir::cleanPath(frame.FAppDataPath + QStringLiteral("/Corvana/Brightwell V6/Quillet"));
-        fixed.Add(folder, TKind::Tree);
+        fixed.Add(folder, TKind::Tree, TNote::DataFolder);
         for (;;) {
             const qsizetype slash = folder.lastIndexOf(u'/');
             if (slash <= 0)
                 break;
             folder.truncate(slash);
-            fixed.Add(folder, TKind::Folder);
+            fixed.Add(folder, TKind::Folder, TNote::DataFolder);
         }
     }
     return fixed;
 }
 
-void TFixedExclusion::Add(const QString& path, TKind kind)
+void TFixedExclusion::Add(const QString& path, TKind kind, TNote note)
 {
     if (!QDir::isAbsolutePath(path))
         return;
-    AddExact(WithSlash(path), kind);
+    AddExact(WithSlash(path), kind, note);
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty())
-        AddExact(WithSlash(resolved), kind);
+        AddExact(WithSlash(resolved), kind, note);
 }
 
-void TFixedExclusion::AddExact(const QString& path, TKind kind)
+void TFixedExclusion::AddHome(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path) || WithSlash(path) == QLatin1String("/"))
+        return;
+    Add(path, TKind::Folder, TNote::HomeFolder);
+    FHomes.append(WithSlash(path));
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty() && WithSlash(resolved) != FHomes.back())
+        FHomes.append(WithSlash(resolved));
+}
+
+void TFixedExclusion::AddExact(const QString& path, TKind kind, TNote note)
 {
     if (path == QLatin1String("/"))
         return; // a volume root: never reported anyway, and never a folder to protect
-    TKind& known = FFolders[path];
-    if (known != TKind::Tree)
-        known = kind;
+    TEntry& known = FFolders[path];
+    if (known.FKind == TKind::Tree)
+        return;
+    // The first reason stays (the home before a data folder's parents), unless it now becomes
+    // a tree.
+    if (known.FKind == TKind::None || kind == TKind::Tree)
+        known.FNote = note;
+    known.FKind = kind;
+}
+
+TFixedExclusion::TEntry TFixedExclusion::Lookup(const QString& path, bool inVolumeRoot) const
+{
+    if (inVolumeRoot && path.endsWith(QLatin1String("/lost+found/")))
+        return {TKind::Tree, TNote::SystemFolder};
+    return FFolders.value(path);
 }
 
 TFixedExclusion::TKind TFixedExclusion::Of(const QString& path, bool inVolumeRoot) const
 {
-    if (inVolumeRoot && path.endsWith(QLatin1String("/lost+found/")))
-        return TKind::Tree;
-    return FFolders.value(path, TKind::None);
+    return Lookup(path, inVolumeRoot).FKind;
+}
+
+TFixedExclusion::TEntry TFixedExclusion::OfGiven(const QString& path) const
+{
+    const QString folder = WithSlash(path);
+    const TEntry own = Lookup(folder, IsVolumeRootLostAndFound(folder));
+    if (own.FKind == TKind::Tree)
+        return own;
+    // A walk never enters a tree, so only a path from outside can lie inside one: each folder
+    // above it is looked up, the nearest first.
+    for (qsizetype slash = folder.lastIndexOf(u'/', folder.size() - 2); slash > 0;
+         slash = folder.lastIndexOf(u'/', slash - 1)) {
+        const QString above = folder.left(slash + 1);
+        const TEntry entry = Lookup(above, IsVolumeRootLostAndFound(above));
+        if (entry.FKind != TKind::Tree)
+            continue;
+        const bool inHome = std::any_of(FHomes.cbegin(), FHomes.cend(), [&](const QString& home) {
+            return home.size() > above.size() && home.startsWith(above) && folder.startsWith(home);
+        });
+        if (inHome)
+            break; // the home's own folders are judged as outside every tree
+        return {TKind::Tree,
+                entry.FNote == TNote::SystemFolder ? TNote::InSystemFolder : entry.FNote};
+    }
+    return own;
 }
 
 TFixedExclusion::TKind TFixedExclusion::OfGivenPath(const QString& path) const
 {
-    const QString folder = WithSlash(path);
-    const bool inVolumeRoot =
-        folder.endsWith(QLatin1String("/lost+found/")) &&
-        platform::IsVolumeRoot(QFile::encodeName(folder + QStringLiteral("..")).toStdString());
-    return Of(folder, inVolumeRoot);
+    return OfGiven(path).FKind;
+}
+
+TFixedExclusion::TNote TFixedExclusion::NoteOf(const QString& path) const
+{
+    const TEntry entry = OfGiven(path);
+    return entry.FKind == TKind::None ? TNote::None : entry.FNote;
 }

@@ -3,12 +3,15 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 // The folders that no scan reports and no removal removes, whatever the roots, the exclusion
-// list or the ticks say: the system's own trees, "lost+found" at the root of a volume, the
-// user's home and desktop folders, and the program's data folder with the folders above it.
+// list or the ticks say: the system's own trees and everything inside them, "lost+found" at the
+// root of a volume, the user's home and desktop folders, and the program's data folder with the
+// folders above it. The user's home is the one exception inside a tree (a home under
+// /var/home): below it, folders are judged as anywhere else.
 //
 // Paths are matched exactly (Linux names are case-sensitive), each with one trailing "/", by
 // one hash lookup per folder. Built on the GUI thread and handed to the worker as an input of
@@ -26,23 +29,53 @@ public:
         Tree,
     };
 
+    // Why a folder given from outside a walk (a scan root) is kept, for the message that says
+    // so before the scan.
+    enum class TNote : std::uint8_t
+    {
+        None,
+        SystemFolder,   // one of the system's trees itself, or a volume's "lost+found"
+        InSystemFolder, // inside one of them: nothing there is reported
+        HomeFolder,
+        DesktopFolder, // one of the desktop's own folders: Documents, Downloads and the like
+        DataFolder,    // the data folder, a folder inside it or one of the folders above it
+    };
+
     // The set for the user this process runs as, from HOME, the XDG user folders and
-    // XDG_CONFIG_HOME, as the windows and the stores see them.
+    // XDG_CONFIG_HOME, as the windows and the stores see them. The system's trees lie below
+    // `systemRoot`: "/" but in tests, which point it at a tree of their own; without it, below
+    // QUILLET_TEST_SYSTEM_ROOT when that is set, else below "/".
     static TFixedExclusion ForThisUser();
+    static TFixedExclusion ForThisUser(const QString& systemRoot);
 
     // Adds an absolute path in any form ("/a/b", "/a/b/", "/a//b"), and its form with links
     // resolved where that differs. A tree stays a tree when the same path is added as a folder.
-    void Add(const QString& path, TKind kind);
+    void Add(const QString& path, TKind kind, TNote note = TNote::None);
+    // The user's home: kept itself, and what lies below it is judged as outside every tree.
+    void AddHome(const QString& path);
 
-    // What `path` (absolute, ending in "/") is. `inVolumeRoot` tells whether the folder holding
-    // it is the root of a mounted volume, where "lost+found" belongs to the filesystem checker.
+    // What `path` (absolute, ending in "/") is, met by a walk that entered its parent.
+    // `inVolumeRoot` tells whether the folder holding it is the root of a mounted volume, where
+    // "lost+found" belongs to the filesystem checker.
     TKind Of(const QString& path, bool inVolumeRoot) const;
     // The same for a path given from outside a walk (a scan root, a removal entry), in any
-    // form; looks up whether the folder above it is a volume root. Any thread.
+    // form: a folder inside a tree is part of it. Looks up whether a "lost+found" on the way
+    // lies at a volume root. Any thread.
     TKind OfGivenPath(const QString& path) const;
+    // Why OfGivenPath keeps `path`; None when it does not.
+    TNote NoteOf(const QString& path) const;
 
 private:
-    void AddExact(const QString& path, TKind kind);
+    struct TEntry
+    {
+        TKind FKind = TKind::None;
+        TNote FNote = TNote::None;
+    };
 
-    QHash<QString, TKind> FFolders;
+    void AddExact(const QString& path, TKind kind, TNote note);
+    TEntry Lookup(const QString& path, bool inVolumeRoot) const;
+    TEntry OfGiven(const QString& path) const;
+
+    QHash<QString, TEntry> FFolders;
+    QStringList FHomes; // each ending in "/"
 };

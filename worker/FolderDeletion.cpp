@@ -23,22 +23,27 @@ struct TPointSteps
 } // namespace
 
 TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
-                                   const std::vector<TDeletionRow>& rows,
+                                   const std::vector<TScanResultRow>& rows,
                                    const std::function<bool()>& waitTurn,
                                    const QDateTime& localTime)
 {
     TDeletionOutcome outcome;
     outcome.FPointName = RestorePointName(localTime);
     QList<TRestoreRow> point;
-    for (const TDeletionRow& row : rows) {
-        point.append({row.FName, row.FIndex, row.FPath});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TScanResultRow& row = rows[i];
+        if (!row.FChecked)
+            continue;
+        point.append({row.FName, static_cast<int>(i), row.FPath});
         for (const TFoundFolder& below : row.FBelow)
-            point.append({FolderNameOf(below.FPath), row.FIndex, below.FPath});
+            point.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath});
     }
 
     worker.FDeleteList.clear();
     worker.FDeleteIds.clear();
-    for (const TDeletionRow& row : rows) {
+    for (const TScanResultRow& row : rows) {
+        if (!row.FChecked)
+            continue;
         worker.FDeleteList.append(row.FPath);
         worker.FDeleteIds.push_back(row.FId);
         for (const TFoundFolder& below : row.FBelow) {
@@ -70,7 +75,9 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     outcome.FStayed = worker.FDeleteFailed;
     outcome.FPointTrimmed = steps->FTrimmed;
     const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
-    for (const TDeletionRow& row : rows)
-        (stayed.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved).append(row.FPath);
+    for (const TScanResultRow& row : rows) {
+        if (row.FChecked)
+            (stayed.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved).append(row.FPath);
+    }
     return outcome;
 }

@@ -13,17 +13,6 @@
 class TAppFrame;
 class TQuilletThread;
 
-// A row handed to a deletion: a top folder of an empty tree and the empty folders the scan found
-// inside it, each with the identity the scan recorded.
-struct TDeletionRow
-{
-    int FIndex = 0; // the row's position in its list, for the restore point's keys
-    QString FName;
-    QString FPath; // without a trailing "/"
-    platform::TFolderId FId;
-    std::vector<TFoundFolder> FBelow;
-};
-
 // What one deletion did.
 struct TDeletionOutcome
 {
@@ -36,19 +25,21 @@ struct TDeletionOutcome
     // lists some that stayed, which a restore simply finds in place.
     bool FPointTrimmed = false;
     QString FPointName;   // the restore point's section
-    QStringList FRemoved; // the rows' paths whose folders are gone
-    QStringList FFailed;  // the rows' paths whose folders are still there
+    QStringList FRemoved; // the ticked rows' paths whose folders are gone
+    QStringList FFailed;  // the ticked rows' paths whose folders are still there
     QStringList FStayed;  // every folder handed to the removal that is still there
 };
 
-// One deletion of `rows`, as the delete command runs it, all in the worker's removal job: the
-// restore point of every folder first (nothing is removed unless it is on disk), then the
-// removal, which checks each folder against its recorded identity, then the point rewritten to
-// the folders that are really gone. `waitTurn` is called while the job runs; it lets events run or
-// sleeps, may call the worker's StopDelete (the point then holds what went before the stop), and
-// returns false when the worker has gone and must not be touched again. The worker's delete job
-// must be idle. Runs on the thread that owns the worker's job interface.
+// One deletion of the ticked rows among `rows` (a list's rows as they stand, whose positions are
+// the restore point's keys), each with the empty folders the scan found inside it, as the delete
+// command runs it, all in the worker's removal job: the restore point of every folder first
+// (nothing is removed unless it is on disk), then the removal, which checks each folder against
+// its recorded identity, then the point rewritten to the folders that are really gone.
+// `waitTurn` is called while the job runs; it lets events run or sleeps, may call the worker's
+// StopDelete (the point then holds what went before the stop), and returns false when the worker
+// has gone and must not be touched again. The worker's delete job must be idle. Runs on the
+// thread that owns the worker's job interface.
 TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& frame,
-                                   const std::vector<TDeletionRow>& rows,
+                                   const std::vector<TScanResultRow>& rows,
                                    const std::function<bool()>& waitTurn,
                                    const QDateTime& localTime = QDateTime::currentDateTime());

@@ -53,7 +53,8 @@ struct TFolderRecord
     bool FExcluded = false;
     bool FVanished = false;
     bool FVolumeRoot = false;
-    bool FFixed = false; // in the fixed exclusion: never reported
+    bool FFixed = false;       // in the fixed exclusion: never reported
+    bool FNameSkipped = false; // a name it holds was passed over and said so
 };
 
 std::vector<std::string> PatternBytes(const QStringList& patterns)
@@ -261,6 +262,7 @@ void TQuilletThread::DoScan()
                 FFoundPaths.append(f.FPath);
                 FFoundDates.append(f.FDate);
                 FFoundIds.push_back(f.FId);
+                FEmptyFound.store(FFoundPaths.size(), std::memory_order_relaxed);
             }
             progress.EmptyFolderStep(w);
         }
@@ -314,14 +316,18 @@ void TQuilletThread::DoScan()
                 if (status != platform::TOpenStatus::Opened) {
                     // A folder that cannot be listed may hold anything: it is not empty. One
                     // that vanished is simply gone.
-                    if (status == platform::TOpenStatus::Vanished)
+                    if (status == platform::TOpenStatus::Vanished) {
                         f.FVanished = true;
-                    else
+                    } else {
                         f.FCount = 1;
+                        FPassedOver.push_back({f.FPath, f.FSearch.Error()});
+                    }
                     endFolder();
                     continue;
                 }
             }
+            FFoldersRead.store(FFoldersRead.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
         }
 
         // The next entry, and what the readers already looked up of it.
@@ -353,8 +359,10 @@ void TQuilletThread::DoScan()
         } else {
             platform::TDirEntry entry;
             if (!f.FSearch.Next(entry)) {
-                if (f.FSearch.Failed())
+                if (f.FSearch.Failed()) {
                     ++f.FCount; // part of the listing is unknown
+                    FPassedOver.push_back({f.FPath, f.FSearch.Error()});
+                }
                 endFolder();
                 continue;
             }
@@ -382,15 +390,32 @@ void TQuilletThread::DoScan()
         }
 
         // Whether a sub-folder is entered is decided here, and only here.
-        if (!platform::IsNameHeldExactly(name) || f.FPathLen + name.size() + 1 >= PATH_MAX) {
+        if (!platform::IsNameHeldExactly(name)) {
             ++f.FCount;
+            if (!f.FNameSkipped)
+                FPassedOver.push_back({f.FPath, 0});
+            f.FNameSkipped = true;
+            continue;
+        }
+        if (f.FPathLen + name.size() + 1 >= PATH_MAX) {
+            ++f.FCount;
+            FPassedOver.push_back({ChildPath(f.FPath, name), ENAMETOOLONG});
             continue;
         }
         const platform::TFolderInfo info = lookUp();
         if (info.FStatus == platform::TInfoStatus::Vanished)
             continue;
-        if (info.FStatus != platform::TInfoStatus::Ok || !info.FIsFolder || info.FMountRoot ||
-            info.FDevice != f.FDevice) {
+        if (info.FStatus == platform::TInfoStatus::Failed) {
+            // A folder that cannot be looked up (its parent may be listed but not searched) is
+            // passed over; opening it tells why.
+            ++f.FCount;
+            const int fd = folderFd(folderFd, stack.size() - 1);
+            platform::TDirStream probe;
+            if (fd >= 0 && probe.OpenAt(fd, name.data()) == platform::TOpenStatus::Failed)
+                FPassedOver.push_back({ChildPath(f.FPath, name), probe.Error()});
+            continue;
+        }
+        if (!info.FIsFolder || info.FMountRoot || info.FDevice != f.FDevice) {
             ++f.FCount; // another filesystem, or no longer a folder: content, never entered
             continue;
         }

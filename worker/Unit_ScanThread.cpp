@@ -60,6 +60,9 @@ void TQuilletThread::ClearResults()
     FFoundPaths.clear();
     FFoundDates.clear();
     FFoundIds.clear();
+    FPassedOver.clear();
+    FFoldersRead.store(0, std::memory_order_relaxed);
+    FEmptyFound.store(0, std::memory_order_relaxed);
 }
 
 void TQuilletThread::Terminate()

@@ -44,6 +44,18 @@ public:
     // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
     // can tell whether the folder at a path is still the one the scan found.
     std::vector<platform::TFolderId> FFoundIds;
+    // Scan output, in the order the walk met them: what it passed over, each counted as content
+    // so that the folder above it is not reported. A folder it could not list, or not to its
+    // end, with the error; or (FError 0) a folder holding a name that cannot be kept exactly.
+    struct TPassedOver
+    {
+        QString FPath; // ends in "/"
+        int FError = 0;
+    };
+    std::vector<TPassedOver> FPassedOver;
+    // Shown while the scan runs, from any thread: folders listed so far, and empty ones found.
+    std::atomic<std::int64_t> FFoldersRead{0};
+    std::atomic<std::int64_t> FEmptyFound{0};
     QStringList FScanRoots; // scan input, each ending in "/"
     QStringList FExcludes;  // scan input: upper-case patterns, matched as substrings
     QStringList FDeleteList;

@@ -14,7 +14,7 @@ struct TFormText
     QString FText;
 };
 
-// Every text TLanguage::TranslateForm reads for `root`, in the walk's order, starting with the
+// Every text TranslateForm reads for `root`, in the walk's order, starting with the
 // window's own caption; the window's texts are left as they are. Empty for a root without an
 // object name. Defined in the GUI library. GUI thread.
 QList<TFormText> FormTexts(QObject* root);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window walk of TLanguage; it needs widgets, so it lives in the GUI library.
+#include "common/gui/PLanguageTranslate.h"
+
 #include "common/PLanguage.h"
 
 #include "common/gui/LanguageTemplate.h"
@@ -166,18 +167,19 @@ void WalkForm(QObject* parent, const TFormTranslator& translator)
 
 } // namespace
 
-void TLanguage::TranslateForm(QObject* root) const
+void TranslateForm(const TLanguage& language, QObject* root)
 {
     if (root == nullptr || root->objectName().isEmpty())
         return;
     const QString name = root->objectName();
-    const QString section = FSection + u'_' + name;
+    const QString section = language.FSection + u'_' + name;
     const QString captionKey = name + u".Caption"_s;
     auto* window = qobject_cast<QWidget*>(root);
-    if (window != nullptr && FIni.ValueExists(section, captionKey))
-        window->setWindowTitle(ReadText(section, captionKey, window->windowTitle()));
-    WalkForm(root, TFormTranslator([this, &section](const QString& key, const QString& current) {
-                 return ReadText(section, key, current);
+    if (window != nullptr && language.FIni.ValueExists(section, captionKey))
+        window->setWindowTitle(language.ReadText(section, captionKey, window->windowTitle()));
+    WalkForm(root,
+             TFormTranslator([&language, &section](const QString& key, const QString& current) {
+                 return language.ReadText(section, key, current);
              }));
 }
 

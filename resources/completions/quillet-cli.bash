@@ -13,7 +13,7 @@ _quillet_cli()
     local command=${COMP_WORDS[1]} options=
     case $command in
     scan) options='--json --exclude --help' ;;
-    delete) options='--dry-run --yes --json --only --exclude --help' ;;
+    delete) options='--dry-run --yes --json --only --keep-roots --exclude --help' ;;
     points) options='--json --help' ;;
     show | restore) options='--json --help' ;;
     forget) options='--help' ;;

@@ -14,6 +14,7 @@ complete -c quillet-cli -n "__fish_seen_subcommand_from scan delete" -l exclude 
 complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l only -x -a '(__fish_complete_directories (commandline -ct))' -d 'Delete only what lies at or below PATH'
 complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l dry-run -d 'List what would go and change nothing'
 complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l yes -d 'Do not ask'
+complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l keep-roots -d 'Keep each FOLDER itself, remove only what is below it'
 complete -c quillet-cli -n "__fish_seen_subcommand_from scan delete points show restore exclusions" -l json -d 'Print JSON'
 complete -c quillet-cli -n "__fish_seen_subcommand_from show restore forget" -a '(quillet-cli points 2>/dev/null | string trim | string split -f1 " ")'
 complete -c quillet-cli -n "__fish_seen_subcommand_from exclusions; and not __fish_seen_subcommand_from list add remove clear" -a 'list add remove clear'

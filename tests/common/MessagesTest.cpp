@@ -66,6 +66,22 @@ const TMessageCase AllMessages[] = {
     {&D_ScanFolderSystem, u"D_ScanFolderSystem"_s,
      u"This folder cannot be scanned: it lies on a file system that the system makes up for "
      "itself, which holds no folders of yours."_s},
+    {&D_ScanRootSystem, u"D_ScanRootSystem"_s,
+     u"This is one of the system's own folders. Nothing in it is ever reported or deleted, so "
+     "the scan finds nothing here."_s},
+    {&D_ScanRootInSystem, u"D_ScanRootInSystem"_s,
+     u"This folder lies inside one of the system's own folders. Nothing in them is ever reported "
+     "or deleted, so the scan finds nothing here."_s},
+    {&D_ScanRootHome, u"D_ScanRootHome"_s,
+     u"This is your home folder. It is never reported or deleted itself, and neither are your "
+     "desktop's own folders in it (Desktop, Documents, Downloads and the like); only empty "
+     "folders below them are found."_s},
+    {&D_ScanRootDesktop, u"D_ScanRootDesktop"_s,
+     u"This is one of your desktop's own folders (Desktop, Documents, Downloads and the like). "
+     "It is never reported or deleted itself; only empty folders inside it are found."_s},
+    {&D_ScanRootData, u"D_ScanRootData"_s,
+     u"This folder holds Quillet's data folder or lies inside it. The data folder and the "
+     "folders above it are never reported or deleted, so the scan finds nothing of them."_s},
     {&D_RestoreEraseFailed, u"D_RestoreEraseFailed"_s,
      u"The restore point could not be erased, so it was kept."_s},
     {&D_StoreLockWait, u"D_StoreLockWait"_s,

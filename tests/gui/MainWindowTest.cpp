@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -314,6 +315,28 @@ TEST_F(MainWindow, TheFirstShowTitlesTheListAndPlacesTheCheckBox)
     EXPECT_EQ(placed.size(), indicator);
     EXPECT_TRUE(section.contains(placed));
     EXPECT_LE(std::abs(placed.center().y() - section.center().y()), 1);
+}
+
+// Folder Name and Create Date keep their widths; Location takes what they leave, with room
+// for the scroll bar of the rows to come, at the first width and at a wider one.
+TEST_F(MainWindow, TheLocationColumnTakesTheWidthTheOthersLeave)
+{
+    ShowMain();
+    QTreeView* list = FMain->ListView_Main;
+    const int bar =
+        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
+    const auto filled = [&] {
+        int sum = 0;
+        for (int i = 0; i < list->header()->count(); ++i)
+            sum += list->columnWidth(i);
+        return sum == list->viewport()->width() - bar;
+    };
+    for (const int width : {745, 1000}) {
+        FMain->resize(width, 512);
+        EXPECT_TRUE(Pump(filled)) << width;
+        EXPECT_EQ(list->columnWidth(0), 200) << width;
+        EXPECT_EQ(list->columnWidth(2), 100) << width;
+    }
 }
 
 TEST_F(MainWindow, ClosingStopsABusyWorkerWithoutWaitingForIt)

@@ -10,10 +10,12 @@
 #include "worker/Unit_ScanThread.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/TempTree.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +273,85 @@ TEST_F(ScanWizard, ARootThatCannotBeHeldOrIsAKernelFilesystemIsRefusedWithAMessa
         EXPECT_TRUE(FWizard->Edit_ScanPath->isEnabled());
     }
     SetMessageBoxHook({});
+}
+
+// A root the system keeps is named, with the reason, before the scan starts; the scan then
+// finds nothing there, or only what lies below the user's own folder.
+TEST_F(ScanWizard, ARootTheSystemKeepsIsExplainedBeforeTheScan)
+{
+    TTempTree tree;
+    for (const char* dir : {"sys/var/lib/dpkg/updates", "sys/var/home/me/Old",
+                            "sys/var/home/me/Documents/inner", "plain/empty"})
+        tree.Dir(dir);
+    const TFixedExclusion before = WorkerThread->FFixedExclusion;
+    {
+        const TEnvGuard home("HOME", QFile::encodeName(tree.Path(u"sys/var/home/me"_s)));
+        WorkerThread->FFixedExclusion = TFixedExclusion::ForThisUser(tree.Path(u"sys"_s));
+    }
+    std::vector<TMessageBoxRequest> boxes;
+    bool scanStartedFirst = false;
+    SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+        boxes.push_back(r);
+        scanStartedFirst = scanStartedFirst || !WorkerThread->FScanRoots.isEmpty();
+        return QMessageBox::Ok;
+    });
+    const struct
+    {
+        QString FFolder;
+        const QString* FWhy; // null: no message
+        QStringList FRows;
+    } cases[] = {
+        {tree.Path(u"sys/var"_s), &D_ScanRootSystem, {}},
+        {tree.Path(u"sys/var/lib"_s), &D_ScanRootInSystem, {}},
+        {tree.Path(u"sys/var/home/me"_s),
+         &D_ScanRootHome,
+         {tree.Path(u"sys/var/home/me/Documents/inner"_s), tree.Path(u"sys/var/home/me/Old"_s)}},
+        {tree.Path(u"sys/var/home/me/Documents"_s),
+         &D_ScanRootDesktop,
+         {tree.Path(u"sys/var/home/me/Documents/inner"_s)}},
+        {tree.Path(u"plain"_s), nullptr, {tree.Path(u"plain"_s)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FFolder.toStdString());
+        boxes.clear();
+        WorkerThread->FScanRoots.clear();
+        FWizard->show();
+        ScanFolder(c.FFolder);
+        if (c.FWhy == nullptr) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].FIcon, QMessageBox::Information);
+            EXPECT_TRUE(boxes[0].FText.startsWith(*c.FWhy)) << boxes[0].FText.toStdString();
+            EXPECT_TRUE(boxes[0].FText.contains(c.FFolder)) << boxes[0].FText.toStdString();
+        }
+        EXPECT_EQ(WorkerThread->FScanRoots, QStringList{c.FFolder + u'/'});
+        QStringList rows = Paths();
+        rows.sort();
+        EXPECT_EQ(rows, c.FRows);
+    }
+    EXPECT_FALSE(scanStartedFirst) << "the message comes before the scan";
+    SetMessageBoxHook({});
+    WorkerThread->FFixedExclusion = before;
+}
+
+// A folder reached through a link is scanned under its real path, so its rows can be deleted;
+// a link inside it stays content.
+TEST_F(ScanWizard, ARootThroughALinkIsScannedUnderItsRealPath)
+{
+    TTempTree tree;
+    tree.Dir("real/T/x");
+    tree.Dir("real/T/L");
+    tree.Link("real/T/L/link", tree.Bytes("real/T/x"));
+    tree.Link("LinkedParent", tree.Bytes("real"));
+    tree.Link("LinkToT", tree.Bytes("real/T"));
+    for (const QString& arg : {tree.Path(u"LinkedParent/T"_s), tree.Path(u"LinkToT"_s)}) {
+        SCOPED_TRACE(arg.toStdString());
+        FWizard->show();
+        ScanFolder(arg);
+        EXPECT_EQ(WorkerThread->FScanRoots, QStringList{tree.Path(u"real/T/"_s)});
+        EXPECT_EQ(Paths(), QStringList{tree.Path(u"real/T/x"_s)});
+    }
 }
 
 TEST_F(ScanWizard, ClosingWithoutScanningKeepsTheRowsAndUnticksThem)

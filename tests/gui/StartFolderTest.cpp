@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -114,7 +115,10 @@ TEST_F(StartFolder, AFolderThatCannotBeScannedLeavesTheWizardOnItWithTheReason)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].FIcon, QMessageBox::Warning);
         EXPECT_TRUE(boxes[0].FText.startsWith(*c.FWhy)) << boxes[0].FText.toStdString();
-        EXPECT_TRUE(boxes[0].FText.contains(c.FFolder)) << boxes[0].FText.toStdString();
+        // A root is resolved before it is judged: the message names the real folder.
+        const QString real = QFileInfo(c.FFolder).canonicalFilePath();
+        EXPECT_TRUE(boxes[0].FText.contains(real.isEmpty() ? c.FFolder : real))
+            << boxes[0].FText.toStdString();
         EXPECT_TRUE(WorkerThread->FScanRoots.isEmpty());
         EXPECT_EQ(Paths(), QStringList{u"/old/row"_s});
         EXPECT_TRUE(WizardOpen());

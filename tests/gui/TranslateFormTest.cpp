@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "common/PLanguage.h"
+#include "common/gui/PLanguageTranslate.h"
 
 #include "common/TextFile.h"
 #include "controls/StatusBarPanels.h"
@@ -227,7 +228,7 @@ void ExpectTexts(const std::vector<TTextCheck>& checks)
 
 TEST_F(TTranslateFormTest, TranslatesEveryKnownKindAndLeavesOthersAlone)
 {
-    FLanguage->TranslateForm(&FForm);
+    TranslateForm(*FLanguage, &FForm);
 
     QTreeWidgetItem* a = FTree->topLevelItem(0);
     ExpectTexts({
@@ -275,14 +276,14 @@ TEST_F(TTranslateFormTest, TranslatesEveryKnownKindAndLeavesOthersAlone)
 // A second pass puts back the texts the file has and keeps what code set for the others.
 TEST_F(TTranslateFormTest, SecondPassOverwritesOnlyTextsWithKeys)
 {
-    FLanguage->TranslateForm(&FForm);
+    TranslateForm(*FLanguage, &FForm);
     FLabel->setText(u"Changed"_s);
     FRadioAll->setText(u"Changed"_s);
     FCombo->setItemText(5, u"Changed"_s);
     FStatus->SetPanelText(0, u"Scanning"_s);
     FForm.setWindowTitle(u"Changed"_s);
 
-    FLanguage->TranslateForm(&FForm);
+    TranslateForm(*FLanguage, &FForm);
 
     ExpectTexts({
         {"caption", FForm.windowTitle(), u"Quillet FR"_s},
@@ -296,7 +297,7 @@ TEST_F(TTranslateFormTest, SecondPassOverwritesOnlyTextsWithKeys)
 TEST_F(TTranslateFormTest, WindowWithoutNameOrCaptionKey)
 {
     FForm.setObjectName(QString());
-    FLanguage->TranslateForm(&FForm);
+    TranslateForm(*FLanguage, &FForm);
     ExpectTexts({
         {"caption", FForm.windowTitle(), u"Quillet"_s},
         {"label", FLabel->text(), u"Path:"_s},
@@ -310,7 +311,7 @@ TEST_F(TTranslateFormTest, WindowWithoutNameOrCaptionKey)
     ASSERT_TRUE(WriteTextFile(program + u"/Language/English.lng"_s,
                               {u"[Scanner_Quillet_FormOther]"_s, u"Label_Path.Caption=Pfad"_s}));
     const TLanguage other(u"Scanner"_s, TLanguage::TProgramFolder(program));
-    other.TranslateForm(&FForm);
+    TranslateForm(other, &FForm);
     ExpectTexts({
         {"caption", FForm.windowTitle(), u"Quillet"_s},
         {"label", FLabel->text(), u"Pfad"_s},

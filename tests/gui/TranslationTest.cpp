@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/TextFile.h"
+#include "common/gui/PLanguageTranslate.h"
 #include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
@@ -116,9 +117,9 @@ TEST_F(Translation, AWindowsTextsStayInItsOwnSection)
                                u"[Scanner_Quillet_FormScanWizard]"_s,
                                u"Image_Left_Wizard.Caption=Wrong"_s}));
     TLanguage language(u"Scanner"_s, folder.path(), TLanguage::TProgramFolder(folder.path()));
-    language.TranslateForm(FMain);
+    TranslateForm(language, FMain);
     EXPECT_EQ(Quillet_FormScanWizard->Button_Scan->text(), u"Scan"_s);
-    language.TranslateForm(Quillet_FormScanWizard);
+    TranslateForm(language, Quillet_FormScanWizard);
     auto* banner = Quillet_FormScanWizard->findChild<QLabel*>(u"Image_Left_Wizard"_s);
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->pixmap().isNull());

@@ -4,12 +4,14 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "worker/FolderDeletion.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "tests/support/ConfigHome.h"
+#include "tests/support/EnvGuard.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/ToolRun.h"
+#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <sys/mount.h>
@@ -35,55 +38,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TRun
-{
-    int FExit = -1;
-    QByteArray FOut;
-    QByteArray FErr;
-};
+using TRun = TToolRun;
 
 QString CliBinary()
 {
     return QString::fromUtf8(QUILLET_CLI_BIN);
 }
 
-std::string Show(const TRun& run)
-{
-    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
-           "stderr:\n" + run.FErr.toStdString();
-}
+constexpr int KCliFinishMs = 120000;
 
 TRun Finish(QProcess& process)
 {
-    TRun run;
-    if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << "quillet-cli did not finish";
-        process.kill();
-        process.waitForFinished();
-    }
-    run.FExit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
-    return run;
+    return FinishTool(process, "quillet-cli", KCliFinishMs);
 }
 
 // Runs quillet-cli to its end with standard input a pipe (no terminal), closed at once.
-TRun RunCli(const QStringList& args, bool asNobody = false)
+TRun RunCli(const QStringList& args, bool asNobody = false, const QString& workDir = {})
 {
-    QProcess process;
-    if (asNobody) {
-        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
-                                                u"--clear-groups"_s, CliBinary()} +
-                                        args);
-    } else {
-        process.start(CliBinary(), args);
-    }
-    if (!process.waitForStarted(30000)) {
-        ADD_FAILURE() << "quillet-cli did not start";
-        return {};
-    }
-    process.closeWriteChannel();
-    return Finish(process);
+    return RunTool(CliBinary(), args,
+                   {.FWorkDir = workDir,
+                    .FAsNobody = asNobody,
+                    .FCloseInput = true,
+                    .FFinishMs = KCliFinishMs});
 }
 
 QJsonDocument Json(const TRun& run)
@@ -264,7 +240,8 @@ TEST_P(QuilletCliRefusal, ExitsWithTwoAndChangesNothing)
     const QByteArray restoreBefore = FileBytes(RestoreIni(f.FHome));
     const QByteArray exclusionBefore = FileBytes(ExclusionIni(f.FHome));
 
-    const TRun run = RunCli(args);
+    // Run inside the tree, where an empty argument taken as the working folder would do harm.
+    const TRun run = RunCli(args, false, f.FTree.Root());
     EXPECT_EQ(run.FExit, 2) << Show(run);
     EXPECT_FALSE(run.FErr.isEmpty()) << "a refusal says why";
     EXPECT_TRUE(f.FTree.IsFolder("A/B") && f.FTree.IsFolder("C"));
@@ -328,8 +305,206 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"UnknownCommand",
                      [](const TConfigHome&) {
                          return Args({u"erase"_s, u"%ROOT%"_s});
+                     }},
+        // An unset variable gives "": never the working folder, in any command.
+        TRefusalCase{"EmptyScanFolder",
+                     [](const TConfigHome&) {
+                         return Args({u"scan"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyDeleteFolder",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyDeleteFolderBesideAnother",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u"%ROOT%/C"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyOnlyPath",
+                     [](const TConfigHome&) {
+                         return Args({u"delete"_s, u"--yes"_s, u"--only"_s, u""_s, u"%ROOT%"_s});
+                     }},
+        TRefusalCase{"EmptyPointForShow",
+                     [](const TConfigHome&) {
+                         return Args({u"show"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyPointForRestore",
+                     [](const TConfigHome&) {
+                         return Args({u"restore"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyPointForForget",
+                     [](const TConfigHome&) {
+                         return Args({u"forget"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyExclusionToAdd",
+                     [](const TConfigHome&) {
+                         return Args({u"exclusions"_s, u"add"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyExclusionToRemove",
+                     [](const TConfigHome&) {
+                         return Args({u"exclusions"_s, u"remove"_s, u""_s});
+                     }},
+        TRefusalCase{"EmptyExclusionsAction",
+                     [](const TConfigHome&) {
+                         return Args({u"exclusions"_s, u""_s});
                      }}),
     [](const auto& info) { return std::string(info.param.FName); });
+
+// A full disk must not pass for an empty result.
+TEST(QuilletCli, ScanToAFullDeviceEndsWithOne)
+{
+    TDeleteFixture f;
+    for (const QString& mode : {u""_s, u"--json"_s}) {
+        QProcess process;
+        process.setStandardOutputFile(u"/dev/full"_s);
+        QStringList args{u"scan"_s, f.FTree.Root()};
+        if (!mode.isEmpty())
+            args.insert(1, mode);
+        process.start(CliBinary(), args);
+        ASSERT_TRUE(process.waitForStarted(30000));
+        const TRun run = Finish(process);
+        EXPECT_EQ(run.FExit, 1) << Show(run);
+        EXPECT_TRUE(run.FErr.startsWith("quillet-cli: cannot write the result: ")) << Show(run);
+    }
+}
+
+// A named folder that holds only empty folders is empty itself and goes with them, as
+// find -delete takes it; --keep-roots keeps it and takes only what is below.
+TEST(QuilletCli, KeepRootsKeepsTheNamedFoldersThemselves)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        TDeleteFixture f;
+        QStringList args{u"delete"_s, u"--yes"_s, u"--json"_s};
+        if (keep)
+            args.append(u"--keep-roots"_s);
+        const TRun run = RunCli(args + QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"C"_s)});
+        ASSERT_EQ(run.FExit, 0) << Show(run);
+        const QStringList removed = Strings(Json(run).object().value(u"removed"_s));
+        if (keep) {
+            EXPECT_EQ(removed, QStringList{f.FTree.Path(u"A/B"_s)});
+            EXPECT_TRUE(f.FTree.IsFolder("A") && f.FTree.IsFolder("C"));
+            EXPECT_FALSE(f.FTree.Exists("A/B"));
+            EXPECT_FALSE(RecordedPaths(RestoreIni(f.FHome)).contains(f.FTree.Path(u"A"_s)));
+        } else {
+            EXPECT_EQ(removed, (QStringList{f.FTree.Path(u"A"_s), f.FTree.Path(u"C"_s)}));
+            EXPECT_FALSE(f.FTree.Exists("A") || f.FTree.Exists("C"));
+        }
+    }
+}
+
+// A tree reached through a linked parent, or through a link as the last component, is scanned,
+// deleted and restored under its real path; a link inside it stays content, never followed.
+TEST(QuilletCli, ARootThroughALinkIsDeletedAndRestoredUnderItsRealPath)
+{
+    const struct
+    {
+        const char* FName;
+        const char* FArg; // relative to the tree
+    } cases[] = {{"LinkedParent", "LinkedParent/T"}, {"LinkItself", "LinkToT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TConfigHome home;
+        TTempTree tree;
+        tree.Dir("real/T/x");
+        tree.Dir("real/T/y/z");
+        tree.Dir("real/T/L");
+        tree.Dir("elsewhere/empty");
+        tree.Link("real/T/L/link", tree.Bytes("elsewhere")); // so T and L are not empty
+        tree.Link("LinkedParent", tree.Bytes("real"));
+        tree.Link("LinkToT", tree.Bytes("real/T"));
+        const QString arg = tree.Path(QString::fromLatin1(c.FArg));
+
+        const TRun scan = RunCli({u"scan"_s, arg});
+        ASSERT_EQ(scan.FExit, 0) << Show(scan);
+        EXPECT_EQ(Lines(scan.FOut).size(), 2) << Show(scan);
+        EXPECT_TRUE(scan.FOut.startsWith(QFile::encodeName(tree.Path(u"real/T/x"_s)) + '\t'))
+            << Show(scan);
+
+        const TRun del = RunCli({u"delete"_s, u"--yes"_s, u"--json"_s, arg});
+        ASSERT_EQ(del.FExit, 0) << Show(del);
+        EXPECT_EQ(Strings(Json(del).object().value(u"removed"_s)),
+                  (QStringList{tree.Path(u"real/T/x"_s), tree.Path(u"real/T/y"_s)}));
+        EXPECT_FALSE(tree.Exists("real/T/x") || tree.Exists("real/T/y"));
+        EXPECT_TRUE(tree.IsFolder("real/T/L") && tree.IsFolder("elsewhere/empty"));
+        EXPECT_EQ(RecordedPaths(RestoreIni(home)),
+                  (QSet<QString>{tree.Path(u"real/T/x"_s), tree.Path(u"real/T/y"_s),
+                                 tree.Path(u"real/T/y/z"_s)}));
+
+        const TRun restore = RunCli({u"restore"_s, u"1"_s});
+        ASSERT_EQ(restore.FExit, 0) << Show(restore);
+        EXPECT_TRUE(tree.IsFolder("real/T/x") && tree.IsFolder("real/T/y/z"));
+    }
+}
+
+// The system's folders below a system root of the test's own: whatever the root, nothing inside
+// them is offered or removed, and each such root is named on standard error with the reason;
+// a home inside a tree is scanned below it.
+TEST(QuilletCli, TheSystemsFoldersStayWhateverTheRoot)
+{
+    TConfigHome config;
+    TTempTree sys;
+    for (const char* dir : {"var/lib/dpkg/updates", "var/lib/dpkg/parts", "usr/share/empty",
+                            "etc/apt/x", "var/home/me/Old"})
+        sys.Dir(dir);
+    const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT", QFile::encodeName(sys.Root()));
+    const TEnvGuard homeEnv("HOME", QFile::encodeName(sys.Path(u"var/home/me"_s)));
+    for (const char* root : {"", "var", "var/lib", "var/lib/dpkg", "usr/share", "etc/apt"}) {
+        SCOPED_TRACE(root);
+        const QString path = sys.Path(QString::fromLatin1(root));
+        const TRun scan = RunCli({u"scan"_s, path});
+        EXPECT_EQ(scan.FExit, 0) << Show(scan);
+        EXPECT_TRUE(scan.FOut.isEmpty()) << Show(scan);
+        const TRun del = RunCli({u"delete"_s, u"--yes"_s, path});
+        EXPECT_EQ(del.FExit, 0) << Show(del);
+        if (*root != '\0') {
+            const QByteArray note = "quillet-cli: " + QFile::encodeName(QDir::cleanPath(path)) +
+                                    ": it " + (std::strchr(root, '/') ? "lies inside" : "is");
+            EXPECT_TRUE(scan.FErr.startsWith(note)) << Show(scan);
+            EXPECT_EQ(scan.FErr.count('\n'), 1) << Show(scan);
+        }
+    }
+    for (const char* kept : {"var/lib/dpkg/updates", "var/lib/dpkg/parts", "usr/share/empty"})
+        EXPECT_TRUE(sys.IsFolder(kept)) << kept;
+
+    const TRun home = RunCli({u"delete"_s, u"--yes"_s, u"--json"_s, sys.Path(u"var/home/me"_s)});
+    ASSERT_EQ(home.FExit, 0) << Show(home);
+    EXPECT_EQ(Strings(Json(home).object().value(u"removed"_s)),
+              QStringList{sys.Path(u"var/home/me/Old"_s)});
+    EXPECT_TRUE(
+        home.FErr.startsWith("quillet-cli: " + QFile::encodeName(sys.Path(u"var/home/me"_s)) +
+                             ": it is the home folder"))
+        << Show(home);
+}
+
+// An unreadable folder is content, named on standard error, and the scan ends with 3.
+TEST(QuilletCli, AScanNamesTheFoldersItCannotRead)
+{
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "needs root to run the tool as another user";
+    TConfigHome home;
+    QFile::setPermissions(home.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+    TTempTree tree;
+    tree.Dir("Parent/Locked/inner");
+    tree.Dir("Free");
+    tree.OpenToEveryone();
+    QFile::setPermissions(tree.Path(u"Parent/Locked"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString& command : {u"scan"_s, u"delete"_s}) {
+        QStringList args{command, tree.Root()};
+        if (command == u"delete"_s)
+            args.insert(1, u"--dry-run"_s);
+        const TRun run = RunCli(args, true);
+        EXPECT_EQ(run.FExit, 3) << Show(run);
+        EXPECT_EQ(Lines(run.FOut).size(), 1) << Show(run);
+        EXPECT_TRUE(Lines(run.FOut).value(0).startsWith(tree.Path(u"Free"_s))) << Show(run);
+        EXPECT_EQ(QString::fromUtf8(run.FErr), u"quillet-cli: cannot read "_s +
+                                                   tree.Path(u"Parent/Locked"_s) +
+                                                   u": Permission denied\n"_s)
+            << Show(run);
+    }
+}
 
 // A data folder on a read-only filesystem: nothing can take a store's lock or write it.
 TEST(QuilletCli, ReadOnlyDataFolderRefusesEveryChange)
@@ -501,10 +676,14 @@ TEST(QuilletCli, ExclusionsKeepTheListAsTheProgramDoes)
         QStringList FList; // the file's entries afterwards
     };
     const QString here = tree.Path(u"sub"_s);
+    // Scans name real paths: an entry made through a link names the real folder.
+    tree.Dir("real/E");
+    tree.Link("link", tree.Bytes("real"));
     const TStep steps[] = {
         {{u"add"_s, here, u"/kept"_s}, {u"/kept"_s, u""_s, here, u"/kept"_s}},
         {{u"remove"_s, u"/kept"_s}, {u""_s, here}},
         {{u"list"_s}, {u""_s, here}},
+        {{u"add"_s, tree.Path(u"link/E"_s)}, {u""_s, here, tree.Path(u"real/E"_s)}},
         {{u"clear"_s}, {}},
     };
     for (const TStep& step : steps) {
@@ -684,10 +863,10 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         worker.StartScan();
         while (!worker.FScanDone)
             pause();
-        std::vector<TDeletionRow> rows;
-        for (const TScanResultRow& row :
-             BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds))
-            rows.push_back({0, row.FName, row.FPath, row.FId, row.FBelow});
+        std::vector<TScanResultRow> rows =
+            BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+        for (TScanResultRow& row : rows)
+            row.FChecked = true;
         ASSERT_EQ(rows.size(), 1u) << i;
         const TDeletionOutcome outcome = RunFolderDeletion(worker, frame, rows, pause);
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;

@@ -3,9 +3,12 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tests/support/ToolRun.h"
+#include "tools/shared/ScanOutput.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,13 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TRun
-{
-    int FExit = -1;
-    bool FNormalExit = false; // false when a signal ended it
-    QByteArray FOut;
-    QByteArray FErr;
-};
+using TRun = TToolRun;
 
 QString ScanBinary()
 {
@@ -49,37 +46,9 @@ QString ScanBinary()
 // Runs quillet-scan to its end; as "nobody" when asked and this process is root.
 TRun RunScan(const QStringList& args, const QString& workDir = {}, bool asNobody = false)
 {
-    QProcess process;
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    if (asNobody) {
-        process.start(u"setpriv"_s, QStringList{u"--reuid=nobody"_s, u"--regid=nogroup"_s,
-                                                u"--clear-groups"_s, ScanBinary()} +
-                                        args);
-    } else {
-        process.start(ScanBinary(), args);
-    }
-    TRun run;
-    if (!process.waitForStarted(30000)) {
-        ADD_FAILURE() << "quillet-scan did not start: " << process.errorString().toStdString();
-        return run;
-    }
-    if (!process.waitForFinished(300000)) {
-        ADD_FAILURE() << "quillet-scan did not finish";
-        process.kill();
-        process.waitForFinished();
-    }
-    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
-    run.FExit = process.exitCode();
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
-    return run;
-}
-
-std::string Show(const TRun& run)
-{
-    return "exit " + std::to_string(run.FExit) + "\nstdout:\n" + run.FOut.toStdString() +
-           "stderr:\n" + run.FErr.toStdString();
+    return RunTool(
+        ScanBinary(), args,
+        {.FWorkDir = workDir, .FAsNobody = asNobody, .FCloseInput = false, .FFinishMs = 300000});
 }
 
 // The output's lines; a non-empty output must end in a newline.
@@ -191,8 +160,15 @@ TEST(QuilletScan, RawListsEmptyFoldersInnerFirstWithTodaysDate)
 
     const TRun run = RunScan({u"--raw"_s, tree.Root()});
     ASSERT_TRUE(run.FNormalExit) << Show(run);
-    ASSERT_EQ(run.FExit, 0) << Show(run);
-    EXPECT_TRUE(run.FErr.isEmpty()) << Show(run);
+    // The names it cannot keep are content, and said so, with a status of their own.
+    ASSERT_EQ(run.FExit, 3) << Show(run);
+    QStringList said = QString::fromUtf8(run.FErr).split(u'\n', Qt::SkipEmptyParts);
+    said.sort();
+    EXPECT_EQ(said, (QStringList{u"quillet-scan: skipped a name it cannot keep exactly in "_s +
+                                     tree.Path(u"HoldsBlankEnd"_s),
+                                 u"quillet-scan: skipped a name it cannot keep exactly in "_s +
+                                     tree.Path(u"HoldsOddName"_s)}))
+        << Show(run);
     const std::vector<TLine> lines = ParseLines(run.FOut);
     const QStringList paths = Paths(lines);
     EXPECT_EQ(Sorted(paths),
@@ -333,7 +309,7 @@ TEST(QuilletScan, ProgressGoesToStandardErrorInEveryMode)
     }
 }
 
-// On a terminal a live line (percentage, folder) comes first, rewritten in place; the final
+// On a terminal a live line (percentage, counts, folder) comes first, rewritten in place; the final
 // counters still end standard error on a line of their own.
 TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
 {
@@ -376,31 +352,36 @@ TEST(QuilletScan, ProgressOnATerminalShowsALiveLineFirst)
     const QByteArray live = err.chopped(last.size());
     EXPECT_TRUE(live.startsWith('\r')) << live.toStdString();
     EXPECT_TRUE(live.contains("%")) << live.toStdString();
+    EXPECT_TRUE(live.contains(" read, ") && live.contains(" empty ")) << live.toStdString();
     EXPECT_FALSE(live.contains('\n')) << live.toStdString();
 }
 
-// The live line: the percentage (an estimate, so never past 100) and as much of the folder as
-// fits, its end kept; rewritten in place.
+// The live line: the percentage (an estimate, so never past 100), the folders read and the
+// empty ones found, and as much of the folder as fits, its end kept; rewritten in place.
 TEST(QuilletScanProgress, TheLiveLineFitsTheTerminal)
 {
     const struct
     {
         int FPos, FMax;
+        long long FRead, FEmpty;
         QString FFolder;
         int FColumns;
         QByteArray FExpected; // between "\r" and the clear-to-end
     } cases[] = {
-        {0, 10000, u"/a/"_s, 80, "  0% /a/"},
-        {5000, 10000, u"/a/"_s, 80, " 50% /a/"},
-        {264000, 10000, u"/a/"_s, 80, "100% /a/"},
-        {7, 0, u""_s, 80, "  0% "},
-        {0, 10000, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
-        {0, 10000, u"/0123456789/abcdefghij/"_s, 0, "  0% /0123456789/abcdefghij/"},
-        {0, 10000, u"/\u00e9t\u00e9/"_s, 80, "  0% /\xc3\xa9t\xc3\xa9/"},
+        {0, 10000, 0, 0, u"/a/"_s, 80, "  0% 0 read, 0 empty  /a/"},
+        {5000, 10000, 120, 7, u"/a/"_s, 80, " 50% 120 read, 7 empty  /a/"},
+        {264000, 10000, 5, 1, u"/a/"_s, 80, "100% 5 read, 1 empty  /a/"},
+        {7, 0, 0, 0, u""_s, 80, "  0% 0 read, 0 empty  "},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 33, "  0% ... /0123456789/abcdefghij/"},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 21, "  0% .../abcdefghij/"},
+        {0, 10000, 1, 0, u"/0123456789/abcdefghij/"_s, 0,
+         "  0% 1 read, 0 empty  /0123456789/abcdefghij/"},
+        {0, 10000, 2, 2, u"/\u00e9t\u00e9/"_s, 80, "  0% 2 read, 2 empty  /\xc3\xa9t\xc3\xa9/"},
     };
     for (const auto& c : cases) {
-        const QByteArray written = Written(
-            [&](std::FILE* out) { WriteLiveProgress(out, c.FPos, c.FMax, c.FFolder, c.FColumns); });
+        const QByteArray written = Written([&](std::FILE* out) {
+            WriteLiveProgress(out, c.FPos, c.FMax, c.FRead, c.FEmpty, c.FFolder, c.FColumns);
+        });
         EXPECT_EQ(written, "\r" + c.FExpected + "\x1b[K")
             << c.FPos << '/' << c.FMax << ' ' << c.FFolder.toStdString() << ' ' << c.FColumns;
     }
@@ -524,7 +505,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{"AFolderAboveEndsInABlank", {u"@/trail /inner"_s}, "trail /inner"},
                     TErrorCase{"RootHoldsALineFeed", {u"@/line\nfeed"_s}, "line\\x0afeed"},
                     TErrorCase{"ProcAsRoot", {u"/proc"_s}, "/proc"},
-                    TErrorCase{"SysAsRoot", {u"@/A"_s, u"/sys"_s}, "/sys"}),
+                    TErrorCase{"SysAsRoot", {u"@/A"_s, u"/sys"_s}, "/sys"},
+                    // An unset variable gives "": never the working folder.
+                    TErrorCase{"EmptyFolder", {u""_s}, "empty"},
+                    TErrorCase{"EmptyFolderBesideAnother", {u"@/A"_s, u""_s}, "empty"}),
     [](const testing::TestParamInfo<TErrorCase>& info) { return std::string(info.param.FLabel); });
 
 // Each help and version spelling answers alone, without a folder, on standard output.
@@ -635,13 +619,16 @@ TEST(QuilletScan, NullEndsEachTextRowWithNul)
     }
 }
 
-TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
+TEST(QuilletScan, RootsAreMadeAbsoluteRealAndWithOneSlash)
 {
     TTempTree tree;
     tree.Dir("A");
     tree.Dir("B");
     tree.File("B/file");
+    tree.Dir("P/Q");
+    tree.File("P/file");
     tree.Link("LinkA", tree.Bytes("A"));
+    tree.Link("LinkP", tree.Bytes("P"));
     const struct
     {
         QString FArg;
@@ -653,8 +640,11 @@ TEST(QuilletScan, RootsAreMadeAbsoluteWithOneSlash)
         {u"./A"_s, u"A/"_s},
         {u"B/../A"_s, u"A/"_s},
         {tree.Path(u"A/"_s), u"A/"_s},
-        // A link given as a root is followed, under its own name.
-        {u"LinkA"_s, u"LinkA/"_s},
+        // A root reached through a link is scanned under its real path, which is where a
+        // removal will find its rows.
+        {u"LinkA"_s, u"A/"_s},
+        {u"LinkA/"_s, u"A/"_s},
+        {u"LinkP/Q"_s, u"P/Q/"_s},
     };
     for (const auto& c : cases) {
         const TRun run = RunScan({u"--raw"_s, c.FArg}, tree.Root());
@@ -727,20 +717,113 @@ TEST(QuilletScan, TheUsersOwnFoldersAreNotListed)
         << Show(run);
 }
 
-TEST(QuilletScan, AnUnreadableFolderCountsAsContent)
+// The machine's own /var/lib, read only: nothing in it is offered, by either tool, and each says
+// why on one line.
+TEST(QuilletScan, TheRealVarLibOffersNothing)
+{
+    if (!QFileInfo(u"/var/lib"_s).isDir() || QFileInfo(u"/var/lib"_s).isSymLink())
+        GTEST_SKIP() << "no /var/lib folder here";
+    const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT");
+    qunsetenv("QUILLET_TEST_SYSTEM_ROOT");
+    TTempTree config; // quillet-cli reads its exclusion list from there
+    const TEnvGuard configEnv("XDG_CONFIG_HOME", QFile::encodeName(config.Root()));
+    const QByteArray why =
+        ": /var/lib: it lies inside one of the system's own folders: nothing in it is reported "
+        "or removed\n";
+    const TRun scan = RunScan({u"--raw"_s, u"/var/lib"_s});
+    EXPECT_EQ(scan.FExit, 0) << Show(scan);
+    EXPECT_TRUE(scan.FOut.isEmpty()) << Show(scan);
+    EXPECT_EQ(scan.FErr, "quillet-scan" + why) << Show(scan);
+
+    QProcess cli;
+    cli.start(QString::fromUtf8(QUILLET_CLI_BIN), {u"delete"_s, u"--dry-run"_s, u"/var/lib"_s});
+    ASSERT_TRUE(cli.waitForStarted(30000));
+    ASSERT_TRUE(cli.waitForFinished(300000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    EXPECT_TRUE(cli.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(cli.readAllStandardError(), "quillet-cli" + why);
+}
+
+// Below a system root of the test's own: each root the system keeps is named with the reason
+// and finds nothing; a home inside a tree is scanned below it.
+TEST(QuilletScan, RootsTheSystemKeepsAreNamedAndFindNothing)
+{
+    TTempTree sys;
+    for (const char* dir : {"var/lib/dpkg/updates", "usr/share/empty", "etc/apt/x",
+                            "var/home/me/Old", "var/home/me/Documents/inner"})
+        sys.Dir(dir);
+    const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT", QFile::encodeName(sys.Root()));
+    const TEnvGuard home("HOME", QFile::encodeName(sys.Path(u"var/home/me"_s)));
+    const TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(sys.Path(u"var/home/me/cfg"_s)));
+    const struct
+    {
+        const char* FRoot;
+        const char* FWhy; // the start of the reason; null when none is given
+        QStringList FFound;
+    } cases[] = {
+        // It holds the data folder, inside the home.
+        {"", "it holds or lies inside the program's data folder", {}},
+        {"var", "it is one of the system's own folders", {}},
+        {"usr/share", "it lies inside one of the system's own folders", {}},
+        {"etc/apt/x", "it lies inside one of the system's own folders", {}},
+        {"var/home/me",
+         "it is the home folder",
+         {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
+        {"var/home/me/Documents",
+         "it is one of the desktop's own folders",
+         {u"var/home/me/Documents/inner/"_s}},
+        {"var/home/me/Old", nullptr, {u"var/home/me/Old/"_s}},
+    };
+    for (const auto& c : cases) {
+        const QString root = sys.Path(QString::fromLatin1(c.FRoot));
+        const TRun run = RunScan({u"--raw"_s, root});
+        EXPECT_EQ(run.FExit, 0) << c.FRoot << '\n' << Show(run);
+        QStringList found;
+        for (const QString& f : c.FFound)
+            found.append(sys.Path(f));
+        EXPECT_EQ(Sorted(Paths(ParseLines(run.FOut))), Sorted(found)) << c.FRoot << '\n'
+                                                                      << Show(run);
+        if (c.FWhy == nullptr) {
+            EXPECT_TRUE(run.FErr.isEmpty()) << c.FRoot << '\n' << Show(run);
+        } else {
+            EXPECT_TRUE(run.FErr.startsWith(
+                "quillet-scan: " + QFile::encodeName(QDir::cleanPath(root)) + ": " + c.FWhy))
+                << c.FRoot << '\n'
+                << Show(run);
+            EXPECT_EQ(run.FErr.count('\n'), 1) << Show(run);
+        }
+    }
+}
+
+// An unreadable folder is content, so its parent is not offered; the scan says what it passed
+// over, as find does, and ends with a status of its own, alone or with readers ahead of it.
+TEST(QuilletScan, AnUnreadableFolderCountsAsContentAndIsNamed)
 {
     TTempTree tree;
     tree.Dir("Parent/Locked/inner");
+    tree.Dir("Unsearchable/Sub"); // listed, but its entries cannot be looked up
     tree.Dir("Sibling");
     tree.OpenToEveryone();
-    for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner"})
+    for (const char* dir : {"Parent", "Sibling", "Parent/Locked/inner", "Unsearchable/Sub"})
         ASSERT_EQ(::chmod(tree.Bytes(dir).c_str(), 0755), 0);
     ASSERT_EQ(::chmod(tree.Bytes("Parent/Locked").c_str(), 0), 0);
-    // Root reads any folder, so the scan runs as an unprivileged user then.
-    const TRun run = RunScan({u"--raw"_s, tree.Root()}, tree.Root(), RunningAsRoot());
-    ASSERT_TRUE(run.FNormalExit) << Show(run);
-    ASSERT_EQ(run.FExit, 0) << Show(run);
-    EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
+    ASSERT_EQ(::chmod(tree.Bytes("Unsearchable").c_str(), 0444), 0);
+    for (const QString& threads : {u"1"_s, u"4"_s}) {
+        // Root reads any folder, so the scan runs as an unprivileged user then.
+        const TRun run = RunScan({u"--raw"_s, u"--threads"_s, threads, tree.Root()}, tree.Root(),
+                                 RunningAsRoot());
+        ASSERT_TRUE(run.FNormalExit) << Show(run);
+        EXPECT_EQ(run.FExit, 3) << Show(run);
+        EXPECT_EQ(Paths(ParseLines(run.FOut)), Absolute(tree, {u"Sibling/"_s})) << Show(run);
+        QStringList said = QString::fromUtf8(run.FErr).split(u'\n', Qt::SkipEmptyParts);
+        said.sort();
+        EXPECT_EQ(said,
+                  (QStringList{u"quillet-scan: cannot read "_s + tree.Path(u"Parent/Locked"_s) +
+                                   u": Permission denied"_s,
+                               u"quillet-scan: cannot read "_s + tree.Path(u"Unsearchable/Sub"_s) +
+                                   u": Permission denied"_s}))
+            << Show(run);
+    }
 }
 
 // An empty list would read as "nothing to clean": a root it cannot list is an error.
@@ -838,11 +921,7 @@ TEST(QuilletScan, InterruptEndsWithAPartialWellFormedList)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_TRUE(process.waitForFinished(300000));
-    TRun run;
-    run.FNormalExit = process.exitStatus() == QProcess::NormalExit;
-    run.FExit = process.exitCode();
-    run.FOut = process.readAllStandardOutput();
-    run.FErr = process.readAllStandardError();
+    const TRun run = FinishTool(process, "quillet-scan", 0);
 
     ASSERT_TRUE(run.FNormalExit) << "the signal killed it\n" << run.FErr.toStdString();
     const std::vector<TLine> lines = ParseLines(run.FOut);

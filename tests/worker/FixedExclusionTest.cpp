@@ -36,6 +36,7 @@ struct TFixedCase
     std::vector<std::pair<QString, TKind>> FFixed; // relative to the tree
     QStringList FRoots;                            // relative to the tree; "" is its root
     QStringList FExpected;                         // relative, sorted
+    QString FHome = {};                            // relative; none when empty
 };
 
 void PrintTo(const TFixedCase& c, std::ostream* os)
@@ -56,6 +57,8 @@ TEST_P(FixedScanCases, FindsOnlyWhatMayBeRemoved)
     TFixedExclusion fixed;
     for (const auto& [path, kind] : c.FFixed)
         fixed.Add(tree.Path(path), kind);
+    if (!c.FHome.isEmpty())
+        fixed.AddHome(tree.Path(c.FHome));
     h.Worker().FFixedExclusion = fixed;
     QStringList roots;
     for (const QString& r : c.FRoots)
@@ -94,11 +97,32 @@ const TFixedCase KFixedCases[] = {
      {{u"sys"_s, TKind::Tree}},
      {u"sys"_s},
      {}},
-    {"ARootChosenInsideATreeIsScanned",
-     [](TTempTree& t) { t.Dir("sys/pick/a"); },
+    // The system's folders stay whatever the root: one deep inside a tree finds nothing.
+    {"ARootInsideATreeYieldsNothing",
+     [](TTempTree& t) { t.Dir("sys/lib/pick/a"); },
      {{u"sys"_s, TKind::Tree}},
-     {u"sys/pick"_s},
-     {u"sys/pick"_s, u"sys/pick/a"_s}},
+     {u"sys/lib"_s, u"sys/lib/pick"_s, u"sys/lib/pick/a"_s},
+     {}},
+    // Below a home that lies inside a tree, folders are found as anywhere else; the folders
+    // above the home, and the rest of the tree, stay out of reach.
+    {"AHomeInsideATreeIsScannedBelowIt",
+     [](TTempTree& t) {
+         t.Dir("sys/home/me/Old");
+         t.Dir("sys/home/other/Old");
+     },
+     {{u"sys"_s, TKind::Tree}},
+     {u"sys"_s, u"sys/home"_s, u"sys/home/other"_s, u"sys/home/me"_s, u"sys/home/me/Old"_s},
+     {u"sys/home/me/Old"_s, u"sys/home/me/Old"_s},
+     u"sys/home/me"_s},
+    {"ATreeBelowAHomeInsideATreeStaysATree",
+     [](TTempTree& t) {
+         t.Dir("sys/home/me/cfg/data/x");
+         t.Dir("sys/home/me/Old");
+     },
+     {{u"sys"_s, TKind::Tree}, {u"sys/home/me/cfg/data"_s, TKind::Tree}},
+     {u"sys/home/me"_s, u"sys/home/me/cfg/data/x"_s},
+     {u"sys/home/me/Old"_s},
+     u"sys/home/me"_s},
     {"LostAndFoundOutsideAVolumeRootIsAnOrdinaryFolder",
      [](TTempTree& t) { t.Dir("x/lost+found"); },
      {},
@@ -155,7 +179,7 @@ TEST(FixedExclusion, TheUsersOwnFoldersAndTheDataFolderAreNeverReported)
 
 TEST(FixedExclusion, TheSystemTreesAndTheRootsLostAndFoundAreTrees)
 {
-    const TFixedExclusion fixed = TFixedExclusion::ForThisUser();
+    const TFixedExclusion fixed = TFixedExclusion::ForThisUser(u"/"_s);
     const struct
     {
         QString FPath;
@@ -164,8 +188,10 @@ TEST(FixedExclusion, TheSystemTreesAndTheRootsLostAndFoundAreTrees)
         {u"/var"_s, TKind::Tree},        {u"/usr/"_s, TKind::Tree},
         {u"/tmp"_s, TKind::Tree},        {u"/proc/"_s, TKind::Tree},
         {u"/lost+found"_s, TKind::Tree}, {u"//etc//"_s, TKind::Tree},
-        {u"/var/lib"_s, TKind::None},    {u"/usr/lost+found"_s, TKind::None},
-        {u"/variable"_s, TKind::None},   {u"/"_s, TKind::None},
+        {u"/var/lib"_s, TKind::Tree},    {u"/usr/share/doc/"_s, TKind::Tree},
+        {u"/etc/apt"_s, TKind::Tree},    {u"/usr/lost+found"_s, TKind::Tree},
+        {u"/variable"_s, TKind::None},   {u"/variable/lib"_s, TKind::None},
+        {u"/"_s, TKind::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fixed.OfGivenPath(c.FPath), c.FKind) << c.FPath.toStdString();
@@ -214,6 +240,68 @@ TEST(FixedExclusion, TheRemovalNeitherRemovesNorEntersAFixedFolder)
     EXPECT_FALSE(tree.Exists("A/gone"));
     EXPECT_FALSE(tree.Exists("plain"));
     EXPECT_EQ(h.Worker().FDeleteFailed, entries.mid(0, 3));
+}
+
+// Why a root is kept, for the message before the scan, with the user's folders inside a system
+// tree of the test's own.
+TEST(FixedExclusion, SaysWhyARootIsKept)
+{
+    TTempTree tree;
+    const QString home = tree.Path(u"sys/var/home/me"_s);
+    tree.Dir("sys/var/home/me/Old");
+    tree.Dir("sys/var/home/me/Documents");
+    tree.Dir("sys/var/home/me/.config/Corvana/Brightwell V6/Quillet/inner");
+    const TEnvGuard homeEnv("HOME", QFile::encodeName(home));
+    const TEnvGuard configEnv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
+    const TFixedExclusion fixed = TFixedExclusion::ForThisUser(tree.Path(u"sys"_s));
+    using TNote = TFixedExclusion::TNote;
+    const QString data = home + u"/.config/Corvana/Brightwell V6/Quillet"_s;
+    const struct
+    {
+        QString FPath;
+        TNote FNote;
+        TKind FKind;
+    } cases[] = {
+        {tree.Path(u"sys/var"_s), TNote::SystemFolder, TKind::Tree},
+        {tree.Path(u"sys/usr/"_s), TNote::SystemFolder, TKind::Tree},
+        {tree.Path(u"sys/var/lib/dpkg"_s), TNote::InSystemFolder, TKind::Tree},
+        {tree.Path(u"sys/var/home"_s), TNote::InSystemFolder, TKind::Tree},
+        {home, TNote::HomeFolder, TKind::Folder},
+        {home + u"/Documents"_s, TNote::DesktopFolder, TKind::Folder},
+        {home + u"/.config"_s, TNote::DataFolder, TKind::Folder},
+        {data, TNote::DataFolder, TKind::Tree},
+        {data + u"/inner"_s, TNote::DataFolder, TKind::Tree},
+        {home + u"/Old"_s, TNote::None, TKind::None},
+        // It lies above the data folder.
+        {tree.Path(u"sys"_s), TNote::DataFolder, TKind::Folder},
+        {tree.Path(u"other"_s), TNote::None, TKind::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fixed.NoteOf(c.FPath), c.FNote) << c.FPath.toStdString();
+        EXPECT_EQ(fixed.OfGivenPath(c.FPath), c.FKind) << c.FPath.toStdString();
+    }
+}
+
+// A removal entry can come from a restore point or a command line: one inside a system tree is
+// refused; below a home inside the tree, an entry is removed as anywhere else.
+TEST(FixedExclusion, TheRemovalRefusesAnEntryInsideATree)
+{
+    TTempTree tree;
+    tree.Dir("sys/lib/dpkg/updates");
+    tree.Dir("sys/lib/dpkg/parts");
+    tree.Dir("sys/home/me/Old/inner");
+    TWorkerHarness h;
+    TFixedExclusion fixed;
+    fixed.Add(tree.Path(u"sys"_s), TKind::Tree);
+    fixed.AddHome(tree.Path(u"sys/home/me"_s));
+    h.Worker().FFixedExclusion = fixed;
+    const QStringList entries{tree.Path(u"sys/lib/dpkg"_s), tree.Path(u"sys/lib/dpkg/updates/"_s),
+                              tree.Path(u"sys/home/me/Old"_s)};
+    ASSERT_TRUE(h.Delete(entries));
+    EXPECT_TRUE(tree.IsFolder("sys/lib/dpkg/updates"));
+    EXPECT_TRUE(tree.IsFolder("sys/lib/dpkg/parts"));
+    EXPECT_FALSE(tree.Exists("sys/home/me/Old"));
+    EXPECT_EQ(h.Worker().FDeleteFailed, entries.mid(0, 2));
 }
 
 TEST(ScanRoot, RefusesPathsThatCannotBeHeldAndPseudoFilesystems)

@@ -229,8 +229,7 @@ TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
                 limit.emplace(descriptors);
                 ASSERT_TRUE(limit->Set());
             }
-            const TScanRecord ahead =
-                ScanWith(threads, roots, GetParam().FExcludes, skips, fixed);
+            const TScanRecord ahead = ScanWith(threads, roots, GetParam().FExcludes, skips, fixed);
             EXPECT_EQ(ahead.FPaths, alone.FPaths);
             EXPECT_EQ(ahead.FDates, alone.FDates);
             EXPECT_TRUE(ahead.FIds == alone.FIds);
@@ -301,6 +300,30 @@ TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
         ASSERT_LT(found.size(), whole.FPaths.size());
         EXPECT_EQ(found, whole.FPaths.mid(0, found.size())); // the same walk, cut short
         EXPECT_EQ(h.Dates().size(), found.size());
+    }
+}
+
+// A folder holding names that cannot be kept exactly is content, and named once as passed over;
+// readers ahead of the walk must leave it as much to say as the walk alone. The counters shown
+// during the scan end at what it read and found.
+TEST(ParallelScan, TheWalkNamesWhatItPassesOverWithOrWithoutReaders)
+{
+    TTempTree tree;
+    tree.Dir("A/bad\xff");
+    tree.Dir("A/trailing ");
+    tree.Dir("B/ok");
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TWorkerHarness h;
+        h.Worker().FFixedExclusion = TFixedExclusion();
+        h.Worker().FScanThreads = threads;
+        ASSERT_TRUE(h.Scan({tree.RootSlash()}));
+        EXPECT_EQ(tree.Relative(h.Found()), (QStringList{u"B/ok"_s, u"B"_s}));
+        ASSERT_EQ(h.Worker().FPassedOver.size(), 1u);
+        EXPECT_EQ(h.Worker().FPassedOver[0].FPath, tree.Path(u"A/"_s));
+        EXPECT_EQ(h.Worker().FPassedOver[0].FError, 0);
+        EXPECT_EQ(h.Worker().FFoldersRead.load(), 4); // the root, A, B and B/ok
+        EXPECT_EQ(h.Worker().FEmptyFound.load(), 2);
     }
 }
 

@@ -81,4 +81,39 @@ TEST(ScanResultRows, NoResultsGiveNoRows)
     EXPECT_TRUE(BuildScanResultRows({}, {}).empty());
 }
 
+// The program's list, the restore dialog and the restore point's keys all name a folder by this
+// rule, so one path can never show two names. A trailing "/" once gave the whole path as the
+// list's name while the restore dialog showed the last component.
+struct TNameCase
+{
+    const char* FPath;
+    const char* FName;
+};
+
+class FolderName : public testing::TestWithParam<TNameCase>
+{
+};
+
+TEST_P(FolderName, IsTheLastComponent)
+{
+    const QString path = QString::fromUtf8(GetParam().FPath);
+    EXPECT_EQ(FolderNameOf(path), QString::fromUtf8(GetParam().FName)) << GetParam().FPath;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FolderName,
+    testing::Values(TNameCase{"/d/Temp", "Temp"}, TNameCase{"/d/Temp/", "Temp"},
+                    TNameCase{"/d/Temp//", "Temp"}, TNameCase{"/Temp", "Temp"},
+                    TNameCase{"Temp", "Temp"}, TNameCase{"/", ""}, TNameCase{"//", ""},
+                    TNameCase{"", ""}, TNameCase{"/d/a\\b", "a\\b"}, TNameCase{"/d/a\\", "a\\"},
+                    TNameCase{"/d/T\xc3\xa9mp \xe2\x80\x94 x/", "T\xc3\xa9mp \xe2\x80\x94 x"}));
+
+TEST(ScanResultRows, ARowFromARootWithARepeatedSlashIsNamedByItsLastComponent)
+{
+    // The row keeps one of the two trailing "/"s in its path, but not in its name.
+    const auto rows = BuildScanResultRows({u"/d/Temp//"_s}, {QString()});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FName, u"Temp"_s);
+}
+
 } // namespace

@@ -44,6 +44,18 @@ bool ParseCommand(QCommandLineParser& parser, const QStringList& args)
         std::fflush(stdout);
         std::exit(KExitDone);
     }
+    // An unset variable gives "": taken as the working folder, it would scan or delete there.
+    bool empty = false;
+    for (const QString& arg : parser.positionalArguments())
+        empty = empty || arg.isEmpty();
+    // Options that name a folder: an empty exclusion entry merely hides nothing.
+    if (parser.optionNames().contains(QStringLiteral("only")))
+        for (const QString& value : parser.values(QStringLiteral("only")))
+            empty = empty || value.isEmpty();
+    if (empty) {
+        Refuse(QStringLiteral("an empty argument names nothing (an unset variable?)"));
+        return false;
+    }
     return true;
 }
 
@@ -93,7 +105,8 @@ bool PathHeldExactly(const QString& path)
 
 QString FolderArgument(const QString& arg, QString* error)
 {
-    const QString path = AbsolutePath(arg);
+    // Links resolved, so that the removal finds each row where the scan found it.
+    const QString path = RealScanRoot(AbsolutePath(arg));
     const std::string bytes = QFile::encodeName(path).toStdString();
     if (!platform::FolderExists(bytes)) {
         *error = QStringLiteral("not an existing folder: %1").arg(arg);

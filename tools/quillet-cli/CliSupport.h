@@ -17,7 +17,9 @@ enum TExitCode
 {
     KExitDone = 0,
     KExitPartly = 1,       // done, but some folders could not be removed or re-created
+    KExitWriteFailed = 1,  // the result could not be written in full
     KExitRefused = 2,      // bad arguments, or a store that cannot be written: nothing changed
+    KExitPassedOver = 3,   // done, but the scan passed over folders it could not read
     KExitInterrupted = 130 // Ctrl-C or SIGTERM
 };
 
@@ -28,7 +30,8 @@ enum TExitCode
 int Refuse(const QString& message);
 
 // Parses `args` (the command name first) with `parser`, which knows the command's options;
-// shows the help and ends the process on --help. False, with the message printed, on an error.
+// shows the help and ends the process on --help. False, with the message printed, on an error
+// (an empty argument or option value is one).
 bool ParseCommand(QCommandLineParser& parser, const QStringList& args);
 
 // A path as bytes on `out`, its control characters written visibly, then a newline.
@@ -39,15 +42,15 @@ void WriteJson(const QJsonValue& value);
 // Paths as a JSON array of strings.
 QJsonArray JsonPaths(const QStringList& paths);
 
-// A folder argument made absolute and clean (no trailing "/"), or a message in `error`: the
-// folder must exist, be listable and have a path the stores can hold exactly.
+// A folder argument made absolute, clean (no trailing "/") and its links resolved, or a message
+// in `error`: the folder must exist, be listable and have a path the stores can hold exactly.
 QString FolderArgument(const QString& arg, QString* error);
 // Whether every component of `path` can be shown, stored and given back exactly.
 bool PathHeldExactly(const QString& path);
 // `arg` made absolute against the working folder and cleaned, without a trailing "/".
 QString AbsolutePath(const QString& arg);
 
-// Starts the worker thread and waits while `done` is false. The first interrupt asks the job to
+// Waits while `done` is false (the job has been started). The first interrupt asks the job to
 // stop; the wait goes on until the job has ended. True when interrupted.
 bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
 // The same as a turn of a longer wait: sleeps a moment and passes an interrupt on as a stop.

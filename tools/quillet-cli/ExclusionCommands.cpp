@@ -6,6 +6,7 @@
 #include "common/StoreError.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
+#include "worker/ScanRoot.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -55,7 +56,8 @@ int RunExclusionsCommand(const QStringList& args)
             for (const QString& word : words) {
                 if (word.isEmpty())
                     return Refuse(QStringLiteral("add: an empty path would exclude nothing"));
-                const QString path = AbsolutePath(word);
+                // Scans start from real paths, so an entry made through a link would match none.
+                const QString path = RealScanRoot(AbsolutePath(word));
                 if (!PathHeldExactly(path))
                     return Refuse(QStringLiteral("add: %1 holds characters that cannot be "
                                                  "stored and given back exactly")

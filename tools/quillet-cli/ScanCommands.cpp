@@ -4,13 +4,13 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/ExclusionStore.h"
-#include "worker/FolderDeletion.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreError.h"
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
+#include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -55,6 +57,7 @@ bool StartScanWorker(const QCommandLineParser& parser, TQuilletThread& worker, i
         return false;
     }
     entries += parser.values(KExclude);
+    WriteRootNotes(roots, "quillet-cli");
     worker.Initialize();
     worker.FScanRoots = roots;
     worker.FExcludes = ExclusionPatterns(entries);
@@ -94,6 +97,25 @@ void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringL
                                                        : platform::TFolderId{});
         }
     }
+}
+
+// Takes the scan's roots out of the found folders: the folders below them become the rows.
+void DropRoots(const QStringList& roots, QStringList& paths, QStringList& dates,
+               std::vector<platform::TFolderId>& ids)
+{
+    const QSet<QString> rootSet(roots.cbegin(), roots.cend());
+    QStringList keptPaths, keptDates;
+    std::vector<platform::TFolderId> keptIds;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (rootSet.contains(paths[i]))
+            continue;
+        keptPaths.append(paths[i]);
+        keptDates.append(dates.value(i));
+        keptIds.push_back(ids[static_cast<std::size_t>(i)]);
+    }
+    paths = std::move(keptPaths);
+    dates = std::move(keptDates);
+    ids = std::move(keptIds);
 }
 
 QString WithoutSlash(QString path)
@@ -141,16 +163,21 @@ int RunScanCommand(const QStringList& args)
     QStringList found, dates;
     std::vector<platform::TFolderId> ids;
     SelectFound(worker, {}, found, dates, ids);
+    const bool passedOver = WritePassedOver(worker, "quillet-cli");
     if (parser.isSet(KJson))
         WriteRowJson(stdout, found, dates);
     else
         WriteRowLines(stdout, found, dates);
-    std::fflush(stdout);
+    // A full disk must not pass for a complete (or an empty) result.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "quillet-cli: cannot write the result: %s\n", std::strerror(errno));
+        return KExitWriteFailed;
+    }
     if (interrupted) {
         std::fprintf(stderr, "quillet-cli: interrupted; the list above is partial\n");
         return KExitInterrupted;
     }
-    return KExitDone;
+    return passedOver ? KExitPassedOver : KExitDone;
 }
 
 int RunDeleteCommand(const QStringList& args)
@@ -167,7 +194,11 @@ int RunDeleteCommand(const QStringList& args)
     const QCommandLineOption only(QStringLiteral("only"),
                                   QStringLiteral("Delete only what was found at or below PATH."),
                                   QStringLiteral("PATH"));
-    parser.addOptions({dryRun, yes, KJson, only, KExclude});
+    const QCommandLineOption keepRoots(
+        QStringLiteral("keep-roots"),
+        QStringLiteral("Keep each FOLDER itself, even when it holds only empty folders; remove "
+                       "only what is below it."));
+    parser.addOptions({dryRun, yes, KJson, only, keepRoots, KExclude});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!ParseCommand(parser, args))
@@ -190,7 +221,10 @@ int RunDeleteCommand(const QStringList& args)
     QStringList found, dates;
     std::vector<platform::TFolderId> ids;
     SelectFound(worker, parser.values(only), found, dates, ids);
-    const std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
+    const bool passedOver = WritePassedOver(worker, "quillet-cli");
+    if (parser.isSet(keepRoots))
+        DropRoots(worker.FScanRoots, found, dates, ids);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
@@ -204,7 +238,7 @@ int RunDeleteCommand(const QStringList& args)
             for (const QString& path : folders)
                 WritePathLine(stdout, path);
         }
-        return KExitDone;
+        return passedOver ? KExitPassedOver : KExitDone;
     }
     if (rows.empty()) {
         if (json)
@@ -212,7 +246,7 @@ int RunDeleteCommand(const QStringList& args)
                                   {QStringLiteral("notRemoved"), QJsonArray()}});
         else
             std::fprintf(stderr, "quillet-cli: no empty folders found; nothing to delete\n");
-        return KExitDone;
+        return passedOver ? KExitPassedOver : KExitDone;
     }
     if (!parser.isSet(yes) && !AskToDelete(rows)) {
         if (Interrupted())
@@ -221,11 +255,9 @@ int RunDeleteCommand(const QStringList& args)
         return KExitDone;
     }
 
-    std::vector<TDeletionRow> ticked;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        ticked.push_back(
-            {static_cast<int>(i), rows[i].FName, rows[i].FPath, rows[i].FId, rows[i].FBelow});
-    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), ticked, [&worker] {
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), rows, [&worker] {
         WaitTurn(worker);
         return true;
     });
@@ -255,5 +287,7 @@ int RunDeleteCommand(const QStringList& args)
         std::fprintf(stderr, "quillet-cli: interrupted; the folders not reached are still there\n");
         return KExitInterrupted;
     }
-    return outcome.FFailed.isEmpty() ? KExitDone : KExitPartly;
+    if (!outcome.FFailed.isEmpty())
+        return KExitPartly;
+    return passedOver ? KExitPassedOver : KExitDone;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // quillet-cli: Quillet's scan, delete, restore points and exclusion list from a terminal, on the
 // same worker, store files and locks as the program, so both can run at once.
-#include "platform/InterruptFlag.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
+#include "tools/shared/ToolStart.h"
 
 #include <QCoreApplication>
 
@@ -17,9 +17,10 @@ const char KUsage[] = "Usage: quillet-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
                       "Commands:\n"
                       "  scan [--json] [--exclude E]... FOLDER...\n"
                       "      list the empty folders below each FOLDER\n"
-                      "  delete [--dry-run] [--yes] [--json] [--only PATH]... [--exclude E]... "
-                      "FOLDER...\n"
-                      "      scan, record a restore point, and remove the empty folders found\n"
+                      "  delete [--dry-run] [--yes] [--json] [--only PATH]... [--keep-roots]\n"
+                      "         [--exclude E]... FOLDER...\n"
+                      "      scan, record a restore point, and remove the empty folders found;\n"
+                      "      a FOLDER holding only empty folders goes too, unless --keep-roots\n"
                       "  points [--json]          the restore points, newest first\n"
                       "  show [--json] N|NAME     the folders of one restore point\n"
                       "  restore [--json] N|NAME  re-create the folders of one restore point\n"
@@ -29,8 +30,10 @@ const char KUsage[] = "Usage: quillet-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
                       "\n"
                       "Run quillet-cli COMMAND --help for a command's options.\n"
                       "Exit status: 0 done; 1 done, but some folders could not be removed or\n"
-                      "re-created; 2 bad arguments or a store that cannot be written (nothing\n"
-                      "changed); 130 interrupted.\n";
+                      "re-created, or the result could not be written; 2 bad arguments or a\n"
+                      "store that cannot be written (nothing changed); 3 done, but the scan\n"
+                      "passed over folders it could not read (each named on stderr);\n"
+                      "130 interrupted.\n";
 
 struct TCommand
 {
@@ -52,10 +55,7 @@ const TCommand KCommands[] = {
 
 int main(int argc, char* argv[])
 {
-    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    const auto app = StartTool(argc, argv, "quillet-cli");
 
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)

@@ -8,7 +8,8 @@
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
+#include "tools/shared/ToolStart.h"
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int KExitWriteFailed = 1;
 constexpr int KExitBadArguments = 2;
+constexpr int KExitPassedOver = 3;
 constexpr int KExitInterrupted = 130;
 
 int Fail(const QString& message)
@@ -60,10 +62,7 @@ void DropRepeatedFolders(QStringList& paths, QStringList& dates)
 
 int main(int argc, char* argv[])
 {
-    platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quillet-scan"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    const auto app = StartTool(argc, argv, "quillet-scan");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -113,11 +112,17 @@ int main(int argc, char* argv[])
     if (parser.positionalArguments().isEmpty())
         return Fail(QStringLiteral("no folder given (see --help)"));
 
+    // An unset variable gives "": taken as the working folder, it would scan there.
+    for (const QString& value : parser.positionalArguments())
+        if (value.isEmpty())
+            return Fail(QStringLiteral("an empty argument names nothing (an unset variable?)"));
+
     QStringList roots;
     for (const QString& arg : parser.positionalArguments()) {
-        QString root = QDir::cleanPath(QDir::current().absoluteFilePath(arg));
+        // Links resolved, so that every row names the folder a removal would find there.
+        QString root = RealScanRoot(QDir::current().absoluteFilePath(arg));
         const std::string bytes = QFile::encodeName(root).toStdString();
-        if (!platform::StatPath(bytes.c_str()).FIsFolder) // a link to a folder is a fine root
+        if (!platform::StatPath(bytes.c_str()).FIsFolder)
             return Fail(QStringLiteral("not an existing folder: %1").arg(PrintableText(arg)));
         switch (CheckScanRoot(root)) {
         case TScanRootVerdict::Accepted:
@@ -142,6 +147,8 @@ int main(int argc, char* argv[])
         roots.append(root);
     }
 
+    WriteRootNotes(roots, "quillet-scan");
+
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
@@ -163,6 +170,8 @@ int main(int argc, char* argv[])
         }
         if (liveProgress && Clock::now() >= nextLive) {
             WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
+                              worker.FFoldersRead.load(std::memory_order_relaxed),
+                              worker.FEmptyFound.load(std::memory_order_relaxed),
                               worker.CurrentPath(), platform::TerminalColumns(stderr));
             nextLive = Clock::now() + std::chrono::milliseconds(100);
         }
@@ -171,6 +180,7 @@ int main(int argc, char* argv[])
 
     if (liveProgress)
         EndLiveProgress(stderr); // before the rows, which may go to the same terminal
+    const bool passedOver = WritePassedOver(worker, "quillet-scan");
     QStringList paths = worker.FFoundPaths;
     QStringList dates = worker.FFoundDates;
     if (roots.size() > 1)
@@ -193,5 +203,7 @@ int main(int argc, char* argv[])
     if (parser.isSet(progress))
         std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
                      worker.FProgressMax.load());
-    return interrupted ? KExitInterrupted : 0;
+    if (interrupted)
+        return KExitInterrupted;
+    return passedOver ? KExitPassedOver : 0;
 }

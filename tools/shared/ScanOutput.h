@@ -6,8 +6,10 @@
 
 #include <cstdio>
 
-// The ways quillet-scan prints a finished scan, and its progress. Lines are streamed, so
-// printing costs no memory beyond the scan's own lists.
+class TQuilletThread;
+
+// The ways the command-line tools print a finished scan, and its progress. Lines are streamed,
+// so printing costs no memory beyond the scan's own lists.
 
 // Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`.
 void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
@@ -22,7 +24,15 @@ void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringLi
 QString IsoDate(const QString& scanDate);
 
 // The progress shown on a terminal while the scan runs: one line, rewritten in place, with the
-// percentage and the folder being read, cut to `columns` (0: unknown).
-void WriteLiveProgress(std::FILE* out, int pos, int max, const QString& folder, int columns);
+// percentage (at most 100), the folders read and the empty ones found so far, and the folder
+// being read, cut to `columns` (0: unknown).
+void WriteLiveProgress(std::FILE* out, int pos, int max, long long foldersRead,
+                       long long emptyFound, const QString& folder, int columns);
 // Clears the live line, leaving the cursor at its start for what follows.
 void EndLiveProgress(std::FILE* out);
+
+// Prints what the last scan of `worker` passed over on stderr, one line each as find does,
+// under the name `program`; true when there was any.
+bool WritePassedOver(const TQuilletThread& worker, const char* program);
+// For each root that the fixed exclusion keeps, one line on stderr naming it and saying why.
+void WriteRootNotes(const QStringList& roots, const char* program);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tools/quillet-scan/ScanOutput.h"
+#include "tools/shared/ScanOutput.h"
 
 #include "common/ScanResultRows.h"
+#include "common/TextFile.h"
+#include "worker/ScanRoot.h"
+#include "worker/Unit_ScanThread.h"
 
 #include <QDate>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -66,12 +70,15 @@ QString IsoDate(const QString& scanDate)
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
-void WriteLiveProgress(std::FILE* out, int pos, int max, const QString& folder, int columns)
+void WriteLiveProgress(std::FILE* out, int pos, int max, long long foldersRead,
+                       long long emptyFound, const QString& folder, int columns)
 {
     // The counter only estimates (a root with many sub-folders passes its share), so the shown
     // figure stops at 100.
     const long long percent = max > 0 ? std::clamp(100LL * pos / max, 0LL, 100LL) : 0;
-    QString text = QStringLiteral("%1% ").arg(percent, 3) + folder;
+    QString text =
+        QStringLiteral("%1% %2 read, %3 empty  ").arg(percent, 3).arg(foldersRead).arg(emptyFound) +
+        folder;
     // One column stays free: writing the last one wraps the cursor on some terminals.
     const qsizetype width = (columns > 0 ? columns : 80) - 1;
     if (text.size() > width && width > 10)
@@ -86,4 +93,33 @@ void EndLiveProgress(std::FILE* out)
 {
     std::fputc('\r', out);
     std::fputs(KClearToEnd, out);
+}
+
+bool WritePassedOver(const TQuilletThread& worker, const char* program)
+{
+    for (const TQuilletThread::TPassedOver& p : worker.FPassedOver) {
+        const QString path = PrintableText(
+            p.FPath.size() > 1 && p.FPath.endsWith(u'/') ? p.FPath.chopped(1) : p.FPath);
+        const QByteArray bytes = QFile::encodeName(path);
+        if (p.FError != 0)
+            std::fprintf(stderr, "%s: cannot read %s: %s\n", program, bytes.constData(),
+                         std::strerror(p.FError));
+        else
+            std::fprintf(stderr, "%s: skipped a name it cannot keep exactly in %s\n", program,
+                         bytes.constData());
+    }
+    return !worker.FPassedOver.empty();
+}
+
+void WriteRootNotes(const QStringList& roots, const char* program)
+{
+    const TFixedExclusion fixed = TFixedExclusion::ForThisUser();
+    for (const QString& root : roots) {
+        const QString reason = FixedRootReason(fixed.NoteOf(root));
+        const QString shown = root.size() > 1 && root.endsWith(u'/') ? root.chopped(1) : root;
+        if (!reason.isEmpty())
+            std::fprintf(stderr, "%s: %s: %s\n", program,
+                         QFile::encodeName(PrintableText(shown)).constData(),
+                         reason.toLocal8Bit().constData());
+    }
 }
