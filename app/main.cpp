@@ -114,11 +114,17 @@ int main(int argc, char* argv[])
                              QStringLiteral("TQuillet_FormMain"));
     const QByteArray folder = FolderArgument(argc, argv);
     if (!instance.TryBecomeTheOnlyCopy()) {
-        if (folder.isEmpty())
-            instance.SendShowInstance();
-        else
-            instance.SendShowFolder(folder);
-        return 0; // silently, whether or not a window answered
+        // The running copy's window comes forward, with the folder to scan if one was given; a
+        // copy that holds the lock and does not answer is named, so that the start does not
+        // end without a word.
+        const bool answered =
+            folder.isEmpty() ? instance.SendShowInstance() : instance.SendShowFolder(folder);
+        if (!answered)
+            std::fprintf(stderr,
+                         "Quillet: another copy holds the lock %s but did not answer; it may "
+                         "be busy or hung\n",
+                         QFile::encodeName(instance.LockPath()).constData());
+        return 0;
     }
     InstallFatalSignalReport();
 

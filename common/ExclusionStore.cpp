@@ -55,6 +55,8 @@ QStringList UpdateExclusionList(const TAppFrame& frame,
 {
     const QString path = RequirePath(frame);
     const TStoreLock lock(path);
+    if (lock.GaveUp())
+        throw TStoreWaitGivenUp(path, lock.Error());
     if (!lock.Locked())
         throw TStoreError(path, lock.Error());
     QStringList list;

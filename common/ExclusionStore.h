@@ -26,7 +26,8 @@ void SaveExclusionList(const TAppFrame& frame, const QStringList& list);
 
 // Reads the file, lets `change` edit its entries and writes them back, all under the file's
 // lock, so that entries another process added in the meantime are kept. Returns the list as
-// written. Throws TStoreError when the file cannot be locked, read or written; it then stays
-// as it was.
+// written. Throws TStoreError when the file cannot be locked, read or written, and its
+// TStoreWaitGivenUp when the user gave up waiting for another process's lock; the file then
+// stays as it was.
 QStringList UpdateExclusionList(const TAppFrame& frame,
                                 const std::function<void(QStringList&)>& change);

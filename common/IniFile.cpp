@@ -109,12 +109,12 @@ void TIniFile::ReadSection(const QString& section, QStringList& list) const
     }
 }
 
-bool TIniFile::EraseSection(const QString& section)
+bool TIniFile::EraseSection(const QString& section, QString* error)
 {
     if (WholeFileState(FFileName) == TFileState::Missing)
         return true; // a missing file has no such section
     QByteArray bytes;
-    if (!ReadWholeFile(FFileName, bytes))
+    if (!ReadWholeFile(FFileName, bytes, error))
         return false;
 
     qsizetype mark = 0;
@@ -146,5 +146,5 @@ bool TIniFile::EraseSection(const QString& section)
         return true;
     QByteArray rest = bytes;
     rest.remove(eraseFrom, eraseTo - eraseFrom);
-    return WriteFileAtomically(FFileName, rest);
+    return WriteFileAtomically(FFileName, rest, error);
 }

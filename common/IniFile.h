@@ -23,8 +23,8 @@ public:
     // Removes the first section named `section` with all its lines. Every other byte of the file
     // stays as it was, and the change is in the file (written atomically) when this returns.
     // True when there was no such section or it is gone; false when the file could not be
-    // rewritten.
-    bool EraseSection(const QString& section);
+    // read or rewritten, with the reason in `error` when given.
+    bool EraseSection(const QString& section, QString* error = nullptr);
 
 private:
     QString FFileName;

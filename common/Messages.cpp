@@ -33,6 +33,10 @@ QString D_ScanRootInSystem;
 QString D_ScanRootHome;
 QString D_ScanRootDesktop;
 QString D_ScanRootData;
+QString D_RestoreEraseFailed;
+QString D_StoreLockWait;
+QString D_StoreLockGiveUp;
+QString D_StoreLockGaveUp;
 
 namespace {
 
@@ -100,6 +104,13 @@ const TMessage Messages[] = {
     {&D_ScanRootData, "D_ScanRootData",
      "This folder holds Quillet's data folder or lies inside it. The data folder and the "
      "folders above it are never reported or deleted, so the scan finds nothing of them."},
+    {&D_RestoreEraseFailed, "D_RestoreEraseFailed",
+     "The restore point could not be erased, so it was kept."},
+    {&D_StoreLockWait, "D_StoreLockWait",
+     "Waiting for another Quillet, which is changing this file:"},
+    {&D_StoreLockGiveUp, "D_StoreLockGiveUp", "Give Up"},
+    {&D_StoreLockGaveUp, "D_StoreLockGaveUp",
+     "Quillet stopped waiting for another Quillet; nothing was changed."},
 };
 
 } // namespace

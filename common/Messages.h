@@ -40,6 +40,10 @@ extern QString D_ScanRootInSystem;
 extern QString D_ScanRootHome;
 extern QString D_ScanRootDesktop;
 extern QString D_ScanRootData;
+extern QString D_RestoreEraseFailed;
+extern QString D_StoreLockWait;
+extern QString D_StoreLockGiveUp;
+extern QString D_StoreLockGaveUp;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -23,3 +23,11 @@ private:
     QString FPath;
     QString FReason;
 };
+
+// A store file left alone because the user gave up waiting for another process that held its
+// lock: nothing was changed, and nothing went wrong.
+class TStoreWaitGivenUp : public TStoreError
+{
+public:
+    using TStoreError::TStoreError;
+};

@@ -1,10 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "common/StoreLock.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+thread_local TStoreLockWaiter* GWaiter = nullptr;
+
+} // namespace
+
+TStoreLockWaiter* SetStoreLockWaiter(TStoreLockWaiter* waiter)
+{
+    TStoreLockWaiter* const before = GWaiter;
+    GWaiter = waiter;
+    return before;
+}
 
 QString StoreLockPath(const QString& storePath)
 {
@@ -18,10 +32,28 @@ TStoreLock::TStoreLock(const QString& storePath, int waitMs)
         return;
     }
     const QString lockPath = StoreLockPath(storePath);
-    const int error = FLock.Lock(QFile::encodeName(lockPath).toStdString(), waitMs);
+    const std::string nativePath = QFile::encodeName(lockPath).toStdString();
+    TStoreLockWaiter* const waiter = GWaiter;
+    int error = FLock.Lock(nativePath, waiter != nullptr ? 0 : waitMs);
+    if (waiter != nullptr && error == EWOULDBLOCK && waitMs > 0) {
+        const std::unique_ptr<TStoreLockWaiter::TWait> wait = waiter->BeginWait(lockPath);
+        QElapsedTimer waited;
+        waited.start();
+        while (error == EWOULDBLOCK && waited.elapsed() < waitMs) {
+            if (!wait->Turn(waited.elapsed())) {
+                FGaveUp = true;
+                break;
+            }
+            error = FLock.Lock(nativePath, 0);
+        }
+    }
     if (error == 0)
         return;
-    if (error == EWOULDBLOCK)
+    FBusy = error == EWOULDBLOCK;
+    if (FGaveUp)
+        FError = QStringLiteral("the wait for another process holding its lock (%1) was given up")
+                     .arg(lockPath);
+    else if (error == EWOULDBLOCK)
         FError = QStringLiteral("another process holds the file's lock (%1)").arg(lockPath);
     else if (error == EINVAL)
         FError = QStringLiteral("its lock file %1 is not a regular file").arg(lockPath);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ProgramWindows.h"
 
+#include "forms/ResponsiveWait.h"
 #include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
@@ -14,8 +15,16 @@
 
 #include <cstdio>
 
+namespace {
+
+TStoreLockNote GStoreLockNote;
+
+} // namespace
+
 void CreateProgramWindows()
 {
+    // The windows' store commands wait for another process's lock with their events running.
+    SetStoreLockWaiter(&GStoreLockNote);
     Quillet_FormMain = new TQuillet_FormMain;
     Quillet_FormScanWizard = new TQuillet_FormScanWizard(Quillet_FormMain);
     Quillet_FormRestore = new TQuillet_FormRestore(Quillet_FormMain);
@@ -29,6 +38,7 @@ void DestroyProgramWindows()
     Quillet_FormScanWizard = nullptr;
     Quillet_FormRestore = nullptr;
     Quillet_FormExclusion = nullptr;
+    SetStoreLockWaiter(nullptr);
 }
 
 bool WriteLanguageTemplate(const QString& path)

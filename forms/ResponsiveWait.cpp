@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ResponsiveWait.h"
 
+#include "common/Messages.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -85,4 +91,76 @@ bool TJobTurns::operator()()
         FSinceProgress.restart();
     }
     return !FWorker.isNull();
+}
+
+namespace {
+
+QList<QPointer<QDialog>> GShownNotes; // innermost last
+
+// One wait: makes its note when the wait has gone on for a moment, drops it when it ends.
+class TNoteWait : public TStoreLockWaiter::TWait
+{
+public:
+    explicit TNoteWait(const QString& lockPath) : FLockPath(lockPath) {}
+    ~TNoteWait() override
+    {
+        GShownNotes.removeAll(FNote);
+        delete FNote.data();
+    }
+
+    bool Turn(qint64 waitedMs) override
+    {
+        if (FNote.isNull() && !FGaveUp && waitedMs >= TStoreLockNote::KNoteDelayMs)
+            ShowNote();
+        WaitResponsive(TStoreLockNote::KTurnMs);
+        return !FGaveUp;
+    }
+
+private:
+    void ShowNote()
+    {
+        QWidget* owner = QApplication::activeModalWidget();
+        if (owner == nullptr)
+            owner = QApplication::activeWindow();
+        auto* note = new QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint);
+        note->setObjectName(QStringLiteral("StoreLockNote"));
+        note->setWindowTitle(QCoreApplication::applicationName());
+        note->setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(note);
+        // The store's own name, not its lock file's: that is the file the user knows.
+        QString store = FLockPath;
+        if (store.endsWith(QStringLiteral(".lock")))
+            store.chop(5);
+        auto* text = new QLabel(D_StoreLockWait + u'\n' + store, note);
+        text->setObjectName(QStringLiteral("Label_Wait"));
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text);
+        auto* giveUp = new QPushButton(D_StoreLockGiveUp, note);
+        giveUp->setObjectName(QStringLiteral("Button_GiveUp"));
+        layout->addWidget(giveUp, 0, Qt::AlignRight);
+        QObject::connect(giveUp, &QPushButton::clicked, note, &QDialog::reject);
+        // Escape and the close box give up as the button does.
+        QObject::connect(note, &QDialog::rejected, note, [this] { FGaveUp = true; });
+        FNote = note;
+        GShownNotes.append(FNote);
+        note->show();
+    }
+
+    QString FLockPath;
+    QPointer<QDialog> FNote;
+    bool FGaveUp = false;
+};
+
+} // namespace
+
+std::unique_ptr<TStoreLockWaiter::TWait> TStoreLockNote::BeginWait(const QString& lockPath)
+{
+    return std::make_unique<TNoteWait>(lockPath);
+}
+
+QDialog* TStoreLockNote::ShownNote()
+{
+    GShownNotes.removeAll(nullptr);
+    return GShownNotes.isEmpty() ? nullptr : GShownNotes.last().data();
 }

@@ -6,7 +6,10 @@
 
 #include <functional>
 
+#include "common/StoreLock.h"
 #include "worker/Unit_ScanThread.h"
+
+class QDialog;
 
 // Waits `ms` milliseconds on a local event loop, so the windows keep answering (and Stop or
 // Close can be clicked) while a job runs on the worker. GUI thread.
@@ -61,4 +64,21 @@ private:
     QPointer<TQuilletThread> FWorker;
     const TJobWatch& FWatch;
     QElapsedTimer FSinceProgress;
+};
+
+// The window thread's wait for a store's lock that another process (another Quillet, or
+// quillet-cli) holds: events keep running, and after a moment a note over the active window
+// says that the program waits for another Quillet, with a button to give up (closing the note
+// gives up too). The caller says so when the wait was given up (TStoreLock::GaveUp). Set for
+// the GUI thread while the program's windows exist. GUI thread.
+class TStoreLockNote : public TStoreLockWaiter
+{
+public:
+    static constexpr int KNoteDelayMs = 300; // a lock held for a moment shows no note
+    static constexpr int KTurnMs = 20;
+
+    std::unique_ptr<TWait> BeginWait(const QString& lockPath) override;
+
+    // The note of the innermost wait that shows one; null when none does. For tests.
+    static QDialog* ShownNote();
 };

@@ -4,11 +4,17 @@
 
 #include "common/AppFrame_New.h"
 #include "common/ExclusionStore.h"
+#include "common/Messages.h"
+#include "common/StoreError.h"
+#include "forms/MessageBoxes.h"
 #include "forms/Unit_Exclusion.h"
+
+#include <QSet>
 
 // The dialog edits FExclusionList in place and can only take rows out. Its removals are applied
 // to the file as it is when the dialog closes, so entries that another process (quillet-cli)
-// added meanwhile stay. A failed load or save is left to the handler of unexpected errors.
+// added meanwhile stay. A failed load or save is left to the handler of unexpected errors; a
+// wait for another process's lock that the user gave up keeps the file and says so.
 void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
 {
     if (AppFrame == nullptr || Quillet_FormExclusion == nullptr)
@@ -21,10 +27,18 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
         return; // the window closed meanwhile, and the program ends
     for (const QString& kept : std::as_const(FExclusionList))
         removed.removeOne(kept);
-    FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
-        for (const QString& entry : std::as_const(removed))
-            list.removeOne(entry);
-    });
+    try {
+        FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
+            for (const QString& entry : std::as_const(removed))
+                list.removeOne(entry);
+        });
+    } catch (const TStoreWaitGivenUp&) {
+        if (AppFrame == nullptr)
+            return;
+        // The removals are dropped with the file unchanged: the list shows it again.
+        LoadExclusionList(*AppFrame, FExclusionList);
+        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+    }
 }
 
 // Moves the ticked rows, last to first, into the exclusion list, whatever the selection. The
@@ -42,9 +56,19 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
             ticked.append(row->FPath);
     }
     // Appended to the file as it is now, which may hold entries quillet-cli added since the scan.
-    FExclusionList =
-        UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
-    RemoveListRows([](const TResultListModel::TRow& row) { return row.FChecked; });
+    try {
+        FExclusionList =
+            UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
+    } catch (const TStoreWaitGivenUp&) {
+        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        return;
+    }
+    if (FClosed)
+        return; // the wait ran events, and the window closed meanwhile
+    // The rows written, whatever their ticks show after the wait's events.
+    const QSet<QString> excluded(ticked.cbegin(), ticked.cend());
+    RemoveListRows(
+        [&excluded](const TResultListModel::TRow& row) { return excluded.contains(row.FPath); });
     UpdateListCaption();
     ListView_MainItemChecked();
 }

@@ -20,6 +20,7 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
@@ -215,6 +216,7 @@ TQuillet_FormRestore::~TQuillet_FormRestore()
     // The children go after this body; no filtered event may reach a half-destroyed dialog.
     imgProgressBar_Restore->removeEventFilter(this);
     ListView_Restore->viewport()->removeEventFilter(this);
+    ListView_Restore->removeEventFilter(this);
 }
 
 void TQuillet_FormRestore::CreateControls()
@@ -266,8 +268,15 @@ void TQuillet_FormRestore::CreateControls()
 
     using R = TQuillet_FormRestore;
     connect(ListView_Restore, &QAbstractItemView::clicked, this, &R::ListView_RestoreClick);
+    // Keys, Page keys, a typed letter and the first focus move only the current row: the
+    // folders shown follow it, so that no command acts on a point the user was not shown.
+    connect(ListView_Restore->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &R::ListView_RestoreCurrentChanged);
+    connect(ListView_Restore->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &R::UpdateCommands);
     // A click on an empty area emits no clicked(): the release there runs the handler too.
     ListView_Restore->viewport()->installEventFilter(this);
+    ListView_Restore->installEventFilter(this); // the Delete key
     connect(Button_Restroe_Delete, &QPushButton::clicked, this, &R::Button_Restroe_DeleteClick);
     connect(Button_Restroe_Restore, &QPushButton::clicked, this, &R::Button_Restroe_RestoreClick);
     connect(Button_Stop, &QPushButton::clicked, this, &R::Button_StopClick);
@@ -288,6 +297,13 @@ bool TQuillet_FormRestore::eventFilter(QObject* watched, QEvent* event)
         !ListView_Restore->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint())
              .isValid())
         QTimer::singleShot(0, this, &TQuillet_FormRestore::ListView_RestoreClick);
+    if (watched == ListView_Restore && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (Button_Restroe_Delete->isEnabled())
+            Button_Restroe_DeleteClick();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -348,7 +364,11 @@ void TQuillet_FormRestore::FormShow()
         }
     }
     FDetailsModel->Clear();
+    FShownPoint = QPersistentModelIndex();
     SetCommandsEnabled(false);
+    // Every showing starts at the first control of the tab order, not at the one the last
+    // showing ended on, so the keyboard finds the same way each time.
+    ListView_Details->setFocus(Qt::OtherFocusReason);
     FormResize();
     if (Language != nullptr)
         TranslateForm(*Language, this);
@@ -377,10 +397,41 @@ int TQuillet_FormRestore::SelectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+int TQuillet_FormRestore::CommandRow() const
+{
+    const int row = SelectedRow();
+    if (FErasing || row < 0 || !FShownPoint.isValid() || FShownPoint.row() != row ||
+        ListView_Restore->currentIndex().row() != row)
+        return -1;
+    return row;
+}
+
 void TQuillet_FormRestore::SetCommandsEnabled(bool enabled)
 {
     Button_Restroe_Delete->setEnabled(enabled);
     Button_Restroe_Restore->setEnabled(enabled);
+}
+
+void TQuillet_FormRestore::UpdateCommands()
+{
+    if (!FRestoring)
+        SetCommandsEnabled(CommandRow() >= 0);
+}
+
+QString TQuillet_FormRestore::ShownPoint() const
+{
+    return FShownPoint.isValid() ? FShownPoint.data().toString() : QString();
+}
+
+void TQuillet_FormRestore::ShowPointOfRow(int row, bool reread)
+{
+    const QModelIndex index = FRestoreModel->index(row, 0);
+    if (!reread && FShownPoint == index)
+        return;
+    const TRepaintPause pause(ListView_Details);
+    FDetailsModel->Clear();
+    ShowRestorePointFolders(FRestoreModel->item(row)->text());
+    FShownPoint = index;
 }
 
 void TQuillet_FormRestore::ListView_RestoreClick()
@@ -388,16 +439,22 @@ void TQuillet_FormRestore::ListView_RestoreClick()
     if (FRestoring)
         return;
     const int row = SelectedRow();
-    if (row < 0) {
-        SetCommandsEnabled(false);
+    if (row >= 0)
+        ShowPointOfRow(row, true);
+    UpdateCommands();
+}
+
+void TQuillet_FormRestore::ListView_RestoreCurrentChanged(const QModelIndex& current)
+{
+    if (FRestoring || !current.isValid())
         return;
-    }
-    {
-        const TRepaintPause pause(ListView_Details);
-        FDetailsModel->Clear();
-        ShowRestorePointFolders(FRestoreModel->item(row)->text());
-    }
-    SetCommandsEnabled(true);
+    // The first focus makes a row current without selecting it: the point shown is selected
+    // too, so that it reads as the chosen one.
+    QItemSelectionModel* selection = ListView_Restore->selectionModel();
+    if (!selection->isRowSelected(current.row(), current.parent()))
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ShowPointOfRow(current.row(), false);
+    UpdateCommands();
 }
 
 void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
@@ -417,43 +474,70 @@ void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
     FormResize();
 }
 
-bool TQuillet_FormRestore::EraseSelectedPoint()
+bool TQuillet_FormRestore::EraseShownPoint()
 {
-    const int row = SelectedRow();
-    if (row < 0 || !FRestoreFile)
+    const QPersistentModelIndex erased = FShownPoint;
+    if (!erased.isValid() || !FRestoreFile)
         return true;
-    // Under the store's lock, as every writer of the file: quillet-cli may be writing it too.
-    const TStoreLock lock(FRestoreFile->FileName());
-    if (!lock.Locked() || !FRestoreFile->EraseSection(FRestoreModel->item(row)->text()))
-        return false;
-    // Cleared first, the list has no current row to hand on to a neighbour the user never
-    // chose.
-    ListView_Restore->selectionModel()->clear();
-    FRestoreModel->removeRow(row);
-    FDetailsModel->Clear();
-    return true;
+    const QString name = erased.data().toString();
+    const QString file = FRestoreFile->FileName();
+    QString error;
+    bool gaveUp = false;
+    {
+        // Under the store's lock, as every writer of the file: quillet-cli may be writing it
+        // too. Waiting for it runs events, so no other command may start meanwhile.
+        FErasing = true;
+        SetCommandsEnabled(false);
+        const TStoreLock lock(file);
+        FErasing = false;
+        if (FClosed || !FRestoreFile || !erased.isValid())
+            return false; // closed meanwhile; the point is read afresh at the next showing
+        gaveUp = lock.GaveUp();
+        if (lock.Locked() && FRestoreFile->EraseSection(name, &error)) {
+            // Cleared first, the list has no current row to hand on to a neighbour the user
+            // never chose.
+            ListView_Restore->selectionModel()->clear();
+            FRestoreModel->removeRow(erased.row());
+            FDetailsModel->Clear();
+            FShownPoint = QPersistentModelIndex();
+            return true;
+        }
+        if (!lock.Locked())
+            error = lock.Error();
+    }
+    UpdateCommands();
+    if (gaveUp)
+        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+    else
+        Inform(this, windowTitle(),
+               D_RestoreEraseFailed + QStringLiteral("\n\n") + file + QStringLiteral(": ") + error,
+               QMessageBox::Warning);
+    return false;
 }
 
 void TQuillet_FormRestore::Button_Restroe_DeleteClick()
 {
-    if (FRestoring)
+    if (FRestoring || CommandRow() < 0)
         return;
     if (!Confirm(this, windowTitle(), D_DeleteRestoreSure))
         return;
-    EraseSelectedPoint();
-    SetCommandsEnabled(false);
+    // The question ran events: the dialog may have closed, or another point come to be shown.
+    if (FClosed || CommandRow() < 0)
+        return;
+    EraseShownPoint();
+    UpdateCommands();
 }
 
 void TQuillet_FormRestore::Button_Restroe_RestoreClick()
 {
-    if (FRestoring || WorkerThread == nullptr || !WorkerThread->FRecreateDone)
+    if (FRestoring || CommandRow() < 0 || WorkerThread == nullptr || !WorkerThread->FRecreateDone)
         return;
     if (!Confirm(this, windowTitle(), D_RestoreSure))
         return;
     // The question ran events: the dialog may have closed, or the main window and with it the
-    // worker, so both are looked at again.
+    // worker, so both are looked at again, and so is the point shown.
     TQuilletThread* const worker = WorkerThread;
-    if (FClosed || worker == nullptr || !worker->FRecreateDone)
+    if (FClosed || CommandRow() < 0 || worker == nullptr || !worker->FRecreateDone)
         return;
     FRestoring = true;
     ListView_Restore->setEnabled(false);
@@ -503,12 +587,12 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
                        QString::number(worker->FRecreateList.size()) + u')',
                    QMessageBox::Warning);
-        } else {
-            if (EraseSelectedPoint())
-                SetCommandsEnabled(false);
+        } else if (EraseShownPoint()) {
+            // Only a point that is gone is reported as restored: one that stays was said.
             Inform(this, windowTitle(), D_RestoreFinish);
         }
     }
+    UpdateCommands();
     FAbortRequested = false;
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
 #include <memory>
@@ -82,6 +83,11 @@ public:
     TImageProgress* imgProgressBar_Restore = nullptr;
 
     void ListView_RestoreClick();
+    // Shows the folders of the current restore point however it became current (a click, a
+    // key, a typed letter), so that Restore and Delete act on the point the user sees.
+    void ListView_RestoreCurrentChanged(const QModelIndex& current);
+    // The restore point whose folders are listed; empty when none is.
+    QString ShownPoint() const;
     // Lists the folders of the restore point named `section`, from one reading of the store.
     void ShowRestorePointFolders(const QString& section);
     void Button_Restroe_DeleteClick();
@@ -107,13 +113,22 @@ private:
     void FormClose();
     // The selected restore point's row, or -1.
     int SelectedRow() const;
-    // Erases the selected restore point from the file and the list, leaving no point selected;
-    // false when the file could not be rewritten.
-    bool EraseSelectedPoint();
+    // The shown point's row while it is also the current and selected one, else -1: the only
+    // row the commands may act on.
+    int CommandRow() const;
+    // Lists the point of `row` unless it is listed already, or refreshes it when `reread`.
+    void ShowPointOfRow(int row, bool reread);
+    // Enables Delete and Restore exactly while CommandRow() names a point.
+    void UpdateCommands();
+    // Erases the shown restore point from the file and the list, leaving no point selected;
+    // false, after saying why, when the file could not be locked or rewritten.
+    bool EraseShownPoint();
     void SetCommandsEnabled(bool enabled);
 
     bool FRestoring = false;
     bool FClosed = true;
+    bool FErasing = false;             // an erase waits for the store's lock
+    QPersistentModelIndex FShownPoint; // the row whose folders ListView_Details lists
 };
 
 extern TQuillet_FormRestore* Quillet_FormRestore;

@@ -4,6 +4,7 @@
 #include "platform/FatalSignalReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -46,16 +47,20 @@ std::size_t Length(const char* text)
     return length;
 }
 
-void WriteAll(int fd, const char* text)
+// False when not every byte was written (a full disk, an I/O error).
+bool WriteAll(int fd, const char* text)
 {
     std::size_t left = Length(text);
     while (left > 0) {
         const ssize_t written = ::write(fd, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
-            return;
+            return false;
         text += written;
         left -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 // Digits of `value`, at least `width` of them, into `out` (room for 21).
@@ -123,28 +128,38 @@ void WriteFatalReport(int signal)
     const int fd = GFatalPath[0] != '\0'
                        ? ::open(GFatalPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)
                        : -1;
+    bool saved = false;
     if (fd >= 0) {
         ::fchmod(fd, 0600); // a file made by an older version may be open to others
-        WriteAll(fd, KCrashReportStart);
-        WriteAll(fd, "Date: ");
-        WriteAll(fd, date);
-        WriteAll(fd, "\n");
-        WriteAll(fd, GFatalHead);
-        WriteAll(fd, "Error: fatal signal ");
-        WriteAll(fd, number);
-        WriteAll(fd, " (");
-        WriteAll(fd, SignalName(signal));
-        WriteAll(fd, ")\nBacktrace:\n");
+        const off_t before = ::lseek(fd, 0, SEEK_END);
+        saved = before >= 0;
+        for (const char* part :
+             {KCrashReportStart, "Date: ", static_cast<const char*>(date), "\n",
+              static_cast<const char*>(GFatalHead), "Error: fatal signal ",
+              static_cast<const char*>(number), " (", SignalName(signal), ")\nBacktrace:\n"})
+            saved = saved && WriteAll(fd, part);
+        // backtrace_symbols_fd says nothing of its writes: the file's growth tells.
         void* frames[64];
         const int count = ::backtrace(frames, 64);
-        ::backtrace_symbols_fd(frames, count, fd);
-        WriteAll(fd, "\n");
+        if (saved) {
+            const off_t head = ::lseek(fd, 0, SEEK_CUR);
+            ::backtrace_symbols_fd(frames, count, fd);
+            saved = head >= 0 && ::lseek(fd, 0, SEEK_CUR) > head && WriteAll(fd, "\n") &&
+                    ::fsync(fd) == 0;
+        }
+        if (!saved && before >= 0) {
+            const int cut = ::ftruncate(fd, before); // no half report
+            static_cast<void>(cut);
+        }
         ::close(fd);
     }
     WriteAll(STDERR_FILENO, "Quillet: fatal signal ");
     WriteAll(STDERR_FILENO, SignalName(signal));
-    if (fd >= 0) {
+    if (saved) {
         WriteAll(STDERR_FILENO, "; report in ");
+        WriteAll(STDERR_FILENO, GFatalPath);
+    } else if (GFatalPath[0] != '\0') {
+        WriteAll(STDERR_FILENO, "; no report could be written to ");
         WriteAll(STDERR_FILENO, GFatalPath);
     }
     WriteAll(STDERR_FILENO, "\n");

@@ -75,18 +75,30 @@ void TrimReportFile(const QString& path)
         out.commit();
 }
 
-bool AppendReport(const QString& path, const QByteArray& report)
+// True only when every byte of the report reached the file; otherwise the file is cut back to
+// what it held before, so that no half report stays, and `why` says what failed.
+bool AppendReport(const QString& path, const QByteArray& report, QString& why)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        why = QStringLiteral("its folder cannot be made");
         return false;
+    }
     const QMutexLocker lock(&ReportMutex());
     QFile file(path);
     // Reports may quote paths and messages: for the user's eyes only, an older file included.
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly) ||
-        !file.setPermissions(ownerOnly))
+        !file.setPermissions(ownerOnly)) {
+        why = file.errorString();
         return false;
-    const bool written = file.write(report) == report.size();
+    }
+    const qint64 before = file.size();
+    // The write only fills Qt's buffer: the flush is where a full disk shows.
+    const bool written = file.write(report) == report.size() && file.flush();
+    if (!written) {
+        why = file.errorString();
+        file.resize(before);
+    }
     file.close();
     TrimReportFile(path);
     return written;
@@ -143,11 +155,15 @@ void TQuilletApplication::ReportUnexpectedError(const QString& what)
     report += EnvironmentLines();
     report += "Error: " + message.toUtf8() + "\n\n";
     const QString path = BugReportPath();
-    const bool saved = AppendReport(path, report);
+    QString why;
+    const bool saved = AppendReport(path, report, why);
 
     QString text = QStringLiteral("An unexpected error ended the command:\n\n%1").arg(message);
     if (saved)
         text += QStringLiteral("\n\nA report was saved to %1.").arg(path);
+    else if (!GReportFolder.isEmpty())
+        text += QStringLiteral("\n\nNo report could be saved to %1: %2.")
+                    .arg(path.isEmpty() ? GReportFolder : path, why);
     QCoreApplication* app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() != app->thread()) {
         QMetaObject::invokeMethod(

@@ -9,13 +9,17 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +105,30 @@ bool HoldsCopyId(const QLockFile& lock)
     return lock.getLockInfo(&pid, &host, &application);
 }
 
+// Whether the lock names a copy on this machine; the runtime folder is this machine's own, so
+// a copy elsewhere cannot be holding it.
+bool NamesThisHost(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return !lock.getLockInfo(&pid, &host, &application) || host.isEmpty() ||
+           host == QSysInfo::machineHostName();
+}
+
+// Whether something other than a file or a folder stands at `path`, looked at without
+// following a link: a FIFO would hold up the lock's reader for ever and a link to a device
+// feed it without end, and no copy ever makes either.
+bool IsNoLockFile(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& mutexName, const QString& windowClass,
@@ -129,6 +157,16 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
 {
     if (FLockPath.isEmpty())
         return true;
+    // Removed before the lock object reads it: the link itself, never its target.
+    if (IsNoLockFile(FLockPath) && ::unlink(QFile::encodeName(FLockPath).constData()) != 0 &&
+        errno != ENOENT) {
+        const int error = errno;
+        std::fprintf(stderr,
+                     "Quillet: the lock %s is not a lock file and cannot be removed (%s); "
+                     "starting without it\n",
+                     QFile::encodeName(FLockPath).constData(), std::strerror(error));
+        return true;
+    }
     if (!FLock) {
         FLock = std::make_unique<QLockFile>(FLockPath);
         // No age limit: a running copy's lock never goes stale; a dead copy's lock is known by
@@ -141,8 +179,21 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
         // QLockFile has already taken over a lock naming a dead process: one naming a copy
         // means that copy runs. One naming none (empty, unreadable, a dangling link) is in the
         // making by another start for a moment at most; after that it holds no live copy.
-        if (HoldsCopyId(*FLock))
+        if (HoldsCopyId(*FLock) && NamesThisHost(*FLock))
             return false;
+        // A copy elsewhere: taken over unless a process here holds the file's lock after all.
+        if (HoldsCopyId(*FLock)) {
+            if (FLock->removeStaleLockFile() && FLock->tryLock(0))
+                return true;
+            if (FLock->error() == QLockFile::LockFailedError && HoldsCopyId(*FLock) &&
+                NamesThisHost(*FLock))
+                return false; // another start took it meanwhile
+            std::fprintf(stderr,
+                         "Quillet: the lock %s names a copy on another machine and is held "
+                         "here; starting without it\n",
+                         QFile::encodeName(FLockPath).constData());
+            return true;
+        }
         QThread::msleep(KLockSettleMs);
         if (FLock->tryLock(0))
             return true;

@@ -46,7 +46,8 @@ public:
     ~TSingleInstance() override;
 
     // Takes the lock; false when another copy holds it. A lock that holds no live copy (left
-    // by a copy that died, empty, unreadable, a dangling link) is taken over. True also when
+    // by a copy that died, empty, unreadable, a link, a FIFO or another non-file, one naming a
+    // copy on another machine) is taken over; a link goes, never its target. True also when
     // no runtime folder can be found, and when the lock cannot be used at all (a folder in its
     // place, no permission): the start then goes on as the only copy and says why on
     // standard error.
@@ -66,6 +67,9 @@ public:
     // A running copy that does not take the folder message (an older one) is sent the plain
     // message instead, so its window still comes to the front. False when no window answered.
     bool SendShowFolder(const QByteArray& folder, int timeoutMs = 1000);
+
+    // The lock file's path; empty when there is no runtime folder.
+    const QString& LockPath() const { return FLockPath; }
 
 signals:
     void ShowInstanceRequested();

@@ -82,6 +82,13 @@ const TMessageCase AllMessages[] = {
     {&D_ScanRootData, u"D_ScanRootData"_s,
      u"This folder holds Quillet's data folder or lies inside it. The data folder and the "
      "folders above it are never reported or deleted, so the scan finds nothing of them."_s},
+    {&D_RestoreEraseFailed, u"D_RestoreEraseFailed"_s,
+     u"The restore point could not be erased, so it was kept."_s},
+    {&D_StoreLockWait, u"D_StoreLockWait"_s,
+     u"Waiting for another Quillet, which is changing this file:"_s},
+    {&D_StoreLockGiveUp, u"D_StoreLockGiveUp"_s, u"Give Up"_s},
+    {&D_StoreLockGaveUp, u"D_StoreLockGaveUp"_s,
+     u"Quillet stopped waiting for another Quillet; nothing was changed."_s},
 };
 
 // A translator over a program folder whose only language file holds `lines`, or none at all.

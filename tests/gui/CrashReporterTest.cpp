@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The crash reporter in a real process (the helper program): what the user sees when a command
 // throws, what the report file holds, and how a fatal signal ends the program.
+#include "tests/support/MountGuard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -260,6 +262,35 @@ TEST_F(CrashReporterTest, ReportIsForTheUserOnly)
             ASSERT_EQ(::stat(QFile::encodeName(ReportPath()).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << (st.st_mode & 07777);
         }
+    }
+}
+
+// On a full disk nothing claims a report that is not there: the dialog and the fatal signal's
+// line say that none could be saved, and the file holds no half report.
+TEST_F(CrashReporterTest, AFullDiskSaysNoReportWasSaved)
+{
+    const QString folder = QFileInfo(ReportPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TMountGuard mount(folder.toStdString());
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    ASSERT_TRUE(mount.FillUp()) << mount.Why();
+    for (const char* mode : {"throw", "segv"}) {
+        SCOPED_TRACE(mode);
+        const THelperRun run = Run(QString::fromLatin1(mode));
+        ASSERT_TRUE(run.Finished);
+        const QString said = run.Lines.join(u'\n') + run.Errors;
+        EXPECT_FALSE(said.contains(u"A report was saved"_s)) << said.toStdString();
+        EXPECT_FALSE(said.contains(u"report in "_s)) << said.toStdString();
+        if (QByteArrayView(mode) == "throw") {
+            EXPECT_TRUE(run.Lines.filter(u"No report could be saved to "_s + ReportPath()).size() ==
+                        2)
+                << said.toStdString();
+        } else {
+            EXPECT_TRUE(run.Errors.contains(u"no report could be written to "_s + ReportPath()))
+                << said.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(ReportPath()).size(), 0);
     }
 }
 

@@ -3,8 +3,9 @@
 // mouse and the keyboard as a user drives it: the wizard opens by itself, a folder is scanned,
 // rows are ticked, Enter on the question cancels, OK deletes, a second delete takes a tree of
 // nested empty folders, the restore dialog shows each point's folders and brings the tree back
-// as it was, a folder is excluded, and the next scan leaves it out. A screenshot of every step
-// is saved under the build folder (screenshots/end-to-end).
+// as it was, a folder is excluded, the next scan leaves it out, and the keyboard alone restores
+// what that delete took. A screenshot of every step is saved under the build folder
+// (screenshots/end-to-end).
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 
@@ -229,6 +230,13 @@ protected:
     void Restore(quint64 restore, const char* shot)
     {
         Click(restore, FPoints.FRestore);
+        AnswerRestore(restore, shot);
+    }
+
+    // Answers OK to the restore's question once Restore was pressed, and closes the completion
+    // note.
+    void AnswerRestore(quint64 restore, const char* shot)
+    {
         const quint64 question = AwaitDialog(restore, u"Restore"_s);
         ASSERT_NE(question, 0u) << "no question: was a restore point chosen?";
         AnswerOk();
@@ -481,6 +489,28 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     ASSERT_TRUE(CloseWith(note, u"Return"_s, main));
     Shot("unlocked-with-an-empty-list");
+
+    // The keyboard alone restores it: Edit, Up to Restore; Tab from the folder list to the
+    // restore points, where the point the focus lands on shows its folders and can be
+    // restored; End to the last point, Tab to Restore, Space.
+    Menu(u"alt+e"_s, {u"Up"_s});
+    const quint64 keyed = AwaitDialog(main, u"Restore"_s);
+    ASSERT_NE(keyed, 0u);
+    FX.Keys({u"Tab"_s, u"End"_s});
+    const QString chosenShot = ShotFile("restore-point-chosen-by-keyboard");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            // The list is full: the point has more folders than it shows at once.
+            return FolderRows(DetailsIn(Grab(chosenShot), keyed)) >=
+                   std::min<qsizetype>(first.size() + second.size(), FPoints.FDetailsRowsShown);
+        },
+        3000));
+    FX.Keys({u"Tab"_s, u"space"_s});
+    ASSERT_NO_FATAL_FAILURE(AnswerRestore(keyed, "restored-by-keyboard"));
+    for (const QString& path : first + second)
+        EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+    EXPECT_TRUE(RestorePointPaths(RestoreFile()).isEmpty());
+    ASSERT_TRUE(CloseWith(keyed, u"Escape"_s, main));
 
     // File, Up to the last entry: Exit.
     Menu(u"alt+f"_s, {u"Up"_s});

@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
+#include "common/TextFile.h"
 #include "controls/PImageProgress.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
@@ -14,6 +15,7 @@
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -23,18 +25,38 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Hands every event the application sees to `seen`.
+class TEventCounter : public QObject
+{
+public:
+    TEventCounter(std::function<void(QEvent*)> seen, QObject* parent)
+        : QObject(parent), FSeen(std::move(seen))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        FSeen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> FSeen;
+};
 
 struct TShownMessage
 {
@@ -133,6 +155,34 @@ protected:
         ASSERT_GE(row, 0);
         FDialog->ListView_Restore->setCurrentIndex(FDialog->FRestoreModel->index(row, 0));
         FDialog->ListView_RestoreClick();
+    }
+    // Writes Restore.ini by hand, one point per name with its folders (relative to `tree`), so
+    // that the names can start with letters a typed key picks.
+    void WritePoints(const TTempTree& tree,
+                     const QList<std::pair<QString, QStringList>>& points) const
+    {
+        QStringList lines;
+        for (const auto& [name, folders] : points) {
+            lines.append(u'[' + name + u']');
+            for (int i = 0; i < folders.size(); ++i)
+                lines.append(folders[i] + QString::number(i) + u'=' + tree.Path(folders[i]));
+            lines.append(QString());
+        }
+        ASSERT_TRUE(WriteTextFile(RestoreFilePath(*AppFrame), lines));
+    }
+    // A real mouse click on the row of the restore point list.
+    void MouseClick(int row) const
+    {
+        QTreeView* list = FDialog->ListView_Restore;
+        const QRect rect = list->visualRect(FDialog->FRestoreModel->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+    // Shows the dialog as the active window, the keyboard's target.
+    void ShowActive()
+    {
+        FDialog->show();
+        FDialog->activateWindow();
+        ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == FDialog; }));
     }
     bool CommandsEnabled() const
     {
@@ -512,9 +562,139 @@ TEST_F(RestoreDialog, DeleteAsksFirstAndErasesAtOnce)
     EXPECT_EQ(ListedPoints(), QStringList{first});
 }
 
-// A point the file still holds stays listed: after a Delete, and after a full restore, whose
-// folders are back all the same. A read-only filesystem refuses the rewrite even to root.
-TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListed)
+// However the current point is reached, the details list shows its folders and the commands
+// are ready for it.
+TEST_F(RestoreDialog, TheFoldersShownFollowTheCurrentPointHoweverItMoves)
+{
+    using TMove = std::function<void(QTreeView*)>;
+    const auto key = [](Qt::Key k) -> TMove {
+        return [k](QTreeView* list) {
+            QTest::keyClick(list, k);
+        };
+    };
+    struct TCase
+    {
+        const char* FName;
+        int FFrom;
+        TMove FMove;
+        int FTo;
+    };
+    const TCase cases[] = {
+        {"a click", 0, [this](QTreeView*) { MouseClick(2); }, 2},
+        {"Down", 0, key(Qt::Key_Down), 1},
+        {"Up", 2, key(Qt::Key_Up), 1},
+        {"End", 0, key(Qt::Key_End), 3},
+        {"Home", 3, key(Qt::Key_Home), 0},
+        {"Page Down", 0, key(Qt::Key_PageDown), 3},
+        {"Page Up", 3, key(Qt::Key_PageUp), 0},
+        {"a typed letter", 0, key(Qt::Key_C), 2},
+    };
+    TTempTree tree;
+    const QList<std::pair<QString, QStringList>> points{{u"Apple"_s, {u"a1"_s, u"a2"_s}},
+                                                        {u"Berry"_s, {u"b1"_s}},
+                                                        {u"Cherry"_s, {u"c1"_s, u"c2"_s, u"c3"_s}},
+                                                        {u"Damson"_s, {u"d1"_s}}};
+    WritePoints(tree, points);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        FDialog->show();
+        MouseClick(c.FFrom);
+        ASSERT_EQ(ListedFolders(), Folders(tree, points[c.FFrom].second));
+        c.FMove(FDialog->ListView_Restore);
+        EXPECT_EQ(ListedFolders(), Folders(tree, points[c.FTo].second));
+        EXPECT_EQ(FDialog->ShownPoint(), points[c.FTo].first);
+        EXPECT_EQ(FDialog->ListView_Restore->selectionModel()->selectedRows().value(0).row(),
+                  c.FTo);
+        EXPECT_TRUE(CommandsEnabled());
+        FDialog->reject();
+    }
+}
+
+// Click one point, move to the next with a key: the command acts on the point moved to, the
+// one shown, and leaves the clicked one whole.
+TEST_F(RestoreDialog, TheCommandsActOnThePointMovedTo)
+{
+    struct TCase
+    {
+        const char* FName;
+        bool FRestore; // the Restore button, else the Delete key
+    };
+    const TCase cases[] = {{"Restore", true}, {"the Delete key", false}};
+    int minute = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        const QString a = Record(tree, {u"a1"_s, u"a2"_s}, minute++);
+        const QString b = Record(tree, {u"b1"_s, u"b2"_s}, minute++);
+        FMessages.clear();
+        FDialog->show();
+        MouseClick(0);
+        QTest::keyClick(FDialog->ListView_Restore, Qt::Key_Down);
+        if (c.FRestore)
+            FDialog->Button_Restroe_Restore->click();
+        else
+            QTest::keyClick(FDialog->ListView_Restore, Qt::Key_Delete);
+        EXPECT_EQ(Existing(tree, {u"b1"_s, u"b2"_s}), c.FRestore ? 2 : 0);
+        EXPECT_EQ(Existing(tree, {u"a1"_s, u"a2"_s}), 0);
+        EXPECT_EQ(FileSections(), QStringList{a});
+        EXPECT_EQ(ListedPoints(), QStringList{a});
+        ASSERT_FALSE(FMessages.isEmpty());
+        EXPECT_EQ(FMessages[0].FText, c.FRestore ? D_RestoreSure : D_DeleteRestoreSure);
+        if (c.FRestore) {
+            EXPECT_EQ(FMessages.last().FText, D_RestoreFinish);
+        }
+        EXPECT_TRUE(CommandsDisabled());
+        FDialog->reject();
+        ASSERT_TRUE(QFile::remove(RestoreFilePath(*AppFrame)));
+    }
+}
+
+// The keyboard alone: Tab along the dialog's order into the restore point list, a key to the
+// point, Tab to Restore, Space. No mouse event reaches the program.
+TEST_F(RestoreDialog, TheKeyboardAloneRestoresAPoint)
+{
+    TTempTree tree;
+    const QString a = Record(tree, {u"a1"_s}, 1);
+    Record(tree, {u"b1"_s, u"b2"_s}, 2);
+    int mouseEvents = 0;
+    auto* counter = new TEventCounter(
+        [&](QEvent* event) {
+            const QEvent::Type type = event->type();
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+                ++mouseEvents;
+        },
+        FDialog);
+    qApp->installEventFilter(counter);
+    ShowActive();
+    QWidget* const order[] = {FDialog->ListView_Details, FDialog->ListView_Restore,
+                              FDialog->Button_Restroe_Restore};
+    FDialog->ListView_Details->setFocus();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == order[0]; }));
+    QTest::keyClick(order[0], Qt::Key_Tab);
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == order[1]; }));
+    // The focus alone makes the first point current; it is the one shown.
+    EXPECT_EQ(FDialog->ShownPoint(), a);
+    EXPECT_EQ(ListedFolders(), Folders(tree, {u"a1"_s}));
+    EXPECT_TRUE(CommandsEnabled());
+    QTest::keyClick(order[1], Qt::Key_Down);
+    EXPECT_EQ(ListedFolders(), Folders(tree, {u"b1"_s, u"b2"_s}));
+    QTest::keyClick(order[1], Qt::Key_Tab);
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == order[2]; }));
+    QTest::keyClick(order[2], Qt::Key_Space);
+    qApp->removeEventFilter(counter);
+
+    EXPECT_EQ(Existing(tree, {u"b1"_s, u"b2"_s}), 2);
+    EXPECT_FALSE(tree.Exists("a1"));
+    EXPECT_EQ(FileSections(), QStringList{a});
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
+    EXPECT_EQ(mouseEvents, 0);
+}
+
+// A point the file still holds stays listed, and the user is told which file and why: after a
+// Delete, and after a full restore, whose folders are back all the same but which is not
+// reported as finished. A read-only filesystem refuses the rewrite even to root.
+TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListedAndSaysWhy)
 {
     TMountGuard mount(FHome.DataFolder().toStdString());
     if (!mount.Mounted())
@@ -525,20 +705,30 @@ TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListed)
     ASSERT_EQ(::mount("tmpfs", FHome.DataFolder().toLocal8Bit().constData(), "tmpfs",
                       MS_REMOUNT | MS_RDONLY, nullptr),
               0);
-    const QByteArray before = FileBytes(RestoreFilePath(*AppFrame));
+    const QString file = RestoreFilePath(*AppFrame);
+    const QByteArray before = FileBytes(file);
     FDialog->show();
+    const auto saysWhy = [&](const TShownMessage& shown) {
+        const qsizetype at = shown.FText.indexOf(file + u": "_s);
+        return shown.FText.startsWith(D_RestoreEraseFailed) && at > 0 &&
+               shown.FText.size() > at + file.size() + 2 && shown.FIcon == QMessageBox::Warning;
+    };
 
     Click(first);
     FDialog->Button_Restroe_Delete->click();
     EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_TRUE(saysWhy(FMessages[1])) << FMessages[1].FText.toStdString();
 
+    FMessages.clear();
     Click(second);
     FDialog->Button_Restroe_Restore->click();
     EXPECT_TRUE(tree.IsFolder("y"));
     EXPECT_EQ(ListedPoints(), (QStringList{first, second}));
-    ASSERT_FALSE(FMessages.isEmpty());
-    EXPECT_EQ(FMessages.last().FText, D_RestoreFinish);
-    EXPECT_EQ(FileBytes(RestoreFilePath(*AppFrame)), before);
+    ASSERT_EQ(FMessages.size(), 2);
+    EXPECT_TRUE(saysWhy(FMessages[1])) << FMessages[1].FText.toStdString();
+    EXPECT_TRUE(CommandsEnabled()); // still shown, for another try
+    EXPECT_EQ(FileBytes(file), before);
 }
 
 } // namespace

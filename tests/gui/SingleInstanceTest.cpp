@@ -332,6 +332,9 @@ enum class ELockInTheWay
     Garbage,
     DanglingLink,
     Folder,
+    Fifo,          // opening it to read would wait for a writer for ever
+    LinkToDevZero, // reading it would never end
+    OtherHost,     // names a copy on another machine, which cannot be holding this folder
 };
 
 std::string Name(ELockInTheWay what)
@@ -345,6 +348,12 @@ std::string Name(ELockInTheWay what)
         return "DanglingLink";
     case ELockInTheWay::Folder:
         return "Folder";
+    case ELockInTheWay::Fifo:
+        return "Fifo";
+    case ELockInTheWay::LinkToDevZero:
+        return "LinkToDevZero";
+    case ELockInTheWay::OtherHost:
+        return "OtherHost";
     }
     return "?";
 }
@@ -380,6 +389,19 @@ TEST_P(SingleInstanceLockTest, ALockNamingNoCopyNeverStopsTheStart)
     case ELockInTheWay::Folder:
         ASSERT_TRUE(QDir().mkpath(LockPath() + u"/inside"_s));
         break;
+    case ELockInTheWay::Fifo:
+        ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0);
+        break;
+    case ELockInTheWay::LinkToDevZero:
+        ASSERT_EQ(::symlink("/dev/zero", lock.constData()), 0);
+        break;
+    case ELockInTheWay::OtherHost: {
+        // A live process id, so that only the host tells it from a running copy's.
+        QFile file(LockPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(::getpid()) + "\nQuillet\nfar-away.example\n");
+        break;
+    }
     }
 
     auto first = Start();
@@ -404,7 +426,9 @@ TEST_P(SingleInstanceLockTest, ALockNamingNoCopyNeverStopsTheStart)
 
 INSTANTIATE_TEST_SUITE_P(Lock, SingleInstanceLockTest,
                          testing::Values(ELockInTheWay::EmptyFile, ELockInTheWay::Garbage,
-                                         ELockInTheWay::DanglingLink, ELockInTheWay::Folder),
+                                         ELockInTheWay::DanglingLink, ELockInTheWay::Folder,
+                                         ELockInTheWay::Fifo, ELockInTheWay::LinkToDevZero,
+                                         ELockInTheWay::OtherHost),
                          [](const auto& info) { return Name(info.param); });
 
 sockaddr_un SocketAddress(const QString& socketPath)

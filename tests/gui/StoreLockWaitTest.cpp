@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// The windows' store commands while another process holds the store's lock: the events keep
+// running, a note says that the program waits, and giving up leaves the store as it was.
+#include "common/AppFrame_New.h"
+#include "common/ExclusionStore.h"
+#include "common/IniFile.h"
+#include "common/Messages.h"
+#include "common/RestoreStore.h"
+#include "common/StoreLock.h"
+#include "common/TextFile.h"
+#include "forms/MessageBoxes.h"
+#include "forms/ResponsiveWait.h"
+#include "forms/ResultListModel.h"
+#include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Main.h"
+#include "forms/Unit_Restore.h"
+
+#include "tests/gui/ProgramFixture.h"
+#include "tests/support/TempTree.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StoreLockWait : public TProgramFixture
+{
+protected:
+    void SetUp() override
+    {
+        TProgramFixture::SetUp();
+        ShowMain();
+        SetMessageBoxHook([this](const TMessageBoxRequest& box) {
+            FMessages.append(box.FText);
+            return box.FButtons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
+        });
+    }
+    void TearDown() override
+    {
+        EndHolder();
+        SetMessageBoxHook({});
+        TProgramFixture::TearDown();
+    }
+
+    // Another process takes the lock of `store` (flock(1) on a descriptor of its own, which
+    // the process then keeps as it becomes sleep) and keeps it until EndHolder.
+    void HoldLock(const QString& store)
+    {
+        FHolder.start(u"sh"_s, {u"-c"_s, u"exec 9>>\"$1\" && flock 9 && exec sleep 600"_s, u"sh"_s,
+                                StoreLockPath(store)});
+        ASSERT_TRUE(FHolder.waitForStarted());
+        ASSERT_TRUE(Pump([&] { return TStoreLock(store, 0).Busy(); }, 10000));
+    }
+    void EndHolder()
+    {
+        if (FHolder.state() == QProcess::NotRunning)
+            return;
+        FHolder.kill();
+        FHolder.waitForFinished();
+    }
+
+    QProcess FHolder;
+    QStringList FMessages;
+};
+
+// The exclusion list's file as it is now; an absent file reads as "-".
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-");
+}
+
+TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
+{
+    struct TCase
+    {
+        const char* FName;
+        bool FGiveUp; // else the other process ends during the wait
+    };
+    struct TCommand
+    {
+        const char* FName;
+        std::function<QString()> FPrepare; // returns the store file
+        std::function<void()> FRun;
+        std::function<void(bool gaveUp)> FCheck;
+    };
+    TTempTree tree;
+    QString point;
+    QByteArray before;
+    const TCommand commands[] = {
+        {"the restore dialog's Delete",
+         [&] {
+             QFile::remove(RestoreFilePath(*AppFrame));
+             const QDateTime when(QDate(2024, 3, 5), QTime(10, 1, 7));
+             EXPECT_TRUE(RecordRestorePoint(*AppFrame, {{u"a"_s, 0, tree.Path(u"a"_s)}}, when));
+             point = RestorePointName(when);
+             Quillet_FormRestore->show();
+             Quillet_FormRestore->ListView_Restore->setCurrentIndex(
+                 Quillet_FormRestore->FRestoreModel->index(0, 0));
+             return RestoreFilePath(*AppFrame);
+         },
+         [] { Quillet_FormRestore->Button_Restroe_Delete->click(); },
+         [&](bool gaveUp) {
+             QStringList sections;
+             TIniFile(RestoreFilePath(*AppFrame)).ReadSections(sections);
+             EXPECT_EQ(sections, gaveUp ? QStringList{point} : QStringList{});
+             EXPECT_EQ(Quillet_FormRestore->FRestoreModel->rowCount(), gaveUp ? 1 : 0);
+             Quillet_FormRestore->reject();
+         }},
+        {"the exclude command",
+         [&] {
+             QFile::remove(ExclusionFilePath(*AppFrame));
+             EXPECT_TRUE(FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s},
+                                               {u"01/01/2020"_s, u"01/02/2020"_s}));
+             FMain->FListModel->SetChecked(0, true);
+             return ExclusionFilePath(*AppFrame);
+         },
+         [&] { FMain->dxBarButton_Edit_ExclusionCheckedFolderClick(); },
+         [&](bool gaveUp) {
+             EXPECT_EQ(FMain->FListModel->rowCount(), gaveUp ? 2 : 1);
+             EXPECT_EQ(Bytes(ExclusionFilePath(*AppFrame)),
+                       gaveUp ? QByteArray("-") : QByteArray("/data/a\r\n"));
+             FMain->FListModel->Clear();
+         }},
+        {"the exclusion dialog's close",
+         [&] {
+             const QString file = ExclusionFilePath(*AppFrame);
+             EXPECT_TRUE(WriteTextFile(file, {u"/x"_s, u"/y"_s}));
+             before = Bytes(file);
+             return file;
+         },
+         [&] {
+             TQuillet_FormExclusion* dialog = Quillet_FormExclusion;
+             QTimer::singleShot(0, dialog, [dialog] {
+                 dialog->ListView_ExclusionList->setCurrentIndex(dialog->FListModel->index(0, 0));
+                 dialog->Button_DeleteClick();
+                 dialog->close();
+             });
+             FMain->dxBarButton_File_ExclusionListClick();
+         },
+         [&](bool gaveUp) {
+             const QStringList kept = gaveUp ? QStringList{u"/x"_s, u"/y"_s} : QStringList{u"/y"_s};
+             EXPECT_EQ(FMain->FExclusionList, kept);
+             QStringList inFile;
+             LoadExclusionList(*AppFrame, inFile);
+             EXPECT_EQ(inFile, kept);
+             if (gaveUp) {
+                 EXPECT_EQ(Bytes(ExclusionFilePath(*AppFrame)), before);
+             }
+         }},
+    };
+    for (const TCommand& command : commands) {
+        for (const TCase& c : {TCase{"give up", true}, TCase{"the other ends", false}}) {
+            SCOPED_TRACE(std::string(command.FName) + ", " + c.FName);
+            FMessages.clear();
+            const QString store = command.FPrepare();
+            HoldLock(store);
+            // Twenty turns of a timer while the store is held, and the note showing: then
+            // the user gives up, or the other process ends.
+            int turns = 0;
+            bool acted = false;
+            QString noteText;
+            QTimer other;
+            QObject::connect(&other, &QTimer::timeout, FMain, [&] {
+                QDialog* note = TStoreLockNote::ShownNote();
+                if (acted || ++turns < 20 || note == nullptr || !note->isVisible())
+                    return;
+                acted = true;
+                noteText = note->findChild<QLabel*>(u"Label_Wait"_s)->text();
+                if (c.FGiveUp)
+                    note->findChild<QPushButton*>(u"Button_GiveUp"_s)->click();
+                else
+                    EndHolder();
+            });
+            other.start(10);
+            command.FRun();
+            other.stop();
+            EndHolder();
+            EXPECT_TRUE(acted);
+            EXPECT_TRUE(noteText.startsWith(D_StoreLockWait)) << noteText.toStdString();
+            EXPECT_TRUE(noteText.endsWith(store)) << noteText.toStdString();
+            EXPECT_EQ(TStoreLockNote::ShownNote(), nullptr);
+            EXPECT_EQ(FMessages.contains(D_StoreLockGaveUp), c.FGiveUp)
+                << FMessages.join(u'|').toStdString();
+            command.FCheck(c.FGiveUp);
+        }
+    }
+}
+
+} // namespace
