@@ -11,6 +11,7 @@
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
 #include "worker/Unit_ScanThread.h"
@@ -257,6 +258,7 @@ void TQuillet_FormRestore::CreateControls()
     for (QPushButton* button :
          {Button_Restroe_Delete, Button_Stop, Button_Restroe_Restore, Button_Restroe_Cancel})
         button->setAutoDefault(false);
+    BringButtonToFront(Button_Restroe_Restore, Button_Stop);
 
     imgProgressBar_Restore = new TImageProgress(this);
     imgProgressBar_Restore->setObjectName(QStringLiteral("imgProgressBar_Restore"));
@@ -473,7 +475,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     Button_Restroe_Cancel->setEnabled(false);
     imgProgressBar_Restore->SetPosition(0);
     imgProgressBar_Restore->setVisible(true);
-    Button_Stop->raise();
+    BringButtonToFront(Button_Stop, Button_Restroe_Restore);
 
     worker->FRecreateList = FDetailsModel->Paths();
     TJobWatch watch;
@@ -491,7 +493,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     };
     const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Recreate, watch);
 
-    Button_Restroe_Restore->raise();
+    BringButtonToFront(Button_Restroe_Restore, Button_Stop);
     imgProgressBar_Restore->setVisible(false);
     Button_Restroe_Cancel->setEnabled(true);
     Button_Restroe_Restore->setEnabled(true);
@@ -519,6 +521,8 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
 
 void TQuillet_FormRestore::Button_StopClick()
 {
+    if (!FRestoring)
+        return; // a stop with no restore running must not cut the next one short
     FAbortRequested = true;
 }
 

@@ -8,6 +8,7 @@
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
@@ -212,7 +213,7 @@ void TQuillet_FormScanWizard::CreateControls()
     Button_Close = new QPushButton(QStringLiteral("Close"), this);
     Button_Close->setObjectName(QStringLiteral("Button_Close"));
     Button_Close->setGeometry(484, 344, 90, 25);
-    Button_Scan->raise();
+    BringButtonToFront(Button_Scan, Button_Stop);
     // Enter starts the scan when Scan is enabled (from the path field too), never Browse.
     for (QPushButton* button : {Button_SelectFolder, Button_Scan, Button_Stop, Button_Close})
         button->setAutoDefault(false);
@@ -317,6 +318,8 @@ void TQuillet_FormScanWizard::reject()
 
 void TQuillet_FormScanWizard::Button_StopClick()
 {
+    if (!FScanning)
+        return; // a stop with no scan running must not cut the next one short
     FAbortRequested = true;
 }
 
@@ -444,7 +447,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         w->setEnabled(false);
     worker->FScanRoots = roots;
     worker->FExcludes = ExclusionPatterns(main->FExclusionList);
-    Button_Stop->raise();
+    BringButtonToFront(Button_Stop, Button_Scan);
     imgProgressBar_Wizard_Main->setVisible(true);
     imgProgressBar_Wizard_Main->SetPosition(0);
     Label_Scanning->show();
@@ -494,7 +497,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     Label_Scanning->hide();
     imgProgressBar_Wizard_Main->setVisible(false);
     imgProgressBar_Wizard_Main->setAccessibleName(QStringLiteral("Scan progress"));
-    Button_Scan->raise();
+    BringButtonToFront(Button_Scan, Button_Stop);
     FScanning = false;
     UpdateScanButton();
 

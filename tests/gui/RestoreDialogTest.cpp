@@ -14,6 +14,7 @@
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -230,6 +232,28 @@ TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
     EXPECT_EQ(FMessages[0].FDefault, QMessageBox::Cancel);
     EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
     EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
+}
+
+// Stop lies under Restore while no restore runs: out of sight it takes no Tab stop and no key,
+// so a stray press cannot cut the next restore short.
+TEST_F(RestoreDialog, TheHiddenStopTakesNoFocusAndNoPress)
+{
+    TTempTree tree;
+    const QString point = Record(tree, {u"a"_s, u"b"_s}, 3);
+    FDialog->show();
+    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    Click(point);
+    FDialog->activateWindow();
+    FDialog->Button_Restroe_Delete->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), FDialog->Button_Stop);
+    }
+    QTest::keyClick(FDialog->Button_Stop, Qt::Key_Space);
+    FDialog->Button_Restroe_Restore->click();
+    EXPECT_TRUE(tree.IsFolder("a"));
+    EXPECT_TRUE(tree.IsFolder("b"));
+    EXPECT_TRUE(FileSections().isEmpty()); // restored whole, so the point is gone
 }
 
 // The details list shows a point's folders by path, a folder before the folders inside it,
