@@ -258,7 +258,7 @@ void TQuillet_FormRestore::CreateControls()
     for (QPushButton* button :
          {Button_Restroe_Delete, Button_Stop, Button_Restroe_Restore, Button_Restroe_Cancel})
         button->setAutoDefault(false);
-    BringButtonToFront(Button_Restroe_Restore, Button_Stop);
+    Button_Stop->hide(); // Restore, made after it, is in front
 
     imgProgressBar_Restore = new TImageProgress(this);
     imgProgressBar_Restore->setObjectName(QStringLiteral("imgProgressBar_Restore"));
