@@ -64,6 +64,10 @@ QVariant TResultListModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 3)
         return FTitles[section];
+    // The blanks before the first title make room for the tick-all box; they are not read out.
+    if (orientation == Qt::Horizontal && role == Qt::AccessibleTextRole && section >= 0 &&
+        section < 3)
+        return FTitles[section].trimmed();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
