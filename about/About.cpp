@@ -14,7 +14,6 @@ static QString Text(const char* text)
     return QString::fromUtf8(text);
 }
 
-
 #ifndef ABOUT_ENTRY_SHOW
 #define ABOUT_ENTRY_SHOW 1
 #endif

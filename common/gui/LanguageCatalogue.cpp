@@ -57,8 +57,8 @@ QLocale LanguageLocale(const QString& name, const QString& displayName)
             if (locale.language() == QLocale::C)
                 continue;
             if (wanted.compare(locale.nativeLanguageName(), Qt::CaseInsensitive) == 0 ||
-                wanted.compare(QLocale::languageToString(locale.language()),
-                               Qt::CaseInsensitive) == 0)
+                wanted.compare(QLocale::languageToString(locale.language()), Qt::CaseInsensitive) ==
+                    0)
                 return QLocale(locale.language());
         }
     }
@@ -73,8 +73,8 @@ void InstallLanguageCatalogues(const TLanguage& language)
     delete QtCatalogue(); // removes itself from the application
     const int index = language.FLanguageIndex;
     if (index >= 0 && index < language.FLanguages.size()) {
-        const QLocale locale = LanguageLocale(language.FLanguages[index],
-                                              language.FDisplayNames.value(index));
+        const QLocale locale =
+            LanguageLocale(language.FLanguages[index], language.FDisplayNames.value(index));
         auto* qt = new QTranslator(app);
         // English needs none; a language Qt has no catalogue for keeps Qt's English texts.
         if (locale.language() != QLocale::C && locale.language() != QLocale::English &&

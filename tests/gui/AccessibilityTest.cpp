@@ -139,11 +139,12 @@ TEST_F(Accessibility, ProgressBarsAreProgressBarsWithTheirValue)
 
 TEST(MenuTitleName, DropsTheMarksAndTheBracketedKey)
 {
-    const std::pair<QString, QString> cases[] = {
-        {u"File(&F)"_s, u"File"_s},         {u"Datei(&D)"_s, u"Datei"_s},
-        {u"Save &As"_s, u"Save As"_s},      {u"R&&D (&R)"_s, u"R&D"_s},
-        {u"Sizes (S)"_s, u"Sizes (S)"_s}, // no mnemonic: the bracket is part of the text
-    };
+    const std::pair<QString, QString> cases[] =
+        {
+            {u"File(&F)"_s, u"File"_s},       {u"Datei(&D)"_s, u"Datei"_s},
+            {u"Save &As"_s, u"Save As"_s},    {u"R&&D (&R)"_s, u"R&D"_s},
+            {u"Sizes (S)"_s, u"Sizes (S)"_s}, // no mnemonic: the bracket is part of the text
+        };
     for (const auto& [caption, name] : cases)
         EXPECT_EQ(MenuTitleName(caption), name) << caption.toStdString();
 }
