@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ProgramWindows.h"
 
+#include "controls/Contrast.h"
+
 #include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
@@ -16,6 +18,7 @@
 
 void CreateProgramWindows()
 {
+    InstallContrastStyle();
     Quillet_FormMain = new TQuillet_FormMain;
     Quillet_FormScanWizard = new TQuillet_FormScanWizard(Quillet_FormMain);
     Quillet_FormRestore = new TQuillet_FormRestore(Quillet_FormMain);

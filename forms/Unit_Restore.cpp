@@ -8,6 +8,7 @@
 #include "common/RestoreStore.h"
 #include "common/StoreLock.h"
 #include "controls/PImageProgress.h"
+#include "controls/Skin.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
@@ -214,7 +215,7 @@ TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     // Narrower, the Restore button would run into Delete and the progress bar into Stop.
     setMinimumSize(KDesignWidth - 150, KDesignHeight - 220);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(227, 239, 255));
+    palette.setColor(QPalette::Window, SkinWindowColour(palette));
     setPalette(palette);
     setAutoFillBackground(true);
     CreateControls();
