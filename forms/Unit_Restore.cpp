@@ -158,6 +158,8 @@ QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 ? FolderName(path) : path;
     if (role == Qt::DecorationRole && index.column() == 0)
         return FFolderIcon;
+    if (role == Qt::ToolTipRole && index.column() == 1)
+        return path; // the list shortens a long path in its middle
     return {};
 }
 
@@ -243,6 +245,7 @@ void TQuillet_FormRestore::CreateControls()
     ListView_Details->setGeometry(208, 16, 273, 329);
     ListView_Details->header()->resizeSection(0, 100);
     ListView_Details->setAccessibleName(QStringLiteral("Folders of the restore point"));
+    ListView_Details->setTextElideMode(Qt::ElideMiddle); // both ends of a path say the most
 
     Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
     Button_Restroe_Delete->setObjectName(QStringLiteral("Button_Restroe_Delete"));

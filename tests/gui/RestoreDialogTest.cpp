@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -254,6 +255,25 @@ TEST_F(RestoreDialog, TheHiddenStopTakesNoFocusAndNoPress)
     EXPECT_TRUE(tree.IsFolder("a"));
     EXPECT_TRUE(tree.IsFolder("b"));
     EXPECT_TRUE(FileSections().isEmpty()); // restored whole, so the point is gone
+}
+
+// A path longer than its column is shortened in its middle, so both its start and its folder
+// stay in sight, and the whole of it is the row's tooltip.
+TEST_F(RestoreDialog, LongPathsAreShortenedInTheMiddleWithTheWholePathAsTooltip)
+{
+    TTempTree tree;
+    const QString deep = u"a-rather-long-folder-name/and-another-long-one/and-a-third/leaf"_s;
+    const QString point = Record(tree, {deep}, 4);
+    FDialog->show();
+    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    Click(point);
+    const QAbstractItemModel* rows = FDialog->ListView_Details->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 1).data(Qt::ToolTipRole).toString(), tree.Path(deep));
+    EXPECT_EQ(FDialog->ListView_Details->textElideMode(), Qt::ElideMiddle);
+    const QString shots = QStringLiteral(QUILLET_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(FDialog->grab().save(shots + u"/restore-long-path.png"_s));
 }
 
 // The details list shows a point's folders by path, a folder before the folders inside it,
