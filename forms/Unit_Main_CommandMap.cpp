@@ -287,12 +287,15 @@ void TQuillet_FormMain::CreateCommands()
             if (auto* button = qobject_cast<QToolButton*>(
                     dxBarManager_MainBar_Tool->widgetForAction(action))) {
                 button->setPopupMode(QToolButton::InstantPopup);
-                // The menu and the dialog it opens take the pointer's leaving from the button;
-                // without that it would stay lit until the pointer passes over it again.
-                connect(static_cast<QMenu*>(bars[static_cast<std::size_t>(row.FIs)]),
-                        &QMenu::aboutToHide, button, [button] {
-                            QTimer::singleShot(0, button, [button] { ForgetStaleHover(button); });
-                        });
+                // The menu and the dialog its entry opens take the pointer's leaving from the
+                // button; without this it would stay lit until the pointer passes over it
+                // again. Looked at when the menu closes, and again once its command is done.
+                auto* menu = static_cast<QMenu*>(bars[static_cast<std::size_t>(row.FIs)]);
+                const auto forget = [button] {
+                    QTimer::singleShot(0, button, [button] { ForgetStaleHover(button); });
+                };
+                connect(menu, &QMenu::aboutToHide, button, forget);
+                connect(menu, &QMenu::triggered, button, forget);
             }
         }
     }
