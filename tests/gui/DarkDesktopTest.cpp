@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +33,12 @@ struct TLookCase
     const char* FScheme; // qt6ct colour scheme file, empty for none
     bool FDark;
 };
+
+// Names the case in the test list, rather than its bytes.
+void PrintTo(const TLookCase& c, std::ostream* out)
+{
+    *out << c.FName;
+}
 
 // The colour most of `rect` shows, leaving out `hole`.
 QColor Commonest(const QImage& image, const QRect& rect, const QRect& hole)
