@@ -210,8 +210,16 @@ void WhileModal(const std::function<void()>& open, const std::function<void(QWid
 
 // Every window, question and picker of the program as it looks in the current language, by
 // window.
-QMap<QString, QStringList> AllTexts(TQuillet_FormMain* main)
+// `shots`, when given, names the screenshots of the picker, the question and the about box.
+QMap<QString, QStringList> AllTexts(TQuillet_FormMain* main, const QString& shots = {})
 {
+    const auto keep = [&shots](QWidget* window, const QString& name) {
+        if (shots.isEmpty())
+            return;
+        const QString folder = QStringLiteral(QUILLET_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + u'/' + shots + u'-' + name + u".png"_s));
+    };
     QMap<QString, QStringList> texts;
     Language->TranslateForm(main);
     main->UpdateListCaption();
@@ -227,14 +235,21 @@ QMap<QString, QStringList> AllTexts(TQuillet_FormMain* main)
                        [&](QWidget* picker) {
                            EXPECT_NE(qobject_cast<QFileDialog*>(picker), nullptr);
                            texts[u"folder picker"_s] = VisibleTexts(picker);
+                           keep(picker, u"folder-picker"_s);
                        });
         }
         dialog->reject();
     }
     WhileModal([&] { Confirm(main, main->windowTitle(), D_DeletefolderSure); },
-               [&](QWidget* box) { texts[u"question"_s] = VisibleTexts(box); });
+               [&](QWidget* box) {
+                   texts[u"question"_s] = VisibleTexts(box);
+                   keep(box, u"question"_s);
+               });
     WhileModal([&] { main->Command(u"dxBarButton_Help_About"_s)->trigger(); },
-               [&](QWidget* box) { texts[u"about box"_s] = VisibleTexts(box); });
+               [&](QWidget* box) {
+                   texts[u"about box"_s] = VisibleTexts(box);
+                   keep(box, u"about"_s);
+               });
     return texts;
 }
 
@@ -254,7 +269,7 @@ TEST_F(Translation, GermanLeavesNoEnglishTextInSight)
     });
 
     const TShippedLanguage german(u"Deutsch"_s);
-    const QMap<QString, QStringList> germanTexts = AllTexts(FMain);
+    const QMap<QString, QStringList> germanTexts = AllTexts(FMain, u"german"_s);
     EXPECT_EQ(germanTexts.keys(), english.keys());
     for (auto it = germanTexts.begin(); it != germanTexts.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
