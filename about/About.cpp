@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The About library's two entries, called by name by the program that loads it.
+#include "about/AboutTexts.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -20,16 +22,22 @@ static QString Text(const char* text)
 #endif
 
 #if ABOUT_ENTRY_SHOW
+// The host's language file may translate the text; the answer is a string built now either way.
+static QString Translated(const TAboutText& text)
+{
+    return QCoreApplication::translate(KAboutContext, text.FEnglish, text.FKey);
+}
+
 // Shows the about box modally over the host's active window and returns once it is closed, so
 // the host may release the library right after the call.
 extern "C" __attribute__((visibility("default"))) void ShowAbout(void* application)
 {
     auto* app = static_cast<QApplication*>(application);
     QWidget* owner = app != nullptr ? QApplication::activeWindow() : nullptr;
-    QMessageBox box(QMessageBox::Information, Text("About " QUILLET_NAME),
+    QMessageBox box(QMessageBox::Information, Translated(KAboutCaption),
                     Text(QUILLET_NAME " " QUILLET_VERSION), QMessageBox::Ok, owner);
     box.setObjectName(Text("AboutBox"));
-    box.setInformativeText(Text("Finds and removes empty folders."));
+    box.setInformativeText(Translated(KAboutInfo));
     box.exec();
 }
 #endif

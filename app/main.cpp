@@ -4,6 +4,7 @@
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
 #include "platform/gui/CrashReporter.h"
+#include "platform/gui/DisplayCheck.h"
 #include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -99,6 +100,10 @@ int main(int argc, char* argv[])
         if (std::strcmp(argv[i], "--write-language-template") == 0 &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!DisplayCanOpen(argc, argv)) {
+        std::fprintf(stderr, "%s\n", KNoDisplayMessage);
+        return 1;
     }
     TQuilletApplication app(argc, argv);
     TQuilletApplication::SetReportFolder(TAppFrame().DataFolder());

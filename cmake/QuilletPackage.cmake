@@ -20,6 +20,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLET_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The platform plugins show the windows; the SVG plugins draw the icons and images.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# The platform plugins show the windows; the SVG plugins draw the icons and images; Qt's own
+# translations give the questions and the folder picker the language of the texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
+# The command-line tools ship completions for bash.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
+# The package and CPack's scratch folder land in the build folder, wherever cpack is run from,
+# never in the sources.
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
 include(CPack)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "controls/Skin.h"
 
+#include "controls/Contrast.h"
+
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -125,9 +127,14 @@ template <typename TBar> void Style(QMainWindow* window, const char* name, const
 
 } // namespace
 
+QColor SkinWindowColour(const QPalette& palette)
+{
+    return PaletteIsDark(palette) ? palette.color(QPalette::Window) : QColor(227, 239, 255);
+}
+
 void ApplyOffice2007BlueSkin(QMainWindow* window)
 {
-    if (window == nullptr)
+    if (window == nullptr || PaletteIsDark(window->palette()))
         return;
     // Looked up by name, not through menuBar(), which would create a bar the window lacks.
     Style<QMenuBar>(window, "dxBarManager_MainBar_Menu", KMenuBarSheet);

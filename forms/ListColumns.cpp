@@ -33,10 +33,14 @@ void StretchColumns(QAbstractItemView* list, TListColumns columns)
 
 QVariant TColumnTitles::Title(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= Count())
+    if (orientation != Qt::Horizontal || section < 0 || section >= Count())
         return {};
-    return FTitles[section];
+    if (role == Qt::DisplayRole)
+        return FTitles[section];
+    // Blanks before a title make room for a tick-all box over the header; they are not read out.
+    if (role == Qt::AccessibleTextRole)
+        return FTitles[section].trimmed();
+    return {};
 }
 
 bool TColumnTitles::SetTitle(int section, Qt::Orientation orientation, const QVariant& value,

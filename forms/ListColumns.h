@@ -39,7 +39,8 @@ public:
     explicit TColumnTitles(TListColumns columns) : FTitles(ColumnTitles(columns)) {}
 
     int Count() const { return static_cast<int>(FTitles.size()); }
-    // The title of `section`; invalid for the vertical header, another role or no such column.
+    // The title of `section` (its display text, or that text without the leading blanks for
+    // screen readers); invalid for the vertical header, another role or no such column.
     QVariant Title(int section, Qt::Orientation orientation, int role) const;
     // Takes a display or edit title for an existing column; false for anything else.
     bool SetTitle(int section, Qt::Orientation orientation, const QVariant& value, int role);

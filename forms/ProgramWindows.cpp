@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ProgramWindows.h"
 
+#include "controls/Contrast.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
@@ -25,6 +26,7 @@ void CreateProgramWindows()
 {
     // The windows' store commands wait for another process's lock with their events running.
     SetStoreLockWaiter(&GStoreLockNote);
+    InstallContrastStyle();
     Quillet_FormMain = new TQuillet_FormMain;
     Quillet_FormScanWizard = new TQuillet_FormScanWizard(Quillet_FormMain);
     Quillet_FormRestore = new TQuillet_FormRestore(Quillet_FormMain);

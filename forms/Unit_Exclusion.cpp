@@ -5,6 +5,7 @@
 #include "common/PLanguage.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "forms/ListColumns.h"
+#include "controls/Skin.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/TextFit.h"
@@ -56,7 +57,7 @@ TQuillet_FormExclusion::TQuillet_FormExclusion(QWidget* parent)
     resize(425, 376);
     setMinimumSize(330, 150); // below this Delete runs into Clear
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(227, 239, 255));
+    palette.setColor(QPalette::Window, SkinWindowColour(palette));
     setPalette(palette);
     setAutoFillBackground(true);
     ImageList_Info = FolderIcon();

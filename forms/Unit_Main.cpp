@@ -5,6 +5,7 @@
 #include "common/ExclusionStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/gui/LanguageCatalogue.h"
 #include "common/ScanResultRows.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/ImageLists.h"
@@ -134,6 +135,7 @@ void TQuillet_FormMain::FormShow()
                              LanguageFolder(QCoreApplication::applicationDirPath()));
     Language->SelectLanguage(ReadSuiteLanguage());
     LoadMessages(*Language);
+    InstallLanguageCatalogues(*Language);
     TranslateForm(*Language, this);
     FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal,
                               KBlanks + Label_Listview_Caption->text(), Qt::DisplayRole);

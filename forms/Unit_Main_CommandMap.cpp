@@ -5,12 +5,15 @@
 #include "forms/Unit_Main.h"
 
 #include "controls/ImageLists.h"
+#include "controls/MenuTitleAccessibility.h"
+#include "controls/StaleHover.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -238,6 +241,7 @@ void TQuillet_FormMain::CreateCommands()
             // 24-pixel images with captions under them, fixed in its row.
             auto* tool = new QToolBar(caption, this);
             tool->setObjectName(name);
+            tool->setAccessibleName(caption); // a bar's title is no name to screen readers
             tool->setIconSize(QSize(24, 24));
             tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             tool->setMovable(false);
@@ -280,11 +284,22 @@ void TQuillet_FormMain::CreateCommands()
         }
         on->addAction(action);
         if (row.FOn == TBar::Tool && row.FIs != TBar::None) {
-            if (auto* button =
-                    qobject_cast<QToolButton*>(dxBarManager_MainBar_Tool->widgetForAction(action)))
+            if (auto* button = qobject_cast<QToolButton*>(
+                    dxBarManager_MainBar_Tool->widgetForAction(action))) {
                 button->setPopupMode(QToolButton::InstantPopup);
+                // The menu and the dialog its entry opens take the pointer's leaving from the
+                // button; without this it would stay lit until the pointer passes over it
+                // again. Looked at when the menu closes, and again once its command is done.
+                auto* menu = static_cast<QMenu*>(bars[static_cast<std::size_t>(row.FIs)]);
+                const auto forget = [button] {
+                    QTimer::singleShot(0, button, [button] { ForgetStaleHover(button); });
+                };
+                connect(menu, &QMenu::aboutToHide, button, forget);
+                connect(menu, &QMenu::triggered, button, forget);
+            }
         }
     }
+    InstallMenuTitleAccessibility();
     UpdateCommands();
 }
 

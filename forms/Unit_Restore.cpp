@@ -10,10 +10,12 @@
 #include "common/StoreLock.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
+#include "controls/Skin.h"
 #include "forms/ListLayout.h"
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
 #include "worker/Unit_ScanThread.h"
@@ -158,6 +160,8 @@ QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 ? FolderNameOf(path) : path;
     if (role == Qt::DecorationRole && index.column() == 0)
         return FFolderIcon;
+    if (role == Qt::ToolTipRole && index.column() == 1)
+        return path; // the list shortens a long path in its middle
     return {};
 }
 
@@ -204,7 +208,7 @@ TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     // Narrower, the Restore button would run into Delete and the progress bar into Stop.
     setMinimumSize(KDesignWidth - 150, KDesignHeight - 220);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(227, 239, 255));
+    palette.setColor(QPalette::Window, SkinWindowColour(palette));
     setPalette(palette);
     setAutoFillBackground(true);
     CreateControls();
@@ -233,6 +237,7 @@ void TQuillet_FormRestore::CreateControls()
     ListView_Details->setGeometry(208, 16, 273, 329);
     SetColumnWidths(ListView_Details, TRestoreFolderModel::KColumns);
     ListView_Details->setAccessibleName(QStringLiteral("Folders of the restore point"));
+    ListView_Details->setTextElideMode(Qt::ElideMiddle); // both ends of a path say the most
 
     Button_Restroe_Delete = new QPushButton(QStringLiteral("Delete"), this);
     Button_Restroe_Delete->setObjectName(QStringLiteral("Button_Restroe_Delete"));
@@ -249,6 +254,7 @@ void TQuillet_FormRestore::CreateControls()
     for (QPushButton* button :
          {Button_Restroe_Delete, Button_Stop, Button_Restroe_Restore, Button_Restroe_Cancel})
         button->setAutoDefault(false);
+    Button_Stop->hide(); // Restore, made after it, is in front
 
     imgProgressBar_Restore = new TImageProgress(this);
     imgProgressBar_Restore->setObjectName(QStringLiteral("imgProgressBar_Restore"));
@@ -547,7 +553,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     Button_Restroe_Cancel->setEnabled(false);
     imgProgressBar_Restore->SetPosition(0);
     imgProgressBar_Restore->setVisible(true);
-    Button_Stop->raise();
+    BringButtonToFront(Button_Stop, Button_Restroe_Restore);
 
     worker->FRecreateList = FDetailsModel->Paths();
     TJobWatch watch;
@@ -566,7 +572,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     const TLongJobNotice notice;
     const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Recreate, watch);
 
-    Button_Restroe_Restore->raise();
+    BringButtonToFront(Button_Restroe_Restore, Button_Stop);
     imgProgressBar_Restore->setVisible(false);
     Button_Restroe_Cancel->setEnabled(true);
     Button_Restroe_Restore->setEnabled(true);
@@ -598,6 +604,8 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
 
 void TQuillet_FormRestore::Button_StopClick()
 {
+    if (!FRestoring)
+        return; // a stop with no restore running must not cut the next one short
     FAbortRequested = true;
 }
 

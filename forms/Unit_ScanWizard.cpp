@@ -5,11 +5,13 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/gui/PLanguageTranslate.h"
+#include "controls/Contrast.h"
 #include "controls/PImageProgress.h"
 #include "forms/ListLayout.h"
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
@@ -39,20 +41,23 @@ TQuillet_FormScanWizard* Quillet_FormScanWizard = nullptr;
 
 namespace {
 
-// The banner across the top: a soft blue gradient with a light sweep.
-QPixmap Banner(QSize size)
+// The banner across the top: a soft blue gradient with a light sweep; under a dark palette the
+// same drawn from the palette's window colour.
+QPixmap Banner(QSize size, const QPalette& palette)
 {
+    const bool dark = PaletteIsDark(palette);
+    const QColor window = palette.color(QPalette::Window);
     QPixmap pixmap(size);
     QPainter p(&pixmap);
     QLinearGradient fill(0, 0, size.width(), 0);
-    fill.setColorAt(0, QColor(221, 234, 250));
-    fill.setColorAt(1, QColor(250, 252, 255));
+    fill.setColorAt(0, dark ? window.lighter(130) : QColor(221, 234, 250));
+    fill.setColorAt(1, dark ? window : QColor(250, 252, 255));
     p.fillRect(pixmap.rect(), fill);
-    p.setPen(QPen(QColor(190, 210, 236), 1));
+    p.setPen(QPen(dark ? window.lighter(160) : QColor(190, 210, 236), 1));
     p.drawLine(0, size.height() - 1, size.width(), size.height() - 1);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 150));
+    p.setBrush(dark ? QColor(255, 255, 255, 12) : QColor(255, 255, 255, 150));
     p.drawEllipse(QPointF(size.width() - 80, size.height() / 2.0), 60, 30);
     return pixmap;
 }
@@ -124,7 +129,13 @@ void TQuillet_FormScanWizard::CreateControls()
     auto* banner = new QLabel(panel);
     banner->setObjectName(QStringLiteral("Image_Left_Wizard"));
     banner->setGeometry(0, 0, 593, 90);
-    banner->setPixmap(Banner(banner->size()));
+    banner->setPixmap(Banner(banner->size(), palette()));
+    // Texts over the banner keep colours chosen for it, whatever the palette does later.
+    const bool dark = PaletteIsDark(palette());
+    const QString titleColour =
+        dark ? QStringLiteral("rgb(140, 190, 240)") : QStringLiteral("rgb(10, 78, 146)");
+    const QString textColour =
+        dark ? palette().color(QPalette::WindowText).name() : QStringLiteral("rgb(28, 38, 56)");
     banner->setScaledContents(true);
 
     auto* title = new QLabel(QStringLiteral("Corvana Quillet"), panel);
@@ -133,7 +144,7 @@ void TQuillet_FormScanWizard::CreateControls()
     titleFont.setPixelSize(15);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: rgb(10, 78, 146); background: transparent;"));
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(titleColour));
     title->move(20, 18);
     title->adjustSize();
 
@@ -141,8 +152,7 @@ void TQuillet_FormScanWizard::CreateControls()
         new QLabel(QStringLiteral("Quillet helps find empty folders and delete them."), panel);
     info->setObjectName(QStringLiteral("Label_ScanWizard_Info"));
     info->setGeometry(20, 43, 470, 15);
-    // Texts over the banner keep colours chosen for it, whatever the palette.
-    info->setStyleSheet(QStringLiteral("color: rgb(28, 38, 56); background: transparent;"));
+    info->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(textColour));
 
     auto* notice = new QLabel(QStringLiteral("Note: Some system and security programs empty "
                                              "folders will be scanned out but will not be deleted "
@@ -151,7 +161,7 @@ void TQuillet_FormScanWizard::CreateControls()
     notice->setObjectName(QStringLiteral("Label_ScanWizard_Notice"));
     notice->setGeometry(20, 60, 477, 26);
     notice->setWordWrap(true);
-    notice->setStyleSheet(QStringLiteral("color: rgb(28, 38, 56); background: transparent;"));
+    notice->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(textColour));
 
     RadioButton_ScanDrive = new QRadioButton(QStringLiteral("Scan Drives"), panel);
     RadioButton_ScanDrive->setObjectName(QStringLiteral("RadioButton_ScanDrive"));
@@ -214,7 +224,7 @@ void TQuillet_FormScanWizard::CreateControls()
     Button_Close = new QPushButton(QStringLiteral("Close"), this);
     Button_Close->setObjectName(QStringLiteral("Button_Close"));
     Button_Close->setGeometry(484, 344, 90, 25);
-    Button_Scan->raise();
+    BringButtonToFront(Button_Scan, Button_Stop);
     // Enter starts the scan when Scan is enabled (from the path field too), never Browse.
     for (QPushButton* button : {Button_SelectFolder, Button_Scan, Button_Stop, Button_Close})
         button->setAutoDefault(false);
@@ -319,6 +329,8 @@ void TQuillet_FormScanWizard::reject()
 
 void TQuillet_FormScanWizard::Button_StopClick()
 {
+    if (!FScanning)
+        return; // a stop with no scan running must not cut the next one short
     FAbortRequested = true;
 }
 
@@ -476,7 +488,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         w->setEnabled(false);
     worker->FScanRoots = roots;
     worker->FExcludes = ExclusionPatterns(main->FExclusionList);
-    Button_Stop->raise();
+    BringButtonToFront(Button_Stop, Button_Scan);
     imgProgressBar_Wizard_Main->setVisible(true);
     imgProgressBar_Wizard_Main->SetPosition(0);
     Label_Scanning->show();
@@ -527,7 +539,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     Label_Scanning->hide();
     imgProgressBar_Wizard_Main->setVisible(false);
     imgProgressBar_Wizard_Main->setAccessibleName(QStringLiteral("Scan progress"));
-    Button_Scan->raise();
+    BringButtonToFront(Button_Scan, Button_Stop);
     FScanning = false;
     UpdateScanButton();
 

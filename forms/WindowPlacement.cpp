@@ -38,8 +38,17 @@ QMargins FrameMargins(const QWidget* window)
 void Place(QWidget* window, const QRect& over)
 {
     const QMargins margins = FrameMargins(window);
-    const QPoint frame =
-        CentredTopLeft(window->size().grownBy(margins), over, AvailableArea(window, over));
+    const QRect available = AvailableArea(window, over);
+    // A window larger than the screen (a large scale factor on a small screen) is made to fit,
+    // as far as its smallest size allows; one that fits keeps its size.
+    if (!available.isEmpty()) {
+        const QSize fitted = window->size()
+                                 .boundedTo(available.size().shrunkBy(margins))
+                                 .expandedTo(window->minimumSize());
+        if (fitted != window->size())
+            window->resize(fitted);
+    }
+    const QPoint frame = CentredTopLeft(window->size().grownBy(margins), over, available);
     window->setGeometry(QRect(frame + QPoint(margins.left(), margins.top()), window->size()));
 }
 

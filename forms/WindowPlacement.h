@@ -16,7 +16,8 @@ class QWidget;
 QPoint CentredTopLeft(QSize frame, const QRect& over, const QRect& available);
 
 // Moves `window` so that its frame is centred on `over`, within the available area of the screen
-// under the middle of `over`. Before the window manager has framed a window its frame is not
+// under the middle of `over`; a window too large for that area is first made to fit it, as far
+// as its minimum size allows. Before the window manager has framed a window its frame is not
 // known; the window is centred again, once, as soon as the frame turns out to differ.
 void CentreWindow(QWidget* window, const QRect& over);
 // The same over a rectangle that may move meanwhile (another window's frame): it is asked again

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package from a finished build folder and checks it.
 #   tools/package-test.sh [--install] [BUILD_DIR]      (BUILD_DIR: build by default)
-# Always: the package's computed dependencies and contents, unpacked into a scratch root, with
-# quillet-scan --version run from there. With --install, and always under CI (CI=true): installs
+# Always: the package's computed dependencies and contents, lintian's verdict (no error or
+# warning), unpacked into a scratch root, with quillet-scan --version run from there. With --install, and always under CI (CI=true): installs
 # it on this machine, runs quillet-scan --version from the installed package and removes it
 # again, checking that nothing of it is left. Nothing is installed into / otherwise.
 set -euo pipefail
@@ -46,8 +46,14 @@ for needed in libc6 libqt6core6 libqt6widgets6 libqt6dbus6 qt6-qpa-plugins libqt
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 
-contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/bin/quillet-cli ./usr/lib/quillet/libAbout.so \
+suggests=$(dpkg-deb -f "$deb" Suggests)
+grep -qE "(^|, )bash-completion( |,|$)" <<<"$suggests" || fail "Suggests lacks bash-completion"
+
+# The listing shows a link as "name -> target": the name is the field before the arrow.
+contents=$(dpkg-deb -c "$deb" | awk '{ if ($(NF-1) == "->") print $(NF-2); else print $NF }')
+arch_libdir=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in ./usr/bin/Quillet ./usr/bin/quillet ./usr/bin/quillet-scan ./usr/bin/quillet-cli \
+    "$arch_libdir/quillet/libAbout.so" ./usr/share/doc/quillet/changelog.gz \
     ./usr/share/applications/org.example.quillet.desktop \
     ./usr/share/metainfo/org.example.quillet.metainfo.xml \
     ./usr/share/kio/servicemenus/org.example.quillet.findempty.desktop \
@@ -55,6 +61,14 @@ for file in ./usr/bin/Quillet ./usr/bin/quillet-scan ./usr/bin/quillet-cli ./usr
     ./usr/share/man/man1/quillet-cli.1.gz ./usr/share/bash-completion/completions/quillet-cli; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
+
+# Debian's own checks: an error or a warning fails the package.
+lintian_options=(--fail-on error,warning --tag-display-limit 0)
+if ! lintian "${lintian_options[@]}" "$deb" >"$out/lintian.log" 2>&1; then
+    cat "$out/lintian.log" >&2
+    fail "lintian rejects the package"
+fi
+grep -E '^[EW]: ' "$out/lintian.log" >&2 && fail "lintian reports errors or warnings"
 
 dpkg-deb -x "$deb" "$out/root"
 "$out/root/usr/bin/quillet-scan" --version >/dev/null || fail "the unpacked quillet-scan does not run"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/gui/LanguageTemplate.h"
 
+#include "about/AboutTexts.h"
 #include "common/Messages.h"
 
 #include <QObject>
@@ -28,6 +29,10 @@ QStringList LanguageTemplateLines(const QString& sectionPrefix, const QList<QObj
             lines.append(text.FKey + u'=' + text.FText);
         }
     }
+    lines.append(QString());
+    lines.append(u'[' + sectionPrefix + u"_AboutBox]"_s);
+    for (const TAboutText& text : KAboutTexts)
+        lines.append(QString::fromUtf8(text.FKey) + u'=' + QString::fromUtf8(text.FEnglish));
     lines.append(QString());
     lines.append(u"[Quillet_M]"_s);
     for (const auto& [key, text] : MessageDefaults())

@@ -20,7 +20,8 @@ struct TFormText
 QList<TFormText> FormTexts(QObject* root);
 
 // A language file that holds every text of `windows` (sections sectionPrefix + "_" + window
-// name) and every message (section "Quillet_M") with its current English text, headed by the
+// name), the About library's texts (section sectionPrefix + "_AboutBox") and every message
+// (section "Quillet_M") with its current English text, headed by the
 // section "Main" with the display name "English". Texts that are empty, and Qt's own parts
 // (names starting "qt_"), are left out: there is nothing to translate in them. GUI thread.
 QStringList LanguageTemplateLines(const QString& sectionPrefix, const QList<QObject*>& windows);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What assistive tools see of the real windows offscreen: a name for every control without
 // visible text, the ticks of the lists, and the progress bars as progress bars.
+#include "controls/MenuTitleAccessibility.h"
 #include "controls/PImageProgress.h"
 #include "controls/PImageRect.h"
 #include "forms/Unit_Exclusion.h"
@@ -14,6 +15,9 @@
 #include <QAccessibleInterface>
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,6 +135,51 @@ TEST_F(Accessibility, ProgressBarsAreProgressBarsWithTheirValue)
     EXPECT_EQ(face->valueInterface()->maximumValue().toInt(), 100);
     EXPECT_EQ(face->text(QAccessible::Value), u"40%"_s);
     EXPECT_EQ(face->text(QAccessible::Name), u"Scan progress"_s);
+}
+
+TEST(MenuTitleName, DropsTheMarksAndTheBracketedKey)
+{
+    const std::pair<QString, QString> cases[] =
+        {
+            {u"File(&F)"_s, u"File"_s},       {u"Datei(&D)"_s, u"Datei"_s},
+            {u"Save &As"_s, u"Save As"_s},    {u"R&&D (&R)"_s, u"R&D"_s},
+            {u"Sizes (S)"_s, u"Sizes (S)"_s}, // no mnemonic: the bracket is part of the text
+        };
+    for (const auto& [caption, name] : cases)
+        EXPECT_EQ(MenuTitleName(caption), name) << caption.toStdString();
+}
+
+TEST_F(Accessibility, BarsMenuTitlesAndColumnsAreReadByTheirNames)
+{
+    EXPECT_EQ(Name(FMain->dxBarManager_MainBar_Tool), u"Custom 2"_s);
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(FMain->menuBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList titles;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* title = bar->child(i);
+        ASSERT_NE(title, nullptr);
+        titles.append(title->text(QAccessible::Name));
+        EXPECT_EQ(title->role(), QAccessible::MenuItem);
+        EXPECT_EQ(title->parent()->object(), FMain->menuBar());
+    }
+    EXPECT_EQ(titles, (QStringList{u"File"_s, u"Edit"_s, u"Help"_s}));
+
+    ASSERT_TRUE(FMain->AddScanResults({u"/data/a/"_s}, {u"01/01/2020"_s}));
+    PumpFor(50); // the list lays its rows out late
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(FMain->ListView_Main);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->tableInterface(), nullptr);
+    QAccessibleInterface* cell = list->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_TRUE(FMain->ListView_Main->model()
+                    ->headerData(0, Qt::Horizontal)
+                    .toString()
+                    .startsWith(u"     "_s)); // the room for the tick-all box stays
+    EXPECT_EQ(headers[0]->text(QAccessible::Name), u"Folder Name"_s);
 }
 
 } // namespace

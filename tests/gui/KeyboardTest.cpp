@@ -183,4 +183,25 @@ TEST_F(WizardKeyboard, EnterWithScanDisabledDoesNothing)
     EXPECT_EQ(FMain->FListModel->rowCount(), 2); // no scan emptied the list
 }
 
+// Stop lies under Scan while no scan runs: out of sight it takes no Tab stop and no key, so a
+// stray press cannot cut the next scan short.
+TEST_F(WizardKeyboard, TheHiddenStopTakesNoFocusAndNoPress)
+{
+    TTempTree tree;
+    tree.Dir("empty");
+    tree.File("kept");
+    FWizard->Edit_ScanPath->setText(tree.Root());
+    ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
+    FWizard->Button_SelectFolder->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), FWizard->Button_Stop);
+    }
+    QTest::keyClick(FWizard->Button_Stop, Qt::Key_Space);
+    FWizard->Button_ScanClick();
+    EXPECT_FALSE(FWizard->isVisible()); // the scan ran to its end and closed the wizard
+    ASSERT_EQ(FMain->FListModel->rowCount(), 1);
+    EXPECT_EQ(FMain->FListModel->Rows()[0].FPath, tree.Path(u"empty"_s));
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -280,6 +281,47 @@ TEST_F(RestoreDialog, AFullRestoreRecreatesOnlyThatPointAndErasesIt)
     EXPECT_EQ(FMessages[0].FDefault, QMessageBox::Cancel);
     EXPECT_EQ(FMessages[1].FText, D_RestoreFinish);
     EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Information);
+}
+
+// Stop lies under Restore while no restore runs: out of sight it takes no Tab stop and no key,
+// so a stray press cannot cut the next restore short.
+TEST_F(RestoreDialog, TheHiddenStopTakesNoFocusAndNoPress)
+{
+    TTempTree tree;
+    const QString point = Record(tree, {u"a"_s, u"b"_s}, 3);
+    FDialog->show();
+    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    Click(point);
+    FDialog->activateWindow();
+    FDialog->Button_Restroe_Delete->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), FDialog->Button_Stop);
+    }
+    QTest::keyClick(FDialog->Button_Stop, Qt::Key_Space);
+    FDialog->Button_Restroe_Restore->click();
+    EXPECT_TRUE(tree.IsFolder("a"));
+    EXPECT_TRUE(tree.IsFolder("b"));
+    EXPECT_TRUE(FileSections().isEmpty()); // restored whole, so the point is gone
+}
+
+// A path longer than its column is shortened in its middle, so both its start and its folder
+// stay in sight, and the whole of it is the row's tooltip.
+TEST_F(RestoreDialog, LongPathsAreShortenedInTheMiddleWithTheWholePathAsTooltip)
+{
+    TTempTree tree;
+    const QString deep = u"a-rather-long-folder-name/and-another-long-one/and-a-third/leaf"_s;
+    const QString point = Record(tree, {deep}, 4);
+    FDialog->show();
+    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    Click(point);
+    const QAbstractItemModel* rows = FDialog->ListView_Details->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 1).data(Qt::ToolTipRole).toString(), tree.Path(deep));
+    EXPECT_EQ(FDialog->ListView_Details->textElideMode(), Qt::ElideMiddle);
+    const QString shots = QStringLiteral(QUILLET_SCREENSHOT_DIR);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(FDialog->grab().save(shots + u"/restore-long-path.png"_s));
 }
 
 // The details list shows a point's folders by path, a folder before the folders inside it,

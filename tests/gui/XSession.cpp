@@ -71,11 +71,11 @@ QString TXSession::MissingTool()
 bool TXSession::Start()
 {
     FManager.reset();
-    FServer = std::make_unique<TChild>(u"Xvfb"_s,
-                                       QStringList{u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s,
-                                                   u"1280x1024x24"_s, u"-dpi"_s, u"96"_s,
-                                                   u"-nolisten"_s, u"tcp"_s},
-                                       QProcessEnvironment::systemEnvironment());
+    FServer =
+        std::make_unique<TChild>(u"Xvfb"_s,
+                                 QStringList{u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, FScreen,
+                                             u"-dpi"_s, u"96"_s, u"-nolisten"_s, u"tcp"_s},
+                                 QProcessEnvironment::systemEnvironment());
     QString display;
     if (!WaitFor([&] {
             const QString output = FServer->Output();

@@ -49,6 +49,8 @@ public:
     // Names the first tool that is missing; empty when all are there.
     static QString MissingTool();
 
+    // The screen the next Start() makes, as Xvfb takes it ("1280x1024x24" unless set).
+    void SetScreen(const QString& geometry) { FScreen = geometry; }
     // Starts a server on a display it picks itself, and the window manager.
     bool Start();
     // Start(), tried a second time: a display server that does not come up (a loaded machine,
@@ -95,6 +97,7 @@ public:
 private:
     QStringList WindowsOf(qint64 pid, const QString& titlePattern, bool onlyVisible) const;
 
+    QString FScreen = QStringLiteral("1280x1024x24");
     std::unique_ptr<TChild> FServer;
     std::unique_ptr<TChild> FManager;
     QProcessEnvironment FEnv;

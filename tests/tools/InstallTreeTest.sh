@@ -24,6 +24,7 @@ libdir=$(realpath -m --relative-to=. "bin/$libdir_from_bin")
 datadir=$(realpath -m --relative-to=. "bin/$datadir_from_bin")
 expected=(
     bin/Quillet
+    bin/quillet
     bin/quillet-scan
     bin/quillet-cli
     "$libdir/libAbout.so"
@@ -32,6 +33,7 @@ expected=(
     "share/kio/servicemenus/$app_id.findempty.desktop"
     "share/icons/hicolor/scalable/apps/$app_id.svg"
     share/man/man1/Quillet.1.gz
+    share/man/man1/quillet.1.gz
     share/man/man1/quillet-scan.1.gz
     share/man/man1/quillet-cli.1.gz
     share/bash-completion/completions/quillet-scan
@@ -41,6 +43,7 @@ expected=(
     share/fish/vendor_completions.d/quillet-scan.fish
     share/fish/vendor_completions.d/quillet-cli.fish
     share/doc/quillet/copyright
+    share/doc/quillet/changelog.gz
 )
 for lng in "$source"/Toolbox_Language/*.lng; do
     [ -e "$lng" ] && expected+=("$datadir/Toolbox_Language/$(basename "$lng")")
@@ -49,6 +52,9 @@ if ! diff <(printf '%s\n' "${expected[@]}" | sort) <(find . -type f -o -type l |
     >&2; then
     fail "the installed files differ from the expected ones (< expected, > installed)"
 fi
+[ "$(readlink bin/quillet)" = Quillet ] || fail "bin/quillet is not a link to Quillet"
+grep -q '^Keywords=.*\bquillet;' "share/applications/$app_id.desktop" ||
+    fail "the desktop entry's keywords lack quillet"
 for program in bin/Quillet bin/quillet-scan bin/quillet-cli; do
     [ -x "$program" ] || fail "$program is not executable"
 done
@@ -148,8 +154,14 @@ for command in scan delete points show restore forget exclusions; do
         done
     done
 done
-grep -q -- '--version' <<<"$(MANWIDTH=80 man -l share/man/man1/Quillet.1.gz 2>/dev/null)" ||
-    fail "the Quillet man page lacks --version"
+quillet_page=$(MANWIDTH=80 man -l share/man/man1/Quillet.1.gz 2>/dev/null)
+grep -q -- '--version' <<<"$quillet_page" || fail "the Quillet man page lacks --version"
+grep -qw 'quillet' <<<"$quillet_page" || fail "the Quillet man page does not name quillet"
+grep -q 'quillet-cli(1)' <<<"$quillet_page" || fail "the Quillet man page does not point to quillet-cli(1)"
+for binary in Quillet quillet quillet-scan quillet-cli; do
+    grep -q "<binary>$binary</binary>" "share/metainfo/$app_id.metainfo.xml" ||
+        fail "the metainfo does not list $binary"
+done
 
 # The bash completion loads and completes: every option for "--", one for a partial option.
 complete_bash() {
