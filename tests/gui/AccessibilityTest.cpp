@@ -174,6 +174,9 @@ TEST_F(Accessibility, BarsMenuTitlesAndColumnsAreReadByTheirNames)
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->tableCellInterface(), nullptr);
     const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    // Qt hands these out new and unowned: the cache takes them, so they go with it.
+    for (QAccessibleInterface* header : headers)
+        QAccessible::registerAccessibleInterface(header);
     ASSERT_EQ(headers.size(), 1);
     EXPECT_TRUE(FMain->ListView_Main->model()
                     ->headerData(0, Qt::Horizontal)
