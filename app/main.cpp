@@ -3,6 +3,7 @@
 #include "common/AppFrame_New.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/gui/CrashReporter.h"
 #include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
@@ -53,6 +54,7 @@ int AnswerInfoOption(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    platform::RaiseDescriptorLimit(); // deep trees: the scan holds a folder open per level
     if (const int code = AnswerInfoOption(argc, argv); code >= 0)
         return code;
     // Writing the language template shows no window, so it needs no display.

@@ -2,6 +2,7 @@
 // quillet-cli: Quillet's scan, delete, restore points and exclusion list from a terminal, on the
 // same worker, store files and locks as the program, so both can run at once.
 #include "platform/InterruptFlag.h"
+#include "platform/fs/Descriptors.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
 
@@ -53,6 +54,7 @@ const TCommand KCommands[] = {
 int main(int argc, char* argv[])
 {
     platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
+    platform::RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillet-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));

@@ -5,6 +5,7 @@
 #include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
 #include "platform/Terminal.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
@@ -61,6 +62,7 @@ void DropRepeatedFolders(QStringList& paths, QStringList& dates)
 int main(int argc, char* argv[])
 {
     platform::InstallInterruptFlag(); // before anything else: a Ctrl-C always ends cleanly
+    platform::RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillet-scan"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
@@ -187,8 +189,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
         return KExitWriteFailed;
     }
+    // A Ctrl-C while the rows were written lets them end whole, and still says it came.
     if (interrupted)
         std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
+    else if (platform::InterruptRequested())
+        interrupted = true;
     // Last, so that a script finds the final counters on the last line.
     if (parser.isSet(progress))
         std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
