@@ -599,8 +599,10 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
                                                      std::uint64_t tag,
                                                      const std::function<bool()>& stopAsked)
 {
-    if (FStops.Raised())
+    if (FStops.Raised()) {
+        place = {}; // a reader may still be on it: the walk must not look at what it fills
         return nullptr;
+    }
     if (++FTakes == KMeasureEvery)
         Measure();
     std::uint8_t state = Pending;

@@ -190,7 +190,8 @@ public:
     // Gives its listing: the one read ahead (waiting while a reader is on it), else one read here
     // and now, whose sub-folders are then read ahead; the folder is not left open in it. Null
     // when the folder cannot be listed this way or the pool has stopped: the walk then reads it
-    // as it would without the pool. `stopAsked` is polled while waiting.
+    // as it would without the pool; after a stop `place` is then emptied, since a reader may
+    // still be filling its node. `stopAsked` is polled while waiting.
     std::unique_ptr<TFolderListing> Take(TPlace& place, const TLocate& locate, const char* name,
                                          std::uint64_t device, std::uint64_t tag,
                                          const std::function<bool()>& stopAsked);

@@ -88,8 +88,9 @@ int main(int argc, char* argv[])
                                      QStringLiteral("ENTRY"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
-        QStringLiteral("Read folders with N threads (1: one walk alone; default: one per "
-                       "hardware thread, or 1 on a rotational disk). The list is the same."),
+        QStringLiteral("Read folders with N threads (1: one walk alone; default: one fewer "
+                       "than the processors free to it, at most 8, or 1 on a spinning disk). "
+                       "The list is the same."),
         QStringLiteral("N"));
     parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
