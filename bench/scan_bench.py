@@ -18,8 +18,8 @@ the number of empty folders.
   --exclusions N also times quillet-scan with N random exclusion entries beside none
   --exclusion-mib M  also times quillet-cli scan with an Exclusion.ini of M MiB of entries that
                  name no folder, beside one with none
-  --stop-runs N  also measures Ctrl-C to exit: N runs per reader count, each interrupted at a
-                 random moment of its scan; median and worst milliseconds
+  --stop-runs N  also measures Ctrl-C to the scan's stop (its first row out) and to exit: N
+                 runs per reader count, each interrupted at a random moment of its scan
 
 usage: bench/scan_bench.py [--dirs N] [--files N] [--seed N] [--runs N] [--tree EXISTING]
                            [--cache warm|cold] [--threads LIST] [--exclusions N]
@@ -182,15 +182,22 @@ def main():
             for name, cmd in scans:
                 whole = statistics.median(w for w, _, _ in samples[name])
                 lat = []
-                while len(lat) < args.stop_runs:
-                    p = subprocess.Popen(cmd, cwd=work, stdout=subprocess.DEVNULL,
+                for _ in range(5 * args.stop_runs):
+                    if len(lat) == args.stop_runs:
+                        break
+                    p = subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE,
                                          stderr=subprocess.DEVNULL)
                     time.sleep(rng.uniform(0.1, 0.9) * whole)
                     sent = time.perf_counter()
                     p.send_signal(signal.SIGINT)
+                    # The rows come once the scan has stopped: the first byte marks the stop.
+                    first = p.stdout.read(1)
+                    stopped = time.perf_counter()
+                    while p.stdout.read(1 << 20):
+                        pass
                     code = p.wait()
-                    if code == 130:  # a run that ended first measures nothing
-                        lat.append((time.perf_counter() - sent) * 1000)
+                    if code == 130 and first:  # a run that ended first measures nothing
+                        lat.append(((stopped - sent) * 1000, (time.perf_counter() - sent) * 1000))
                 stops[name] = lat
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -212,9 +219,17 @@ def main():
     print("(fdfind reports folders with no entries at all; the reference, parwalk and "
           "quillet-scan report folders that hold nothing but empty folders)")
     if stops:
-        print(f"\nCtrl-C to exit, {args.stop_runs} interrupted runs each:")
+        print(f"\nCtrl-C to the scan's stop (the first row written) and to exit (the partial "
+              f"list written whole), {args.stop_runs} interrupted runs each, milliseconds:")
+        print(f"{'tool':34} {'stop median':>12} {'worst':>8} {'exit median':>12} {'worst':>8}")
         for name, lat in stops.items():
-            print(f"{name:34} median {statistics.median(lat):7.1f} ms   worst {max(lat):7.1f} ms")
+            if not lat:
+                print(f"{name:34} no run was still scanning when interrupted")
+                continue
+            st = [a for a, _ in lat]
+            ex = [b for _, b in lat]
+            print(f"{name:34} {statistics.median(st):>12.1f} {max(st):>8.1f} "
+                  f"{statistics.median(ex):>12.1f} {max(ex):>8.1f}")
     bad = [n for n, _ in tools if n.startswith("quillet-") and "MiB" not in n
            and counts[n] != counts[ref]]
     if bad:

@@ -451,16 +451,9 @@ bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()
     const auto read = [&node] {
         return node.FState.load(std::memory_order_acquire) != Reading;
     };
-    // A read takes some microseconds: spin through a little of it, then read what comes next
-    // meanwhile rather than idle, and spin again before sleeping.
-    for (int i = 0; i < 100; ++i) {
-        if (read())
-            return true;
-        Pause();
-    }
-    while (!read() && !(stopAsked && (*stopAsked)()) && Help()) {
-    }
-    for (int i = 0; i < 2000; ++i) {
+    // A read takes some microseconds: spin through it before sleeping. Reading another folder
+    // meanwhile would only keep the walk from the one it waits for.
+    for (int i = 0; i < 4000; ++i) {
         if (read())
             return true;
         Pause();
