@@ -392,27 +392,6 @@ void TReadAheadPool::ReaderLoop()
     }
 }
 
-bool TReadAheadPool::Help()
-{
-    std::shared_ptr<TNode> node;
-    TNodes dead;
-    {
-        std::lock_guard lock(FLock);
-        TNode* next = FStopping ? nullptr : Claim(dead);
-        if (!next)
-            return false;
-        node = next->FListed;
-    }
-    dead.clear();
-    const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
-    const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
-    std::lock_guard lock(FLock);
-    Finish(*node, listed, FWalk, dead);
-    if (FSleeping > 0 && FCursor != nullptr)
-        FWork.notify_one();
-    return true;
-}
-
 void TReadAheadPool::Measure()
 {
     const std::int64_t spent = NanosecondsSince(FMark);

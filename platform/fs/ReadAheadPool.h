@@ -275,10 +275,7 @@ private:
     void Finish(TNode& node, bool listed, TScratch& scratch, TNodes& dead);
     TListingShape Shape() const;
 
-    // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
-    // false when there is none or no room.
-    bool Help();
-    // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
+    // The walk's: waits while a reader is on `node`; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
     // The walk's: every few folders, fewer readers stay awake when it has waited little for
     // them, more when it has waited much.
