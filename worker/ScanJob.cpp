@@ -444,7 +444,11 @@ void TQuilletThread::DoScan()
         currentShown = false;
     }
 
-    dropPool();    // the readers are gone when it returns
-    stack.clear(); // a stop leaves records behind; their listings close here
+    if (pool)
+        pool->Stop(); // the readers are gone when it returns
+    // Done before the memory goes: freeing what was read ahead of a wide folder takes longer
+    // than the stop itself, and touches nothing the results are made of.
     FScanDone = true;
+    dropPool();
+    stack.clear(); // a stop leaves records behind; their listings close here
 }

@@ -131,7 +131,7 @@ TReadAheadPool::~TReadAheadPool()
     Shutdown();
 }
 
-void TReadAheadPool::Shutdown()
+void TReadAheadPool::Stop()
 {
     {
         std::lock_guard lock(FLock);
@@ -144,6 +144,11 @@ void TReadAheadPool::Shutdown()
     for (std::thread& t : FReaders)
         t.join();
     FReaders.clear();
+}
+
+void TReadAheadPool::Shutdown()
+{
+    Stop();
     // No reader is left: the list is ours alone.
     TNodes dead;
     while (FHead)
@@ -379,7 +384,7 @@ void TReadAheadPool::ReaderLoop()
         // More than this one to read and readers asleep: wake one to take it, unless the window
         // is past half full. The walk is then far behind, and more readers would only jostle
         // for the lock and the descriptor table; they join in as it drains.
-        const bool wakeOne = FSleeping > 0 && FCursor != nullptr &&
+        const bool wakeOne = FSleeping > 0 && FCursor != nullptr && HasRoom() &&
                              FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow / 2);
         lock.unlock();
         if (wakeOne)
@@ -459,7 +464,10 @@ void TReadAheadPool::Release(TNode& node)
     node.FCounted = false;
     ++FTakenSlots;
     FTakenBytes += static_cast<std::ptrdiff_t>(node.FBytes);
-    if (FTakenSlots >= KSettleEvery)
+    // A wide folder's listing may hold most of the budget: readers waiting for room get it
+    // back at once, not after a batch of takes that the walk may then read all by itself.
+    if (FTakenSlots >= KSettleEvery ||
+        FTakenBytes >= static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget / 8))
         Settle();
 }
 
@@ -603,8 +611,8 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
     {
         std::lock_guard lock(FLock);
         Finish(node, listed, FWalk, dead);
-        if (FSleeping > 0 && FCursor != nullptr)
-            FWork.notify_one();
+        if (FSleeping > 0 && FCursor != nullptr && HasRoom()) // a reader woken for no room
+            FWork.notify_one();                               // only sleeps again
     }
     return std::move(node.FListing);
 }

@@ -201,8 +201,10 @@ public:
     // threads: refilling them spares both sides the allocator's locks).
     void Leave(TPlace& place, std::unique_ptr<TFolderListing> listing);
 
-    // Stops the readers at once, waits for them and lets go of every pending folder. Take gives
-    // null from then on.
+    // Stops the readers at once and waits for them; Take gives null from then on. What they
+    // read stays in memory until Shutdown or the destructor, so a stop need not wait for it.
+    void Stop();
+    // Stops the readers and lets go of every pending folder.
     void Shutdown();
 
     // The folders waiting to be read or being read, and whether they are in the walk's order;
