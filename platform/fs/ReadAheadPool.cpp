@@ -204,25 +204,32 @@ bool TReadAheadPool::HasRoom() const
 
 TReadAheadPool::TNode* TReadAheadPool::Claim(TNodes& dead)
 {
-    while (FCursor) {
-        TNode* node = FCursor;
+    // The cursor moves over what is no longer pending; a folder the walk keeps for itself stays
+    // pending, and the readers look past it.
+    bool beforeAnyPending = true;
+    for (TNode* node = FCursor; node != nullptr;) {
+        TNode* const next = node->FNext;
         std::uint8_t state = node->FState.load();
-        if (state == Pending) {
+        if (state == Pending && !node->FReserved.load(std::memory_order_relaxed)) {
             if (!HasRoom()) {
                 FRoomWanted = true;
                 return nullptr;
             }
             if (node->FState.compare_exchange_strong(state, Reading)) {
-                FCursor = node->FNext;
+                if (beforeAnyPending)
+                    FCursor = next;
                 node->FCounted = true;
                 ++FInWindow;
                 return node;
             }
         }
         if (state == Abandoned)
-            Unlink(*node, dead); // moves the cursor on
-        else if (state != Pending)
-            FCursor = node->FNext; // being read, by a reader or the walk
+            Unlink(*node, dead); // moves the cursor on if it was there
+        else if (state == Pending)
+            beforeAnyPending = false;
+        else if (beforeAnyPending)
+            FCursor = next; // being read, by a reader or the walk
+        node = next;
     }
     return nullptr;
 }
@@ -595,6 +602,7 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
             return nullptr;
         }
         Release(node);
+        Reserve(node);
         return std::move(node.FListing);
     }
     // No reader has started on it, or it was not foreseen: read it here, from the walk's own
@@ -614,7 +622,18 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
         if (FSleeping > 0 && FCursor != nullptr && HasRoom()) // a reader woken for no room
             FWork.notify_one();                               // only sleeps again
     }
+    Reserve(node);
     return std::move(node.FListing);
+}
+
+void TReadAheadPool::Reserve(const TNode& node)
+{
+    // Its first sub-folder is the next folder the walk reaches: were a reader to start on it
+    // now, the walk would only wait for the read to change hands.
+    if (!node.FChildren.empty())
+        if (const std::shared_ptr<TNode>& first = node.FChildren.front().second;
+            first && first->FState.load(std::memory_order_relaxed) == Pending)
+            first->FReserved.store(true, std::memory_order_relaxed);
 }
 
 } // namespace platform

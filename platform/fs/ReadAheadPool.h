@@ -233,6 +233,7 @@ private:
         ~TNode();
 
         std::atomic<std::uint8_t> FState{Pending};
+        std::atomic<bool> FReserved{false}; // the walk reads it itself: readers pass it by
         // Under FLock: the node's links in the list of pending folders and folders being read,
         // and the list's hold on it.
         TNode* FPrev = nullptr;
@@ -277,6 +278,8 @@ private:
     void Finish(TNode& node, bool listed, TScratch& scratch, TNodes& dead);
     TListingShape Shape() const;
 
+    // The walk's: keeps the first sub-folder of `node`, whose listing it takes, for itself.
+    void Reserve(const TNode& node);
     // The walk's: waits while a reader is on `node`; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
     // The walk's: every few folders, fewer readers stay awake when it has waited little for
