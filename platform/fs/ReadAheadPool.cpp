@@ -344,6 +344,8 @@ void TReadAheadPool::Finish(TNode& node, bool listed, TScratch& scratch, TNodes&
     if (node.FCounted) // a read of the walk's own holds no place in the window
         FMemory += static_cast<std::ptrdiff_t>(node.FBytes);
     Replace(node, scratch.FFresh, dead);
+    if (FAwaited.load() == &node)
+        Reserve(node); // before this reader, free now, claims it: the walk is right behind
     // Under the lock the walk waits with: it sees the new state, or is woken after it.
     node.FState.store(listed ? Listed : Failed);
     if (FWalkWaits.load())
@@ -436,9 +438,15 @@ bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()
     struct TTimed
     {
         std::int64_t& FTotal;
+        std::atomic<const TNode*>& FAwaited;
         const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-        ~TTimed() { FTotal += NanosecondsSince(FStart); }
-    } timed{FWaitedNs};
+        ~TTimed()
+        {
+            FTotal += NanosecondsSince(FStart);
+            FAwaited.store(nullptr);
+        }
+    } timed{FWaitedNs, FAwaited};
+    FAwaited.store(&node);
     const auto read = [&node] {
         return node.FState.load(std::memory_order_acquire) != Reading;
     };

@@ -278,7 +278,8 @@ private:
     void Finish(TNode& node, bool listed, TScratch& scratch, TNodes& dead);
     TListingShape Shape() const;
 
-    // The walk's: keeps the first sub-folder of `node`, whose listing it takes, for itself.
+    // Keeps the first sub-folder of `node`, whose listing the walk takes or waits for, for the
+    // walk to read itself.
     void Reserve(const TNode& node);
     // The walk's: waits while a reader is on `node`; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
@@ -322,9 +323,10 @@ private:
     std::int64_t FWaitedNs = 0;
     std::uint32_t FTakes = 0;
     std::chrono::steady_clock::time_point FMark;
-    std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
-    std::atomic<bool> FStop{false};      // read by readers between batches of entries
-    TStopFlags FStops;                   // FStop and the job's
+    std::atomic<bool> FWalkWaits{false};         // the walk sleeps for a read to end
+    std::atomic<const TNode*> FAwaited{nullptr}; // the read the walk waits for, spinning or not
+    std::atomic<bool> FStop{false};              // read by readers between batches of entries
+    TStopFlags FStops;                           // FStop and the job's
     std::atomic<std::size_t> FOpenFolders{0};
     std::vector<std::thread> FReaders;
     TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
