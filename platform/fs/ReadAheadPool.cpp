@@ -613,12 +613,20 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
         Reserve(node);
         return std::move(node.FListing);
     }
-    // No reader has started on it, or it was not foreseen: read it here, from the walk's own
-    // open parent, as a node whose sub-folders are then read ahead.
-    TWalkKey key;
-    const int parentFd = locate(key);
-    if (!place.FNode)
-        place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    // No reader has started on it, or it was not foreseen: read it here, as a node whose
+    // sub-folders are then read ahead. A foreseen one has its parent held open for it, and its
+    // place in the walk; else both come from the walk.
+    int parentFd = -1;
+    if (place.FNode) {
+        const TNode& known = *place.FNode;
+        parentFd = known.FParent ? known.FParent->FFd.Get() : known.FParentFd;
+    }
+    if (parentFd == -1) {
+        TWalkKey key;
+        parentFd = locate(key);
+        if (!place.FNode)
+            place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    }
     TNode& node = *place.FNode;
     const auto start = std::chrono::steady_clock::now();
     const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
