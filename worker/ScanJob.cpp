@@ -318,6 +318,8 @@ void TQuilletThread::DoScan()
             if (pool) {
                 f.FListing = pool->Take(f.FPlace, locateTop, name, f.FDevice,
                                         TNameRules::Tag(f.FPathLen, f.FMatchState), stopAsked);
+                if (!f.FListing && ShouldStop())
+                    break; // not worth opening: a wide folder's first batch alone takes a while
             }
             if (!f.FListing) {
                 // Read as the walk goes: without read-ahead, or where it could not list.

@@ -291,6 +291,13 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
                       [](const TListedEntry& e) { return e.FType == TEntryType::Folder; })));
     for (std::size_t i = 0; i < listing->FEntries.size(); ++i) {
         if (FStops.Raised()) {
+            // Freeing a wide folder's sub-folders takes longer than the stop may: they wait
+            // for the pool's end, after the job is done.
+            {
+                std::lock_guard lock(FLock);
+                FLeftOver.insert(FLeftOver.end(), std::make_move_iterator(fresh.begin()),
+                                 std::make_move_iterator(fresh.end()));
+            }
             node.FChildren.clear();
             fresh.clear();
             LetGo(open);

@@ -332,6 +332,7 @@ private:
     TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
     std::vector<std::unique_ptr<TFolderListing>> FSpare; // under FLock: for the readers to refill
     TNodes FDead;                                        // under FLock: for the readers to free
+    TNodes FLeftOver; // under FLock: what stopped reads had made, freed with the pool
 };
 
 } // namespace platform
