@@ -186,7 +186,7 @@ def main():
                     if len(lat) == args.stop_runs:
                         break
                     p = subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE,
-                                         stderr=subprocess.DEVNULL)
+                                         stderr=subprocess.PIPE)
                     time.sleep(rng.uniform(0.1, 0.9) * whole)
                     sent = time.perf_counter()
                     p.send_signal(signal.SIGINT)
@@ -195,8 +195,11 @@ def main():
                     stopped = time.perf_counter()
                     while p.stdout.read(1 << 20):
                         pass
+                    err = p.stderr.read()
                     code = p.wait()
-                    if code == 130 and first:  # a run that ended first measures nothing
+                    # A run whose scan ended first (a Ctrl-C while writing also ends with 130)
+                    # measures nothing.
+                    if code == 130 and first and b"partial" in err:
                         lat.append(((stopped - sent) * 1000, (time.perf_counter() - sent) * 1000))
                 stops[name] = lat
     finally:
