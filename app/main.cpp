@@ -3,6 +3,7 @@
 #include "common/AppFrame_New.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/gui/CrashReporter.h"
 #include "platform/gui/DisplayCheck.h"
 #include "platform/gui/SingleInstance.h"
@@ -93,6 +94,7 @@ void StartOnFolderArgument(const QByteArray& folder)
 
 int main(int argc, char* argv[])
 {
+    platform::RaiseDescriptorLimit(); // deep trees: the scan holds a folder open per level
     if (const int code = AnswerInfoOption(argc, argv); code >= 0)
         return code;
     // Writing the language template shows no window, so it needs no display.

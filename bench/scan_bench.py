@@ -13,11 +13,17 @@ the number of empty folders.
   --cache warm   the tree is read once first and stays in the page cache (default)
   --cache cold   the page cache is dropped (/proc/sys/vm/drop_caches, as root) before every
                  run; says so and falls back to warm when it cannot
-  --threads LIST quillet-scan's reader counts to time (default 1,2,4,8,15)
+  --threads LIST quillet-scan's reader counts to time (default 1,2,4,8,15); "default" times
+                 it without --threads, as a user runs it
   --exclusions N also times quillet-scan with N random exclusion entries beside none
+  --exclusion-mib M  also times quillet-cli scan with an Exclusion.ini of M MiB of entries that
+                 name no folder, beside one with none
+  --stop-runs N  also measures Ctrl-C to the scan's stop (its first row out) and to exit: N
+                 runs per reader count, each interrupted at a random moment of its scan
 
 usage: bench/scan_bench.py [--dirs N] [--files N] [--seed N] [--runs N] [--tree EXISTING]
                            [--cache warm|cold] [--threads LIST] [--exclusions N]
+                           [--exclusion-mib M] [--stop-runs N]
 The shared folder is $QUILLET_SHARED, else ../shared beside the repository. The tree must lie
 on a real disk (not tmpfs) for the cold figures to mean anything. fdfind comes from the
 fd-find package. Not a test: CI does not run it.
@@ -27,6 +33,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -51,11 +58,11 @@ def drop_caches():
         return False
 
 
-def timed(cmd, cwd):
+def timed(cmd, cwd, env=None):
     """Wall seconds, CPU seconds and peak RSS in MiB of one run, output discarded."""
     start = time.perf_counter()
     p = subprocess.run(["/usr/bin/time", "-v"] + cmd, cwd=cwd, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True, errors="replace")
+                       stderr=subprocess.PIPE, text=True, errors="replace", env=env)
     wall = time.perf_counter() - start
 
     def field(name):
@@ -76,7 +83,10 @@ def main():
     ap.add_argument("--cache", choices=["warm", "cold"], default="warm")
     ap.add_argument("--threads", default="1,2,4,8,15")
     ap.add_argument("--exclusions", type=int, default=0)
+    ap.add_argument("--exclusion-mib", type=int, default=0)
+    ap.add_argument("--stop-runs", type=int, default=0)
     args = ap.parse_args()
+    counts_wanted = [t.strip() for t in args.threads.split(",")]
 
     shared = os.environ.get("QUILLET_SHARED", os.path.join(os.path.dirname(TOP), "shared"))
     run([os.path.join(TOP, "tools", "install-deps.sh"), "cmake", "ninja-build", "g++",
@@ -84,8 +94,10 @@ def main():
     build = os.path.join(TOP, "build-bench")
     run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
          "-DQUILLET_BUILD_TESTS=OFF"], stdout=subprocess.DEVNULL)
-    run(["nice", "ninja", "-C", build, "-j4", "quillet-scan"], stdout=subprocess.DEVNULL)
+    run(["nice", "ninja", "-C", build, "-j4", "quillet-scan", "quillet-cli"],
+        stdout=subprocess.DEVNULL)
     qscan = os.path.join(build, "bin", "quillet-scan")
+    qcli = os.path.join(build, "bin", "quillet-cli")
 
     cold = args.cache == "cold"
     if cold and not drop_caches():
@@ -108,9 +120,14 @@ def main():
                  str(args.dirs), str(args.files), str(args.seed)])
         cores = os.cpu_count()
         tools = [("limitscan (reference)", [limitscan, tree])]
-        for n in [int(t) for t in args.threads.split(",")]:
-            tools.append((f"quillet-scan --raw -t {n}", [qscan, "--raw", "--threads", str(n),
-                                                          tree]))
+        scans = []
+        for t in counts_wanted:
+            if t == "default":
+                scans.append(("quillet-scan --raw (default)", [qscan, "--raw", tree]))
+            else:
+                scans.append((f"quillet-scan --raw -t {int(t)}",
+                              [qscan, "--raw", "--threads", str(int(t)), tree]))
+        tools += scans
         tools += [
             ("fdfind -t e -t d", ["fdfind", "-HI", "--no-ignore", "-t", "e", "-t", "d", ".", tree]),
             (f"parwalk -s {cores}", [parwalk, "-s", str(cores), tree]),
@@ -122,15 +139,34 @@ def main():
             for _ in range(args.exclusions):
                 excl += ["--exclude", "/nowhere/" + "".join(rng.choice("abcdefghij")
                                                             for _ in range(12))]
-            best = max(int(t) for t in args.threads.split(","))
+            best = max(int(t) for t in counts_wanted if t != "default")
             tools.append((f"quillet-scan -t 1, {args.exclusions} excl",
                           [qscan, "--raw", "--threads", "1"] + excl + [tree]))
             tools.append((f"quillet-scan -t {best}, {args.exclusions} excl",
                           [qscan, "--raw", "--threads", str(best)] + excl + [tree]))
 
+        env_for = {}
+        if args.exclusion_mib:
+            # The user's own list, as the program and quillet-cli read it.
+            rng = random.Random(args.seed)
+            for label, mib in (("none", 0), (f"{args.exclusion_mib} MiB", args.exclusion_mib)):
+                home = os.path.join(work, "config-" + str(mib))
+                data = os.path.join(home, "Corvana", "Brightwell V6", "Quillet")
+                os.makedirs(data)
+                with open(os.path.join(data, "Exclusion.ini"), "w") as f:
+                    written = 0
+                    while written < mib << 20:
+                        line = "/nowhere/" + "".join(rng.choice("abcdefghij")
+                                                     for _ in range(rng.randint(4, 40)))
+                        f.write(line + "\r\n")
+                        written += len(line) + 2
+                name = f"quillet-cli scan, Exclusion.ini {label}"
+                tools.append((name, [qcli, "scan", tree]))
+                env_for[name] = dict(os.environ, XDG_CONFIG_HOME=home)
+
         def count(name, cmd):
             out = subprocess.run(cmd, cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 text=True, errors="replace").stdout
+                                 text=True, errors="replace", env=env_for.get(name)).stdout
             if name.startswith("limitscan") or name.startswith("parwalk"):
                 m = re.search(r"(\d+) empty", out)
                 return int(m.group(1)) if m else -1
@@ -142,7 +178,33 @@ def main():
             for name, cmd in tools[r % len(tools):] + tools[:r % len(tools)]:
                 if cold:
                     drop_caches()
-                samples[name].append(timed(cmd, work))
+                samples[name].append(timed(cmd, work, env_for.get(name)))
+        stops = {}
+        if args.stop_runs:
+            rng = random.Random(args.seed)
+            for name, cmd in scans:
+                whole = statistics.median(w for w, _, _ in samples[name])
+                lat = []
+                for _ in range(5 * args.stop_runs):
+                    if len(lat) == args.stop_runs:
+                        break
+                    p = subprocess.Popen(cmd, cwd=work, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE)
+                    time.sleep(rng.uniform(0.1, 0.9) * whole)
+                    sent = time.perf_counter()
+                    p.send_signal(signal.SIGINT)
+                    # The rows come once the scan has stopped: the first byte marks the stop.
+                    first = p.stdout.read(1)
+                    stopped = time.perf_counter()
+                    while p.stdout.read(1 << 20):
+                        pass
+                    err = p.stderr.read()
+                    code = p.wait()
+                    # A run whose scan ended first (a Ctrl-C while writing also ends with 130)
+                    # measures nothing.
+                    if code == 130 and first and b"partial" in err:
+                        lat.append(((stopped - sent) * 1000, (time.perf_counter() - sent) * 1000))
+                stops[name] = lat
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -162,7 +224,20 @@ def main():
               f"{min(ws):>6.2f}..{max(ws):<6.2f} {peak:>9.1f}")
     print("(fdfind reports folders with no entries at all; the reference, parwalk and "
           "quillet-scan report folders that hold nothing but empty folders)")
-    bad = [n for n, _ in tools if n.startswith("quillet-scan") and counts[n] != counts[ref]]
+    if stops:
+        print(f"\nCtrl-C to the scan's stop (the first row written) and to exit (the partial "
+              f"list written whole), {args.stop_runs} interrupted runs each, milliseconds:")
+        print(f"{'tool':34} {'stop median':>12} {'worst':>8} {'exit median':>12} {'worst':>8}")
+        for name, lat in stops.items():
+            if not lat:
+                print(f"{name:34} no run was still scanning when interrupted")
+                continue
+            st = [a for a, _ in lat]
+            ex = [b for _, b in lat]
+            print(f"{name:34} {statistics.median(st):>12.1f} {max(st):>8.1f} "
+                  f"{statistics.median(ex):>12.1f} {max(ex):>8.1f}")
+    bad = [n for n, _ in tools if n.startswith("quillet-") and "MiB" not in n
+           and counts[n] != counts[ref]]
     if bad:
         print("quillet-scan and the reference walker disagree on the count: " + ", ".join(bad),
               file=sys.stderr)

@@ -9,8 +9,9 @@
 // All exclusion patterns at once: an automaton over path bytes that finds whether any pattern
 // occurs in a path. A walk keeps one state per level (the state after the folder's path with its
 // trailing "/"), so testing a sub-folder costs the length of its own name, whatever the number
-// of patterns. Plain C++: the scan's readers use it too. Built once, then read-only: any number
-// of threads may match at the same time.
+// of patterns. Built in time and memory linear in the patterns' bytes (some nine bytes per
+// byte at most), so a list of any size the store accepts can be used. Plain C++: the scan's
+// readers use it too. Built once, then read-only: any number of threads may match at once.
 class TExclusionMatcher
 {
 public:
@@ -19,12 +20,16 @@ public:
     // `patterns` are the bytes to find, taken as they are: a path is upper-cased before it is
     // searched, so a pattern with a lower-case letter never matches. An empty one matches all.
     explicit TExclusionMatcher(const std::vector<std::string>& patterns);
+    // The same for patterns laid end to end in `bytes`: pattern i ends at ends[i], and starts
+    // where the one before it ended (at 0 for the first).
+    TExclusionMatcher(std::string_view bytes, const std::vector<std::uint32_t>& ends);
 
     // The state before any byte of a path.
     static constexpr TState KStart = 0;
 
     // Feeds `bytes`, ASCII letters upper-cased, from `state`; true as soon as a pattern ends
-    // inside them (or already ended at `state`). `state` is left after the last byte fed.
+    // inside them (or already ended at `state`). `state` is left after the last byte fed, or at
+    // the first match: from there every further feed matches at once.
     bool Feed(TState& state, std::string_view bytes) const;
 
     // Whether a pattern occurs in `bytes` (upper-cased as Feed does).
@@ -34,24 +39,21 @@ public:
         return Feed(state, bytes);
     }
 
-private:
-    struct TNode
-    {
-        std::uint32_t FFirstEdge = 0; // edges [FFirstEdge, FFirstEdge + FEdgeCount) in FEdges
-        std::uint32_t FEdgeCount = 0;
-        TState FFail = 0;
-        bool FMatch = false; // a pattern ends here or at a state on its failure chain
-    };
-    struct TEdge
-    {
-        unsigned char FByte;
-        TState FTarget;
-    };
+    // The automaton's states, for a look at its size.
+    std::size_t StateCount() const { return FByte.size(); }
 
+private:
+    static constexpr std::uint32_t KMatchBit = 0x80000000u;
+
+    void Build(std::string_view bytes, const std::vector<std::uint32_t>& ends);
     TState Step(TState state, unsigned char byte) const;
     TState Child(TState state, unsigned char byte) const;
+    bool IsMatch(TState state) const { return (FFail[state] & KMatchBit) != 0; }
 
-    std::vector<TNode> FNodes;
-    std::vector<TEdge> FEdges; // sorted by byte within each node
-    TState FRootNext[256];     // the start state's moves, dense: most bytes fall back to it
+    // States are numbered breadth-first, so the children of each state are consecutive and in
+    // byte order: state s's are [FFirstChild[s], FFirstChild[s + 1]).
+    std::vector<std::uint32_t> FFirstChild;
+    std::vector<std::uint32_t> FFail; // the failure target; KMatchBit: a pattern ends here
+    std::vector<unsigned char> FByte; // the byte that leads into the state
+    TState FRootNext[256] = {};       // the start state's moves, dense: most bytes fall back
 };

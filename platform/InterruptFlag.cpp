@@ -27,6 +27,8 @@ void InstallInterruptFlag()
     {
     };
     sa.sa_handler = OnInterrupt;
+    // Calls under way go on: a write cut short by the signal would drop part of a row.
+    sa.sa_flags = SA_RESTART;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

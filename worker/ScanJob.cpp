@@ -5,6 +5,7 @@
 #include "worker/Unit_ScanThread.h"
 
 #include "common/ExclusionMatcher.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/DiskKind.h"
 #include "platform/fs/EntryName.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <memory>
@@ -57,13 +57,19 @@ struct TFolderRecord
     bool FNameSkipped = false; // a name it holds was passed over and said so
 };
 
-std::vector<std::string> PatternBytes(const QStringList& patterns)
+// The patterns in the path's own encoding, laid end to end: a long list costs a byte per byte
+// and four per pattern, not a string each.
+TExclusionMatcher MatcherOf(const QStringList& patterns)
 {
-    std::vector<std::string> bytes;
-    bytes.reserve(static_cast<std::size_t>(patterns.size()));
-    for (const QString& p : patterns)
-        bytes.push_back(QFile::encodeName(p).toStdString()); // the path's own encoding
-    return bytes;
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(static_cast<std::size_t>(patterns.size()));
+    for (const QString& p : patterns) {
+        const QByteArray b = QFile::encodeName(p);
+        bytes.append(b.constData(), static_cast<std::size_t>(b.size()));
+        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+    return TExclusionMatcher(bytes, ends);
 }
 
 // A sub-folder's path: its parent's, its name and "/", made in one allocation when the name is
@@ -166,7 +172,7 @@ void TQuilletThread::DoScan()
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
     SetProgress(0);
 
-    const TExclusionMatcher exclusions(PatternBytes(FExcludes));
+    const TExclusionMatcher exclusions = MatcherOf(FExcludes);
     TDateTexts dates;
     std::vector<TFolderRecord> stack;
     bool currentShown = false;
@@ -200,6 +206,8 @@ void TQuilletThread::DoScan()
         platform::TReadAheadOptions options;
         options.FReaders = std::min(readers, 64);
         options.FWindow = platform::DefaultReadAheadWindow(options.FReaders);
+        options.FDescriptors = platform::DefaultReadAheadDescriptors(options.FReaders);
+        options.FJobStop = &FStopRequested;
         options.FLookUpAllEntries = FSkipReadOnly;
         options.FSkipReadOnly = FSkipReadOnly;
         options.FHiddenQuiet = FSkipHidden;
@@ -217,22 +225,37 @@ void TQuilletThread::DoScan()
         return ShouldStop();
     };
 
+    // The readers' descriptors must never make a folder unreadable that the walk alone could
+    // read: when the walk runs short it takes them all back and goes on alone. The nodes the
+    // records hold go first: their open folders count in the pool.
+    const auto dropPool = [&] {
+        for (TFolderRecord& r : stack)
+            r.FPlace = {};
+        pool.reset();
+    };
+
     // The open folder at `level` of the stack, for lookups and for opening its sub-folders; -1
-    // when it cannot be opened.
-    const auto folderFd = [&](auto& self, std::size_t level) -> int {
+    // when it cannot be opened. Only outside the pool's own calls may it drop the pool.
+    const auto folderFd = [&](auto& self, std::size_t level, bool mayDrop) -> int {
         TFolderRecord& r = stack[level];
         if (r.FSearch.IsOpen())
             return r.FSearch.Fd();
         if (r.FListing && r.FListing->FHandle)
             return r.FListing->FHandle.Get();
         if (!r.FOwnFd) {
-            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-            if (r.FDepth == 0) {
-                r.FOwnFd.Reset(::open(QFile::encodeName(r.FPath).constData(), flags));
-            } else {
-                const int parent = self(self, level - 1);
-                if (parent >= 0)
-                    r.FOwnFd.Reset(::openat(parent, r.FName.c_str(), flags | O_NOFOLLOW));
+            const int parent = r.FDepth == 0 ? AT_FDCWD : self(self, level - 1, mayDrop);
+            const QByteArray rootBytes = r.FDepth == 0 ? QFile::encodeName(r.FPath) : QByteArray();
+            const auto open = [&] {
+                int error = 0;
+                r.FOwnFd = r.FDepth == 0 ? platform::OpenFolder(rootBytes.constData(), error)
+                                         : platform::OpenFolderAt(parent, r.FName.c_str(), error);
+                return error;
+            };
+            if (r.FDepth == 0 || parent >= 0) {
+                if (platform::IsDescriptorShortage(open()) && pool && mayDrop) {
+                    dropPool();
+                    open();
+                }
             }
         }
         return r.FOwnFd.Get();
@@ -247,7 +270,7 @@ void TQuilletThread::DoScan()
         key.resize(depth + 1);
         for (std::size_t d = 0; d <= depth; ++d)
             key[d] = stack[top - depth + d].FIndex;
-        return depth == 0 ? AT_FDCWD : folderFd(folderFd, top - 1);
+        return depth == 0 ? AT_FDCWD : folderFd(folderFd, top - 1, false);
     };
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
@@ -297,20 +320,20 @@ void TQuilletThread::DoScan()
             if (pool) {
                 f.FListing = pool->Take(f.FPlace, locateTop, name, f.FDevice,
                                         TNameRules::Tag(f.FPathLen, f.FMatchState), stopAsked);
+                if (!f.FListing && ShouldStop())
+                    break; // not worth opening: a wide folder's first batch alone takes a while
             }
             if (!f.FListing) {
                 // Read as the walk goes: without read-ahead, or where it could not list.
                 const int parentFd =
-                    f.FDepth == 0 ? AT_FDCWD : folderFd(folderFd, stack.size() - 2);
+                    f.FDepth == 0 ? AT_FDCWD : folderFd(folderFd, stack.size() - 2, true);
                 const auto open = [&] {
                     return f.FDepth == 0 ? f.FSearch.Open(name) : f.FSearch.OpenAt(parentFd, name);
                 };
                 platform::TOpenStatus status = open();
                 if (status == platform::TOpenStatus::Failed && pool &&
-                    (f.FSearch.Error() == EMFILE || f.FSearch.Error() == ENFILE)) {
-                    // The readers' descriptors must not make a folder unreadable that the walk
-                    // alone could read: give them all back and go on alone.
-                    pool.reset();
+                    platform::IsDescriptorShortage(f.FSearch.Error())) {
+                    dropPool();
                     status = open();
                 }
                 if (status != platform::TOpenStatus::Opened) {
@@ -372,7 +395,7 @@ void TQuilletThread::DoScan()
         const auto lookUp = [&] {
             return known != nullptr
                        ? *known
-                       : platform::StatAt(folderFd(folderFd, stack.size() - 1), name.data());
+                       : platform::StatAt(folderFd(folderFd, stack.size() - 1, true), name.data());
         };
 
         const std::int64_t w = TScanProgress::WeightOf(f.FDepth);
@@ -409,7 +432,7 @@ void TQuilletThread::DoScan()
             // A folder that cannot be looked up (its parent may be listed but not searched) is
             // passed over; opening it tells why.
             ++f.FCount;
-            const int fd = folderFd(folderFd, stack.size() - 1);
+            const int fd = folderFd(folderFd, stack.size() - 1, true);
             platform::TDirStream probe;
             if (fd >= 0 && probe.OpenAt(fd, name.data()) == platform::TOpenStatus::Failed)
                 FPassedOver.push_back({ChildPath(f.FPath, name), probe.Error()});
@@ -448,7 +471,11 @@ void TQuilletThread::DoScan()
         currentShown = false;
     }
 
-    pool.reset();  // a stop reaches the readers here, at once; they are gone when it returns
-    stack.clear(); // a stop leaves records behind; their listings close here
+    if (pool)
+        pool->Stop(); // the readers are gone when it returns
+    // Done before the memory goes: freeing what was read ahead of a wide folder takes longer
+    // than the stop itself, and touches nothing the results are made of.
     FScanDone = true;
+    dropPool();
+    stack.clear(); // a stop leaves records behind; their listings close here
 }

@@ -2,16 +2,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
 
-// Whether the block device holding filesystem `device` (st_dev) says it is a rotational disk,
-// where reading many folders at once only makes the heads seek. False when it cannot tell.
-bool IsOnRotationalDisk(std::uint64_t device);
+// Where the disk rule reads what the kernel says of block devices and mounts; tests point it
+// at a tree of their own.
+struct TSystemFiles
+{
+    std::string FSysfs = "/sys";
+    std::string FMountInfo = "/proc/self/mountinfo";
+};
 
-// How many readers a scan of folders on `devices` should use: one per hardware thread, at most
-// 16, and just one when any of them lies on a rotational disk.
+// Whether filesystem `device` (st_dev) lies on a physical spinning disk, where reading many
+// folders at once only makes the heads seek. A virtual disk says "rotational" whatever the
+// host holds, so it counts as solid state; a volume over several disks (device mapper, RAID)
+// spins when any of them does; a filesystem without a block device of its own (a btrfs
+// subvolume, overlayfs) is judged by the devices it stands on. False when it cannot tell:
+// network and pool filesystems and anything unknown.
+bool IsOnSpinningDisk(std::uint64_t device, const TSystemFiles& system = {});
+
+// The processors this process may run on (its affinity mask), at least 1.
+int UsableProcessorCount();
+
+// How many threads should read the folders on `devices`: 1 (the walk alone) when any of them
+// lies on a spinning disk or only one processor is free to us; otherwise enough readers that,
+// with the walk, they take no more processors than the process may use, at most 8 (past that
+// they only contend for the descriptor table and the directory locks).
+int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors,
+                       const TSystemFiles& system = {});
 int DefaultReaderCount(const std::vector<std::uint64_t>& devices);
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fs/FileSystemKind.h"
 
+#include "platform/fs/MountTable.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,25 +47,8 @@ constexpr unsigned long KTmpfsMagic = 0x01021994;
 // filesystem with this device number.
 bool IsDevtmpfs(dev_t device)
 {
-    std::FILE* table = std::fopen("/proc/self/mountinfo", "re");
-    if (table == nullptr)
-        return false;
-    bool found = false;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (::getline(&line, &capacity, table) > 0) {
-        unsigned major = 0;
-        unsigned minor = 0;
-        if (std::sscanf(line, "%*u %*u %u:%u", &major, &minor) != 2 ||
-            makedev(major, minor) != device)
-            continue;
-        const char* rest = std::strstr(line, " - ");
-        found = rest != nullptr && std::strncmp(rest + 3, "devtmpfs ", 9) == 0;
-        break; // every mount of one device shares its filesystem type
-    }
-    std::free(line);
-    std::fclose(table);
-    return found;
+    TMountEntry mount;
+    return FindMount(device, mount) && mount.FType == "devtmpfs";
 }
 
 } // namespace

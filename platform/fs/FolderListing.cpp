@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fs/FolderListing.h"
 
+#include "platform/fs/Descriptors.h"
 #include "platform/fs/EntryName.h"
 
 #include <cerrno>
@@ -33,21 +34,19 @@ bool IsDotOrDotDot(const char* n)
 
 TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingShape shape,
                            TListingBuffer& buffer, TFolderListing& out, int& error,
-                           const std::atomic<bool>& stop)
+                           const TStopFlags& stop)
 {
     out.FEntries.clear();
     out.FNames.clear();
     out.FHandle.Reset();
     // The same opening as TDirStream's: a path follows links, a name inside a folder does not.
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW);
-    TFileDescriptor fd(::openat(parentFd, name, flags));
-    if (!fd) {
-        error = errno;
+    TFileDescriptor fd =
+        parentFd == AT_FDCWD ? OpenFolder(name, error) : OpenFolderAt(parentFd, name, error);
+    if (!fd)
         return TListingStatus::NotListed;
-    }
     bool hasFolder = false;
     for (;;) {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.Raised())
             return TListingStatus::Stopped;
         const long got = ::syscall(SYS_getdents64, fd.Get(), buffer.Data(), buffer.Size());
         if (got < 0) {

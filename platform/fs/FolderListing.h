@@ -73,6 +73,20 @@ struct TListingShape
     bool FHiddenQuiet = false;
 };
 
+// The flags that stop a long read: its owner's and, when given, the job's. Either one set is a
+// stop.
+struct TStopFlags
+{
+    const std::atomic<bool>* FOwn = nullptr;
+    const std::atomic<bool>* FJob = nullptr;
+
+    bool Raised() const
+    {
+        return (FOwn && FOwn->load(std::memory_order_relaxed)) ||
+               (FJob && FJob->load(std::memory_order_relaxed));
+    }
+};
+
 enum class TListingStatus : std::uint8_t
 {
     Listed,
@@ -90,6 +104,6 @@ enum class TListingStatus : std::uint8_t
 // leaves unknown.
 TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListingShape shape,
                            TListingBuffer& buffer, TFolderListing& out, int& error,
-                           const std::atomic<bool>& stop);
+                           const TStopFlags& stop);
 
 } // namespace platform

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fs/ReadAheadPool.h"
 
+#include "platform/fs/Descriptors.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <iterator>
-#include <sys/resource.h>
 
 namespace platform {
 
@@ -19,8 +20,8 @@ constexpr std::uint32_t KMeasureEvery = 256; // folders the walk takes between t
 
 std::int64_t NanosecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now() - start)
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
         .count();
 }
 
@@ -35,13 +36,17 @@ void Pause()
 
 std::size_t DefaultReadAheadWindow(int readers)
 {
-    rlimit limit{};
-    std::size_t descriptors = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t descriptors = DescriptorLimit();
     const std::size_t affordable = descriptors / 2 > 64 ? descriptors / 2 - 64 : 0;
     const std::size_t wanted = std::max<std::size_t>(1024, 256 * static_cast<std::size_t>(readers));
     return std::min(wanted, affordable);
+}
+
+std::size_t DefaultReadAheadDescriptors(int readers)
+{
+    const std::size_t affordable = DefaultReadAheadWindow(readers);
+    const auto reading = static_cast<std::size_t>(readers) + 1; // the walk reads too
+    return affordable > reading ? affordable - reading : 0;
 }
 
 void TWalkKey::resize(std::size_t n)
@@ -74,15 +79,17 @@ TWalkKey TWalkKey::Below(std::uint32_t index) const
 
 bool operator<(const TWalkKey& a, const TWalkKey& b)
 {
-    return std::lexicographical_compare(a.Data(), a.Data() + a.FSize, b.Data(),
-                                        b.Data() + b.FSize);
+    return std::lexicographical_compare(a.Data(), a.Data() + a.FSize, b.Data(), b.Data() + b.FSize);
 }
 
 void TReadAheadPool::LetGo(TOpenFolder*& folder)
 {
     // The last user's: what the others did with the folder happens before it is closed.
-    if (folder && folder->FUsers.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (folder && folder->FUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::atomic<std::size_t>* count = folder->FOpenCount;
         delete folder;
+        count->fetch_sub(1, std::memory_order_relaxed);
+    }
     folder = nullptr;
 }
 
@@ -111,7 +118,8 @@ TReadAheadPool::TNode::~TNode()
 
 TReadAheadPool::TReadAheadPool(const TReadAheadOptions& options)
     : FOptions(options), FLowWater(options.FWindow * 3 / 4), FAwake(options.FReaders),
-      FAwakeLimit(options.FReaders), FMark(std::chrono::steady_clock::now())
+      FAwakeLimit(options.FReaders),
+      FMark(std::chrono::steady_clock::now()), FStops{&FStop, options.FJobStop}
 {
     FReaders.reserve(static_cast<std::size_t>(options.FReaders));
     for (int i = 0; i < options.FReaders; ++i)
@@ -123,7 +131,7 @@ TReadAheadPool::~TReadAheadPool()
     Shutdown();
 }
 
-void TReadAheadPool::Shutdown()
+void TReadAheadPool::Stop()
 {
     {
         std::lock_guard lock(FLock);
@@ -136,6 +144,11 @@ void TReadAheadPool::Shutdown()
     for (std::thread& t : FReaders)
         t.join();
     FReaders.clear();
+}
+
+void TReadAheadPool::Shutdown()
+{
+    Stop();
     // No reader is left: the list is ours alone.
     TNodes dead;
     while (FHead)
@@ -191,25 +204,32 @@ bool TReadAheadPool::HasRoom() const
 
 TReadAheadPool::TNode* TReadAheadPool::Claim(TNodes& dead)
 {
-    while (FCursor) {
-        TNode* node = FCursor;
+    // The cursor moves over what is no longer pending; a folder the walk keeps for itself stays
+    // pending, and the readers look past it.
+    bool beforeAnyPending = true;
+    for (TNode* node = FCursor; node != nullptr;) {
+        TNode* const next = node->FNext;
         std::uint8_t state = node->FState.load();
-        if (state == Pending) {
+        if (state == Pending && !node->FReserved.load(std::memory_order_relaxed)) {
             if (!HasRoom()) {
                 FRoomWanted = true;
                 return nullptr;
             }
             if (node->FState.compare_exchange_strong(state, Reading)) {
-                FCursor = node->FNext;
+                if (beforeAnyPending)
+                    FCursor = next;
                 node->FCounted = true;
                 ++FInWindow;
                 return node;
             }
         }
         if (state == Abandoned)
-            Unlink(*node, dead); // moves the cursor on
-        else if (state != Pending)
-            FCursor = node->FNext; // being read, by a reader or the walk
+            Unlink(*node, dead); // moves the cursor on if it was there
+        else if (state == Pending)
+            beforeAnyPending = false;
+        else if (beforeAnyPending)
+            FCursor = next; // being read, by a reader or the walk
+        node = next;
     }
     return nullptr;
 }
@@ -254,22 +274,30 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
     }
     int error = 0;
     const bool listed =
-        !FStop.load(std::memory_order_relaxed) &&
-        ReadListing(parentFd, name, FOptions.FLookUpAllEntries, Shape(), buffer, *listing, error,
-                    FStop) ==
-            TListingStatus::Listed;
+        !FStops.Raised() && ReadListing(parentFd, name, FOptions.FLookUpAllEntries, Shape(), buffer,
+                                        *listing, error, FStops) == TListingStatus::Listed;
     LetGo(node.FParent); // opened or not, it is done with its parent
     if (!listed)
         return false;
     // Its sub-folders' reads hold it open: the read's own hold goes when they are all made.
     TOpenFolder* open = nullptr;
+    // Past the descriptor budget the folder is not held for its sub-folders: the walk reads
+    // them itself, from its own open folders.
+    bool mayHold = true;
     const int folderFd = listing->FHandle.Get(); // open while `open` or the listing holds it
     std::size_t bytes = listing->Bytes();
     node.FChildren.reserve(static_cast<std::size_t>(
         std::count_if(listing->FEntries.begin(), listing->FEntries.end(),
                       [](const TListedEntry& e) { return e.FType == TEntryType::Folder; })));
     for (std::size_t i = 0; i < listing->FEntries.size(); ++i) {
-        if (FStop.load(std::memory_order_relaxed)) {
+        if (FStops.Raised()) {
+            // Freeing a wide folder's sub-folders takes longer than the stop may: they wait
+            // for the pool's end, after the job is done.
+            {
+                std::lock_guard lock(FLock);
+                FLeftOver.insert(FLeftOver.end(), std::make_move_iterator(fresh.begin()),
+                                 std::make_move_iterator(fresh.end()));
+            }
             node.FChildren.clear();
             fresh.clear();
             LetGo(open);
@@ -290,10 +318,16 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
         // The walk's own test for a folder it may enter; anything else it reads itself.
         if (verdict != TReadAheadVerdict::Read || info.FStatus != TInfoStatus::Ok ||
             !info.FIsFolder || info.FMountRoot || info.FDevice != node.FDevice ||
-            (FOptions.FSkipReadOnly && info.FReadOnly))
+            (FOptions.FSkipReadOnly && info.FReadOnly) || !mayHold)
             continue;
-        if (!open)
-            open = new TOpenFolder{{1}, std::move(listing->FHandle)};
+        if (!open) {
+            if (FOpenFolders.fetch_add(1, std::memory_order_relaxed) >= FOptions.FDescriptors) {
+                FOpenFolders.fetch_sub(1, std::memory_order_relaxed);
+                mayHold = false;
+                continue;
+            }
+            open = new TOpenFolder{{1}, std::move(listing->FHandle), &FOpenFolders};
+        }
         // Not yet seen by any other thread: no one contends for the count.
         open->FUsers.fetch_add(1, std::memory_order_relaxed);
         auto child = std::make_shared<TNode>(open, -1, entryName,
@@ -312,32 +346,31 @@ bool TReadAheadPool::Read(TNode& node, int parentFd, const char* name, TScratch&
     return true;
 }
 
-void TReadAheadPool::Finish(TNode& node, bool listed)
+void TReadAheadPool::Finish(TNode& node, bool listed, TScratch& scratch, TNodes& dead)
 {
-    // Sequentially consistent with the walk's FWalkWaits: either it sees the new state, or the
-    // reader sees it waiting and wakes it under the lock.
+    if (node.FCounted) // a read of the walk's own holds no place in the window
+        FMemory += static_cast<std::ptrdiff_t>(node.FBytes);
+    Replace(node, scratch.FFresh, dead);
+    if (FAwaited.load() == &node)
+        Reserve(node); // before this reader, free now, claims it: the walk is right behind
+    // Under the lock the walk waits with: it sees the new state, or is woken after it.
     node.FState.store(listed ? Listed : Failed);
-    if (FWalkWaits.load()) {
-        {
-            std::lock_guard lock(FLock);
-        }
+    if (FWalkWaits.load())
         FDone.notify_all();
-    }
 }
 
 void TReadAheadPool::ReaderLoop()
 {
     TScratch scratch;
-    TNodes& fresh = scratch.FFresh;
     TNodes dead;
     std::shared_ptr<TNode> node; // the one in hand; the list holds it too until it is replaced
+    bool listed = false;
     std::unique_lock lock(FLock);
     for (;;) {
         if (node) {
-            // The read is over: its sub-folders take its place, and the next is claimed, in one
-            // turn of the lock.
-            FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
-            Replace(*node, fresh, dead);
+            // The read is over: its sub-folders take its place, it is published, and the next
+            // is claimed, in one turn of the lock.
+            Finish(*node, listed, scratch, dead);
             node.reset();
         }
         while (!FStopping && FAwake > FAwakeLimit) {
@@ -367,7 +400,7 @@ void TReadAheadPool::ReaderLoop()
         // More than this one to read and readers asleep: wake one to take it, unless the window
         // is past half full. The walk is then far behind, and more readers would only jostle
         // for the lock and the descriptor table; they join in as it drains.
-        const bool wakeOne = FSleeping > 0 && FCursor != nullptr &&
+        const bool wakeOne = FSleeping > 0 && FCursor != nullptr && HasRoom() &&
                              FInWindow < static_cast<std::ptrdiff_t>(FOptions.FWindow / 2);
         lock.unlock();
         if (wakeOne)
@@ -375,33 +408,9 @@ void TReadAheadPool::ReaderLoop()
         dead.clear(); // closing and freeing outside the lock
 
         const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
-        const bool listed = Read(*node, parentFd, node->FName.c_str(), scratch);
-        Finish(*node, listed);
+        listed = Read(*node, parentFd, node->FName.c_str(), scratch);
         lock.lock();
     }
-}
-
-bool TReadAheadPool::Help()
-{
-    std::shared_ptr<TNode> node;
-    TNodes dead;
-    {
-        std::lock_guard lock(FLock);
-        TNode* next = FStopping ? nullptr : Claim(dead);
-        if (!next)
-            return false;
-        node = next->FListed;
-    }
-    dead.clear();
-    const int parentFd = node->FParent ? node->FParent->FFd.Get() : node->FParentFd;
-    const bool listed = Read(*node, parentFd, node->FName.c_str(), FWalk);
-    Finish(*node, listed);
-    std::lock_guard lock(FLock);
-    FMemory += static_cast<std::ptrdiff_t>(node->FBytes);
-    Replace(*node, FWalk.FFresh, dead);
-    if (FSleeping > 0 && FCursor != nullptr)
-        FWork.notify_one();
-    return true;
 }
 
 void TReadAheadPool::Measure()
@@ -436,22 +445,21 @@ bool TReadAheadPool::WaitWhileRead(const TNode& node, const std::function<bool()
     struct TTimed
     {
         std::int64_t& FTotal;
+        std::atomic<const TNode*>& FAwaited;
         const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-        ~TTimed() { FTotal += NanosecondsSince(FStart); }
-    } timed{FWaitedNs};
+        ~TTimed()
+        {
+            FTotal += NanosecondsSince(FStart);
+            FAwaited.store(nullptr);
+        }
+    } timed{FWaitedNs, FAwaited};
+    FAwaited.store(&node);
     const auto read = [&node] {
         return node.FState.load(std::memory_order_acquire) != Reading;
     };
-    // A read takes some microseconds: spin through a little of it, then read what comes next
-    // meanwhile rather than idle, and spin again before sleeping.
-    for (int i = 0; i < 100; ++i) {
-        if (read())
-            return true;
-        Pause();
-    }
-    while (!read() && Help()) {
-    }
-    for (int i = 0; i < 2000; ++i) {
+    // A read takes some microseconds: spin through it before sleeping. Reading another folder
+    // meanwhile would only keep the walk from the one it waits for.
+    for (int i = 0; i < 4000; ++i) {
         if (read())
             return true;
         Pause();
@@ -478,7 +486,10 @@ void TReadAheadPool::Release(TNode& node)
     node.FCounted = false;
     ++FTakenSlots;
     FTakenBytes += static_cast<std::ptrdiff_t>(node.FBytes);
-    if (FTakenSlots >= KSettleEvery)
+    // A wide folder's listing may hold most of the budget: readers waiting for room get it
+    // back at once, not after a batch of takes that the walk may then read all by itself.
+    if (FTakenSlots >= KSettleEvery ||
+        FTakenBytes >= static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget / 8))
         Settle();
 }
 
@@ -505,14 +516,20 @@ void TReadAheadPool::Settle()
 void TReadAheadPool::Abandon(std::shared_ptr<TNode> first)
 {
     TNodes rest{std::move(first)};
+    TNodes dead;
     while (!rest.empty()) {
         std::shared_ptr<TNode> node = std::move(rest.back());
         rest.pop_back();
         if (!node)
             continue;
         std::uint8_t state = Pending;
-        if (node->FState.compare_exchange_strong(state, Abandoned))
-            continue; // no one will claim it; the list lets go of it in passing
+        if (node->FState.compare_exchange_strong(state, Abandoned)) {
+            // No one will claim it: it leaves the list now, not when a reader happens by.
+            std::lock_guard lock(FLock);
+            if (node->FListed)
+                Unlink(*node, dead);
+            continue;
+        }
         if (state == Reading && !WaitWhileRead(*node, nullptr))
             continue; // stopping: nothing is read any more
         Release(*node);
@@ -521,6 +538,17 @@ void TReadAheadPool::Abandon(std::shared_ptr<TNode> first)
             rest.push_back(std::move(child));
         node->FChildren.clear();
     }
+}
+
+std::size_t TReadAheadPool::QueuedCount(bool& inOrder)
+{
+    std::lock_guard lock(FLock);
+    std::size_t n = 0;
+    inOrder = true;
+    for (const TNode* node = FHead; node != nullptr; node = node->FNext, ++n)
+        if (node->FNext && !(node->FKey < node->FNext->FKey))
+            inOrder = false;
+    return n;
 }
 
 TReadAheadPool::TPlace TReadAheadPool::Child(TPlace& parent, std::uint32_t entry)
@@ -573,38 +601,62 @@ std::unique_ptr<TFolderListing> TReadAheadPool::Take(TPlace& place, const TLocat
                                                      std::uint64_t tag,
                                                      const std::function<bool()>& stopAsked)
 {
-    if (FStop.load(std::memory_order_relaxed))
+    if (FStops.Raised()) {
+        place = {}; // a reader may still be on it: the walk must not look at what it fills
         return nullptr;
+    }
     if (++FTakes == KMeasureEvery)
         Measure();
     std::uint8_t state = Pending;
     if (place.FNode && !place.FNode->FState.compare_exchange_strong(state, Reading)) {
         // A reader has it.
         TNode& node = *place.FNode;
-        if (state == Reading && !WaitWhileRead(node, &stopAsked))
+        if (state == Reading && !WaitWhileRead(node, &stopAsked)) {
+            // Stopped while a reader is still on it: the walk must not look at what it fills.
+            place = {};
             return nullptr;
+        }
         Release(node);
+        Reserve(node);
         return std::move(node.FListing);
     }
-    // No reader has started on it, or it was not foreseen: read it here, from the walk's own
-    // open parent, as a node whose sub-folders are then read ahead.
-    TWalkKey key;
-    const int parentFd = locate(key);
-    if (!place.FNode)
-        place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    // No reader has started on it, or it was not foreseen: read it here, as a node whose
+    // sub-folders are then read ahead. A foreseen one has its parent held open for it, and its
+    // place in the walk; else both come from the walk.
+    int parentFd = -1;
+    if (place.FNode) {
+        const TNode& known = *place.FNode;
+        parentFd = known.FParent ? known.FParent->FFd.Get() : known.FParentFd;
+    }
+    if (parentFd == -1) {
+        TWalkKey key;
+        parentFd = locate(key);
+        if (!place.FNode)
+            place.FNode = std::make_shared<TNode>(nullptr, -1, name, std::move(key), device, tag);
+    }
     TNode& node = *place.FNode;
     const auto start = std::chrono::steady_clock::now();
     const bool listed = parentFd != -1 && Read(node, parentFd, name, FWalk);
     FWaitedNs += NanosecondsSince(start);
-    node.FState.store(listed ? Listed : Failed);
     TNodes dead;
     {
         std::lock_guard lock(FLock);
-        Replace(node, FWalk.FFresh, dead);
-        if (FSleeping > 0 && FCursor != nullptr)
-            FWork.notify_one();
+        Finish(node, listed, FWalk, dead);
+        if (FSleeping > 0 && FCursor != nullptr && HasRoom()) // a reader woken for no room
+            FWork.notify_one();                               // only sleeps again
     }
+    Reserve(node);
     return std::move(node.FListing);
+}
+
+void TReadAheadPool::Reserve(const TNode& node)
+{
+    // Its first sub-folder is the next folder the walk reaches: were a reader to start on it
+    // now, the walk would only wait for the read to change hands.
+    if (!node.FChildren.empty())
+        if (const std::shared_ptr<TNode>& first = node.FChildren.front().second;
+            first && first->FState.load(std::memory_order_relaxed) == Pending)
+            first->FReserved.store(true, std::memory_order_relaxed);
 }
 
 } // namespace platform

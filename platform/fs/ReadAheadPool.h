@@ -30,6 +30,10 @@ enum class TReadAheadVerdict : std::uint8_t
 // in it may hold its folder open), leaving most descriptors to the rest of the program; 0 when
 // the limit is too tight for any read-ahead.
 std::size_t DefaultReadAheadWindow(int readers);
+// The folders the readers may hold open at once for their sub-folders' reads: half the
+// process's descriptors less a reserve and one being read per reader. The walk keeps the
+// other half, one per level, as it would alone.
+std::size_t DefaultReadAheadDescriptors(int readers);
 
 // A mutex that spins a little before it sleeps: the pool's lock is held for a few stack
 // operations at a time, far shorter than a sleep and a wake-up, which on a busy machine can
@@ -73,14 +77,19 @@ public:
 struct TReadAheadOptions
 {
     int FReaders = 2;
-    std::size_t FWindow = 1024;                // folders being read or read and not yet taken
-    std::size_t FMemoryBudget = 64u << 20;     // bytes those listings may hold
-    bool FLookUpAllEntries = false;            // every entry, not only sub-folders
-    bool FSkipReadOnly = false;                // a read-only sub-folder is never entered
+    std::size_t FWindow = 1024;            // folders being read or read and not yet taken
+    std::size_t FMemoryBudget = 64u << 20; // bytes those listings may hold
+    bool FLookUpAllEntries = false;        // every entry, not only sub-folders
+    bool FSkipReadOnly = false;            // a read-only sub-folder is never entered
     // Without FLookUpAllEntries, the listings hold only folders by name (see TListingShape);
     // hidden entries are then counted apart when this is set.
     bool FHiddenQuiet = false;
     const TReadAheadFilter* FFilter = nullptr; // required; outlives the pool
+    // Folders held open for their sub-folders' reads, at most; past it a read lets its folder
+    // go and the walk reads its sub-folders itself.
+    std::size_t FDescriptors = 256;
+    // The job's stop, seen by every read as soon as the job is asked to stop; outlives the pool.
+    const std::atomic<bool>* FJobStop = nullptr;
 };
 
 // A folder's place in a depth-first walk: the index of its root, then the index of each entry
@@ -137,6 +146,7 @@ class TReadAheadPool
     {
         std::atomic<std::uint32_t> FUsers;
         TFileDescriptor FFd;
+        std::atomic<std::size_t>* FOpenCount; // the pool's count of folders held open
     };
     static void LetGo(TOpenFolder*& folder);
 
@@ -180,7 +190,8 @@ public:
     // Gives its listing: the one read ahead (waiting while a reader is on it), else one read here
     // and now, whose sub-folders are then read ahead; the folder is not left open in it. Null
     // when the folder cannot be listed this way or the pool has stopped: the walk then reads it
-    // as it would without the pool. `stopAsked` is polled while waiting.
+    // as it would without the pool; after a stop `place` is then emptied, since a reader may
+    // still be filling its node. `stopAsked` is polled while waiting.
     std::unique_ptr<TFolderListing> Take(TPlace& place, const TLocate& locate, const char* name,
                                          std::uint64_t device, std::uint64_t tag,
                                          const std::function<bool()>& stopAsked);
@@ -190,9 +201,15 @@ public:
     // threads: refilling them spares both sides the allocator's locks).
     void Leave(TPlace& place, std::unique_ptr<TFolderListing> listing);
 
-    // Stops the readers at once, waits for them and lets go of every pending folder. Take gives
-    // null from then on.
+    // Stops the readers at once and waits for them; Take gives null from then on. What they
+    // read stays in memory until Shutdown or the destructor, so a stop need not wait for it.
+    void Stop();
+    // Stops the readers and lets go of every pending folder.
     void Shutdown();
+
+    // The folders waiting to be read or being read, and whether they are in the walk's order;
+    // for tests. Once the walk has left every folder, none is.
+    std::size_t QueuedCount(bool& inOrder);
 
 private:
     enum TState : std::uint8_t
@@ -216,6 +233,7 @@ private:
         ~TNode();
 
         std::atomic<std::uint8_t> FState{Pending};
+        std::atomic<bool> FReserved{false}; // the walk reads it itself: readers pass it by
         // Under FLock: the node's links in the list of pending folders and folders being read,
         // and the list's hold on it.
         TNode* FPrev = nullptr;
@@ -255,13 +273,15 @@ private:
         TNodes FDead;                                        // the walk's: folders to free
     };
     bool Read(TNode& node, int parentFd, const char* name, TScratch& scratch);
+    // Under FLock: ends a read once its sub-folders (the scratch's FFresh) are in the list, so
+    // that whoever sees it listed finds them there; wakes the walk if it waits for it.
+    void Finish(TNode& node, bool listed, TScratch& scratch, TNodes& dead);
     TListingShape Shape() const;
-    // Ends a claimed node's read: publishes its state, wakes the walk if it waits for it.
-    void Finish(TNode& node, bool listed);
-    // The walk's: claims and reads the pending folder it reaches soonest, as a reader would;
-    // false when there is none or no room.
-    bool Help();
-    // The walk's: waits while a reader is on `node`, helping meanwhile; false when stopped.
+
+    // Keeps the first sub-folder of `node`, whose listing the walk takes or waits for, for the
+    // walk to read itself.
+    void Reserve(const TNode& node);
+    // The walk's: waits while a reader is on `node`; false when stopped.
     bool WaitWhileRead(const TNode& node, const std::function<bool()>* stopAsked);
     // The walk's: every few folders, fewer readers stay awake when it has waited little for
     // them, more when it has waited much.
@@ -303,12 +323,16 @@ private:
     std::int64_t FWaitedNs = 0;
     std::uint32_t FTakes = 0;
     std::chrono::steady_clock::time_point FMark;
-    std::atomic<bool> FWalkWaits{false}; // the walk sleeps for a read to end
-    std::atomic<bool> FStop{false};      // read by readers between batches of entries
+    std::atomic<bool> FWalkWaits{false};         // the walk sleeps for a read to end
+    std::atomic<const TNode*> FAwaited{nullptr}; // the read the walk waits for, spinning or not
+    std::atomic<bool> FStop{false};              // read by readers between batches of entries
+    TStopFlags FStops;                           // FStop and the job's
+    std::atomic<std::size_t> FOpenFolders{0};
     std::vector<std::thread> FReaders;
     TScratch FWalk; // for the reads the walk makes in Take, and the listings it has done with
     std::vector<std::unique_ptr<TFolderListing>> FSpare; // under FLock: for the readers to refill
     TNodes FDead;                                        // under FLock: for the readers to free
+    TNodes FLeftOver; // under FLock: what stopped reads had made, freed with the pool
 };
 
 } // namespace platform

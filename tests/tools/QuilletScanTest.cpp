@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -943,6 +947,61 @@ TEST(QuilletScan, InterruptEndsWithAPartialWellFormedList)
         EXPECT_FALSE(run.FErr.contains("partial"));
     }
     RecordProperty("interrupted", run.FExit == 130 ? "yes" : "no, finished first");
+}
+
+// Whether the main thread of `pid` sleeps in a write.
+bool BlockedInWrite(pid_t pid)
+{
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(syscall >> number) && number == SYS_write;
+}
+
+TEST(QuilletScan, AnInterruptWhileWritingEndsWithEveryRowWholeAndExit130)
+{
+    TTempTree tree;
+    // Rows enough to fill the pipe many times over, so that the signal finds it writing.
+    const std::string name(60, 'n');
+    for (int i = 0; i < 3000; ++i)
+        tree.Dir("w/" + name + std::to_string(i));
+    tree.File("w/keep");
+    const TRun full = RunScan({u"--raw"_s, tree.Root()});
+    ASSERT_EQ(full.FExit, 0) << full.FErr.toStdString();
+
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const std::string bin = QUILLET_SCAN_BIN;
+    const std::string root = tree.RootBytes();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execl(bin.c_str(), bin.c_str(), "--raw", root.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    // The rows come only once the scan is over, and the pipe is not read meanwhile: the main
+    // thread blocks in a write, and the signal goes to that thread, where it must not cut the
+    // write short.
+    int status = 0;
+    while (!BlockedInWrite(pid)) {
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "it ended before it wrote";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, SIGINT), 0);
+    QByteArray got;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof(buffer))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<qsizetype>(n));
+    }
+    ::close(out[0]);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the signal killed it";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(got, full.FOut); // every row, whole
 }
 
 } // namespace

@@ -101,4 +101,34 @@ TEST(ExclusionMatcher, RandomPatternsAndPathsAgreeWithTheSubstringRule)
     }
 }
 
+// A list of many megabytes: the automaton has at most a state per pattern byte (shared
+// prefixes share states), and still answers as the substring rule does.
+TEST(ExclusionMatcher, AListOfMegabytesBuildsInAStatePerByteAtMost)
+{
+    std::mt19937 rng(64);
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+    std::vector<std::string> sample; // a few of the patterns, to be found
+    while (bytes.size() < (8u << 20)) {
+        std::string p = "/NOWHERE/";
+        const int n = 4 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            p.push_back(static_cast<char>('A' + rng() % 26));
+        if (ends.size() % 50000 == 0)
+            sample.push_back(p);
+        bytes += p;
+        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+    const TExclusionMatcher matcher(bytes, ends);
+    EXPECT_LE(matcher.StateCount(), bytes.size() + 1);
+    for (const std::string& p : sample) {
+        std::string lower = p;
+        for (char& c : lower)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        EXPECT_TRUE(matcher.Matches("/home/u" + lower + "/x/")) << p;
+    }
+    EXPECT_FALSE(matcher.Matches("/home/user/Documents/"));
+    EXPECT_FALSE(matcher.Matches("/nowhere/1234/")); // every pattern goes on with a letter
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -324,6 +325,83 @@ TEST(ParallelScan, TheWalkNamesWhatItPassesOverWithOrWithoutReaders)
         EXPECT_EQ(h.Worker().FPassedOver[0].FError, 0);
         EXPECT_EQ(h.Worker().FFoldersRead.load(), 4); // the root, A, B and B/ok
         EXPECT_EQ(h.Worker().FEmptyFound.load(), 2);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A chain `levels` deep; each level holds ten empty folders, and the deepest a file, so that
+// every empty folder but no level of the chain is found.
+void DeepChain(TTempTree& t, int levels)
+{
+    t.Dir("c");
+    int fd = ::open(t.Bytes("c").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        for (int e = 0; e < 10; ++e)
+            ::mkdirat(fd, ("e" + std::to_string(e)).c_str(), 0755);
+        if (i + 1 == levels) {
+            ::close(::openat(fd, "f", O_CREAT | O_WRONLY, 0644));
+            break;
+        }
+        ::mkdirat(fd, "c", 0755);
+        const int next = ::openat(fd, "c", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+}
+
+TEST(ParallelScan, ADeepTreeUnderATightDescriptorLimitGivesTheSameResultAtEveryThreadCount)
+{
+    for (const int levels : {500, 700}) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        TTempTree tree;
+        DeepChain(tree, levels);
+        // The walk alone holds a folder open per level: 700 of 1024.
+        const TDescriptorLimit limit(1024);
+        ASSERT_TRUE(limit.Set());
+        const QStringList roots{tree.RootSlash()};
+        const TScanRecord alone = ScanWith(1, roots, {u"/WINDOWS/"_s}, TSkips{});
+        EXPECT_EQ(alone.FPaths.size(), 10 * levels);
+        for (const int threads : {2, 4, 8, 16}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            const TScanRecord ahead = ScanWith(threads, roots, {u"/WINDOWS/"_s}, TSkips{});
+            EXPECT_EQ(ahead.FPaths, alone.FPaths);
+            EXPECT_TRUE(ahead.FProgress == alone.FProgress);
+        }
+    }
+}
+
+TEST(ParallelScan, AStopAtAnyMomentKeepsWhatTheWalkFoundUpToThere)
+{
+    TTempTree tree;
+    RandomTree(tree, 2000, 13);
+    // Wide folders keep readers on a folder while the walk arrives at it and waits.
+    for (int w = 0; w < 6; ++w)
+        for (int i = 0; i < 400; ++i)
+            tree.Dir("d" + std::to_string(w * 300) + "/w/" + std::to_string(i));
+    const QStringList roots(4, tree.RootSlash());
+    const TScanRecord whole = ScanWith(1, roots, {u"/WINDOWS/"_s}, TSkips{});
+    ASSERT_FALSE(whole.FProgress.empty());
+    std::mt19937 rng(5);
+    for (int run = 0; run < 30; ++run) {
+        const auto target = static_cast<std::int32_t>(rng() % (whole.FProgress.back() + 1));
+        SCOPED_TRACE(testing::Message() << "stop at progress " << target);
+        TWorkerHarness h;
+        h.Worker().FScanThreads = 2 + run % 7;
+        h.Worker().FScanRoots = roots;
+        h.Worker().FExcludes = {u"/WINDOWS/"_s};
+        h.Worker().StartScan();
+        while (!h.Worker().FScanDone && h.Worker().FProgressPos < target)
+            std::this_thread::yield();
+        h.Worker().StopScan();
+        ASSERT_TRUE(WaitFor(h.Worker().FScanDone));
+        const QStringList found = h.Found();
+        ASSERT_LE(found.size(), whole.FPaths.size());
+        EXPECT_EQ(found, whole.FPaths.mid(0, found.size()));
     }
 }
 

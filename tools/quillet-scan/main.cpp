@@ -5,6 +5,7 @@
 #include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
 #include "platform/Terminal.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
@@ -85,8 +86,9 @@ int main(int argc, char* argv[])
                                      QStringLiteral("ENTRY"));
     const QCommandLineOption threads(
         QStringLiteral("threads"),
-        QStringLiteral("Read folders with N threads (1: one walk alone; default: one per "
-                       "hardware thread, or 1 on a rotational disk). The list is the same."),
+        QStringLiteral("Read folders with N threads (1: one walk alone; default: one fewer "
+                       "than the processors free to it, at most 8, or 1 on a spinning disk). "
+                       "The list is the same."),
         QStringLiteral("N"));
     parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
@@ -197,8 +199,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
         return KExitWriteFailed;
     }
+    // A Ctrl-C while the rows were written lets them end whole, and still says it came.
     if (interrupted)
         std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
+    else if (platform::InterruptRequested())
+        interrupted = true;
     // Last, so that a script finds the final counters on the last line.
     if (parser.isSet(progress))
         std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
