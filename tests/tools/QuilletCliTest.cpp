@@ -609,6 +609,34 @@ TEST(QuilletCli, ReadOnlyDataFolderRefusesEveryChange)
     EXPECT_EQ(FileBytes(ExclusionIni(f.FHome)), "/x\r\n");
 }
 
+// A store that cannot be rewritten (its disk is full, its lock still to be had): forget, and
+// restore once every folder is back, name the file and the reason and keep the point.
+TEST(QuilletCli, FailedEraseNamesTheFileAndTheReason)
+{
+    for (const char* command : {"forget", "restore"}) {
+        SCOPED_TRACE(command);
+        TConfigHome home;
+        TTempTree tree;
+        QDir().mkpath(home.DataFolder());
+        TMountGuard mount(QFile::encodeName(home.DataFolder()).toStdString(), "64k");
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why();
+        // The point that stays makes the rewritten file need room that is not there.
+        const QByteArray old =
+            "[kept]\r\nK0=/kept/K\r\n\r\n[old]\r\nA0=" + QFile::encodeName(tree.Path(u"Back"_s)) +
+            "\r\n\r\n";
+        PutFile(RestoreIni(home), old);
+        ASSERT_TRUE(mount.FillUp()) << mount.Why();
+
+        const TRun run = RunCli({QString::fromLatin1(command), u"1"_s});
+        EXPECT_EQ(run.FExit, 2) << Show(run);
+        const QString err = QString::fromLocal8Bit(run.FErr);
+        EXPECT_TRUE(err.contains(RestoreIni(home) + u": "_s)) << Show(run);
+        EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << Show(run);
+        EXPECT_EQ(FileBytes(RestoreIni(home)), old);
+    }
+}
+
 // A folder whose parent the user may not write cannot be removed: the delete says so, keeps
 // the point, and ends with 1.
 TEST(QuilletCli, FolderThatCannotBeRemovedEndsWithOne)
