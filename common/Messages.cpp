@@ -18,6 +18,7 @@ QString D_DeleteFailed;
 QString D_DeleteNone;
 QString D_ProgressOf;
 QString D_RestorePointFailed;
+QString D_RestorePointNotTrimmed;
 QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
@@ -69,6 +70,9 @@ const TMessage Messages[] = {
     {&D_ProgressOf, "D_ProgressOf", "of"},
     {&D_RestorePointFailed, "D_RestorePointFailed",
      "The restore point could not be saved, so no folder was deleted."},
+    {&D_RestorePointNotTrimmed, "D_RestorePointNotTrimmed",
+     "The folders that went are deleted, but the restore point could not be updated: it still "
+     "lists some folders that stayed."},
     {&D_RestoreFailed, "D_RestoreFailed",
      "Some folders could not be re-created; the restore point was kept."},
     {&D_ScanFolderNotHeld, "D_ScanFolderNotHeld",

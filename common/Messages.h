@@ -25,6 +25,7 @@ extern QString D_DeleteFailed;
 extern QString D_DeleteNone;
 extern QString D_ProgressOf;
 extern QString D_RestorePointFailed;
+extern QString D_RestorePointNotTrimmed;
 extern QString D_RestoreFailed;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;

@@ -118,8 +118,15 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     else
         note = D_DeleteFinish + QStringLiteral("\n\n") + D_DeleteFailed +
                QStringLiteral(" (%1)").arg(failedRows);
+    // A restore of such a point finds those folders in place; the user still hears of it.
+    if (!outcome.FPointTrimmed) {
+        note += QStringLiteral("\n\n") + D_RestorePointNotTrimmed;
+        if (!outcome.FPointError.isEmpty())
+            note += QStringLiteral("\n\n") + outcome.FPointError;
+    }
     Inform(this, windowTitle(), note,
-           failedRows == 0 ? QMessageBox::Information : QMessageBox::Warning);
+           failedRows == 0 && outcome.FPointTrimmed ? QMessageBox::Information
+                                                    : QMessageBox::Warning);
     SetDeleteLock(false);
 }
 
