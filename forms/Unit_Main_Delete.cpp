@@ -106,9 +106,10 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = tickedRows - removed;
-    QString line = NoticeLine(D_NoticeDeleted, removed);
+    QString line = NoticeLine(D_NoticeDeleted, D_NoticeDeletedOne, removed);
     if (failedRows > 0)
-        line += QStringLiteral("; ") + NoticeLine(D_NoticeNotDeleted, failedRows);
+        line += QStringLiteral("; ") +
+                NoticeLine(D_NoticeNotDeleted, D_NoticeNotDeletedOne, failedRows);
     notice.Finished(line);
     QString note;
     if (failedRows == 0)
