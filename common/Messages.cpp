@@ -18,16 +18,22 @@ QString D_DeleteFailed;
 QString D_DeleteNone;
 QString D_ProgressOf;
 QString D_RestorePointFailed;
+QString D_RestorePointNotTrimmed;
 QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
 QString D_ScanFolderMissing;
 QString D_HandOverBusy;
 QString D_NoticeScanFound;
+QString D_NoticeScanFoundOne;
 QString D_NoticeDeleted;
+QString D_NoticeDeletedOne;
 QString D_NoticeNotDeleted;
+QString D_NoticeNotDeletedOne;
 QString D_NoticeRestored;
+QString D_NoticeRestoredOne;
 QString D_NoticeNotRestored;
+QString D_NoticeNotRestoredOne;
 QString D_ScanRootSystem;
 QString D_ScanRootInSystem;
 QString D_ScanRootHome;
@@ -69,6 +75,9 @@ const TMessage Messages[] = {
     {&D_ProgressOf, "D_ProgressOf", "of"},
     {&D_RestorePointFailed, "D_RestorePointFailed",
      "The restore point could not be saved, so no folder was deleted."},
+    {&D_RestorePointNotTrimmed, "D_RestorePointNotTrimmed",
+     "The folders that went are deleted, but the restore point could not be updated: it still "
+     "lists some folders that stayed."},
     {&D_RestoreFailed, "D_RestoreFailed",
      "Some folders could not be re-created; the restore point was kept."},
     {&D_ScanFolderNotHeld, "D_ScanFolderNotHeld",
@@ -82,12 +91,18 @@ const TMessage Messages[] = {
     {&D_HandOverBusy, "D_HandOverBusy",
      "Quillet is busy, so this folder was not scanned. Try again when the current task has "
      "finished."},
-    // Notification lines at the end of a long job; %1 is a count.
+    // Notification lines at the end of a long job; %1 is a count. The ...One texts are for a
+    // count of 1.
     {&D_NoticeScanFound, "D_NoticeScanFound", "%1 empty folders found"},
+    {&D_NoticeScanFoundOne, "D_NoticeScanFoundOne", "%1 empty folder found"},
     {&D_NoticeDeleted, "D_NoticeDeleted", "Deleted %1 folders"},
+    {&D_NoticeDeletedOne, "D_NoticeDeletedOne", "Deleted %1 folder"},
     {&D_NoticeNotDeleted, "D_NoticeNotDeleted", "%1 could not be deleted"},
+    {&D_NoticeNotDeletedOne, "D_NoticeNotDeletedOne", "%1 could not be deleted"},
     {&D_NoticeRestored, "D_NoticeRestored", "Re-created %1 folders"},
+    {&D_NoticeRestoredOne, "D_NoticeRestoredOne", "Re-created %1 folder"},
     {&D_NoticeNotRestored, "D_NoticeNotRestored", "%1 could not be re-created"},
+    {&D_NoticeNotRestoredOne, "D_NoticeNotRestoredOne", "%1 could not be re-created"},
     {&D_ScanRootSystem, "D_ScanRootSystem",
      "This is one of the system's own folders. Nothing in it is ever reported or deleted, so "
      "the scan finds nothing here."},

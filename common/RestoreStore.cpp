@@ -258,9 +258,8 @@ bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* err
             *error = lock.Error();
         return false;
     }
-    if (TIniFile(path).EraseSection(name))
+    QString why;
+    if (TIniFile(path).EraseSection(name, &why))
         return true;
-    if (error != nullptr)
-        *error = QStringLiteral("the file cannot be rewritten");
-    return false;
+    return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
 }

@@ -59,3 +59,8 @@ QString NoticeLine(const QString& text, qint64 count)
 {
     return QString(text).replace(QStringLiteral("%1"), GroupedCount(count));
 }
+
+QString NoticeLine(const QString& text, const QString& one, qint64 count)
+{
+    return NoticeLine(count == 1 ? one : text, count);
+}

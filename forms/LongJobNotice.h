@@ -27,3 +27,5 @@ private:
 QString GroupedCount(qint64 count);
 // A notification text with its "%1" replaced by `count`; a translation without it stays as is.
 QString NoticeLine(const QString& text, qint64 count);
+// The same with `one` in place of `text` when the count is 1.
+QString NoticeLine(const QString& text, const QString& one, qint64 count);

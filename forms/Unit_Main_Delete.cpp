@@ -106,9 +106,10 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = tickedRows - removed;
-    QString line = NoticeLine(D_NoticeDeleted, removed);
+    QString line = NoticeLine(D_NoticeDeleted, D_NoticeDeletedOne, removed);
     if (failedRows > 0)
-        line += QStringLiteral("; ") + NoticeLine(D_NoticeNotDeleted, failedRows);
+        line += QStringLiteral("; ") +
+                NoticeLine(D_NoticeNotDeleted, D_NoticeNotDeletedOne, failedRows);
     notice.Finished(line);
     QString note;
     if (failedRows == 0)
@@ -118,8 +119,15 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     else
         note = D_DeleteFinish + QStringLiteral("\n\n") + D_DeleteFailed +
                QStringLiteral(" (%1)").arg(failedRows);
+    // A restore of such a point finds those folders in place; the user still hears of it.
+    if (!outcome.FPointTrimmed) {
+        note += QStringLiteral("\n\n") + D_RestorePointNotTrimmed;
+        if (!outcome.FPointError.isEmpty())
+            note += QStringLiteral("\n\n") + outcome.FPointError;
+    }
     Inform(this, windowTitle(), note,
-           failedRows == 0 ? QMessageBox::Information : QMessageBox::Warning);
+           failedRows == 0 && outcome.FPointTrimmed ? QMessageBox::Information
+                                                    : QMessageBox::Warning);
     SetDeleteLock(false);
 }
 

@@ -584,9 +584,11 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     if (end == TJobEnd::Finished && !FAbortRequested) {
         // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
         const qsizetype failed = worker->FRecreateFailed.size();
-        QString line = NoticeLine(D_NoticeRestored, worker->FRecreateList.size() - failed);
+        QString line = NoticeLine(D_NoticeRestored, D_NoticeRestoredOne,
+                                  worker->FRecreateList.size() - failed);
         if (failed > 0)
-            line += QStringLiteral("; ") + NoticeLine(D_NoticeNotRestored, failed);
+            line += QStringLiteral("; ") +
+                    NoticeLine(D_NoticeNotRestored, D_NoticeNotRestoredOne, failed);
         notice.Finished(line);
         if (failed > 0) {
             Inform(this, windowTitle(),

@@ -279,6 +279,7 @@ void TQuilletThread::DoRecreate()
     platform::TFolderMaker maker;
     platform::TFolderMaker look; // never creates: for the entries a stop left unreached
     int pausedMs = 0;
+    FRecreatePauses = 0;
     FRecreateFailed = EachEntry(
         FRecreateList,
         [&](qsizetype i) {
@@ -295,6 +296,7 @@ void TQuilletThread::DoRecreate()
                 pausedMs < KRecreatePauseBudgetMs) {
                 PauseUnlessTerminated(KRecreatePauseMs);
                 pausedMs += KRecreatePauseMs;
+                ++FRecreatePauses;
             }
         },
         [&](qsizetype i) {

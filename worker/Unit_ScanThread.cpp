@@ -41,6 +41,7 @@ void TQuilletThread::Initialize()
         list->clear();
     FFoundIds.clear();
     FDeleteIds.clear();
+    FRecreatePauses = 0;
     FFixedExclusion = TFixedExclusion::ForThisUser();
 }
 
@@ -96,8 +97,7 @@ void TQuilletThread::Wake()
 void TQuilletThread::IdleWait()
 {
     std::unique_lock lock(FWakeLock);
-    FWakeSignal.wait_for(lock, std::chrono::milliseconds(1000),
-                         [this] { return FWakePending || Terminated(); });
+    FWakeSignal.wait_for(lock, FIdleWaitLimit, [this] { return FWakePending || Terminated(); });
     FWakePending = false;
 }
 

@@ -9,6 +9,7 @@
 #include "worker/FixedExclusion.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,11 @@ public:
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;
+    // Written by the re-creation job before FRecreateDone: how many pauses it took.
+    int FRecreatePauses = 0;
+    // How long an idle wait lasts when no request wakes it. Tests lengthen it to show that a
+    // request wakes the thread; set before start().
+    std::chrono::milliseconds FIdleWaitLimit{1000};
     // When set, the thread object deletes itself (on its owner's thread) once Execute returns.
     std::atomic<bool> FreeOnTerminate{false};
 

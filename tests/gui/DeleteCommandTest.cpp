@@ -8,6 +8,7 @@
 #include "forms/Unit_Main.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerHarness.h"
 #include "worker/Unit_ScanThread.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -439,6 +441,42 @@ TEST_F(DeleteCommand, ALineTheStoreCannotKeepIsNamedInTheMessage)
         << FBoxes[1].FText.toStdString();
     EXPECT_TRUE(FBoxes[1].FText.contains(u"edit that line"_s));
     EXPECT_EQ(FileBytes(restore), edited);
+}
+
+// The data folder on a disk with room for the restore point and nothing more: the folders go,
+// the point cannot be trimmed to them afterwards, and the note says so with the reason.
+TEST_F(DeleteCommand, APointThatCannotBeTrimmedIsSaidInTheNote)
+{
+    TTempTree tree;
+    tree.Dir("A");
+    tree.Dir("B");
+    List(tree, {u"A"_s, u"B"_s});
+    tree.File("A/new.txt"); // A stays, so the point must be rewritten without it
+    Tick(u"A"_s);
+    Tick(u"B"_s);
+    const std::string data = QFile::encodeName(FHome.DataFolder()).toStdString();
+    TMountGuard mount(data, "64k");
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    ASSERT_TRUE(mount.FillUp()) << mount.Why();
+    // One page free: the point takes it, and its rewrite finds none.
+    const std::string filler = data + "/.filler";
+    const off_t pages = (QFileInfo(QString::fromStdString(filler)).size() + 4095) / 4096;
+    ASSERT_EQ(::truncate(filler.c_str(), (pages - 1) * 4096), 0);
+
+    FMain->dxBarButton_File_DeleteSelectedFolderClick();
+    EXPECT_FALSE(tree.Exists("B"));
+    EXPECT_TRUE(tree.IsFolder("A"));
+    EXPECT_EQ(Names(), QStringList{u"A"_s});
+    ASSERT_EQ(FBoxes.size(), 2u);
+    const QString restore = FHome.DataFolder() + u"/Restore.ini"_s;
+    EXPECT_TRUE(FBoxes[1].FText.startsWith(D_DeleteFinish + u"\n\n"_s + D_DeleteFailed))
+        << FBoxes[1].FText.toStdString();
+    EXPECT_TRUE(FBoxes[1].FText.contains(u"\n\n"_s + D_RestorePointNotTrimmed + u"\n\n"_s +
+                                         restore + u": "_s))
+        << FBoxes[1].FText.toStdString();
+    EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Warning);
+    EXPECT_EQ(RestorePoints(), (QList<QStringList>{{tree.Path(u"A"_s), tree.Path(u"B"_s)}}));
 }
 
 TEST_F(DeleteCommand, WithoutARestorePointNothingIsDeleted)

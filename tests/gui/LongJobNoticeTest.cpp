@@ -216,7 +216,7 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     restore->Button_Restroe_RestoreClick();
     ASSERT_TRUE(nextCall(3));
     EXPECT_EQ(recorder.FCalls[2].FBody.toStdString(),
-              "Re-created 1 folders; 1 could not be re-created");
+              "Re-created 1 folder; 1 could not be re-created");
     EXPECT_TRUE(three.IsFolder("a"));
     EXPECT_EQ(recorder.FCalls.size(), 3u);
 }
@@ -268,22 +268,37 @@ TEST_F(LongJobNotice, ABusWithoutANotificationServiceLogsNothing)
     EXPECT_EQ(TLogCapture::Lines().join(u'\n').toStdString(), "");
 }
 
+// The singular text is taken for a count of 1 only: not for 0, 11, 21 or 1 001.
 TEST(NoticeLineTest, CountsAreGroupedInThreesAndATextWithoutPlaceholderStays)
 {
     const struct
     {
         const char* FText;
+        const char* FOne;
         qint64 FCount;
         const char* FLine;
     } cases[] = {
-        {"%1 empty folders found", 0, "0 empty folders found"},
-        {"%1 empty folders found", 312, "312 empty folders found"},
-        {"Deleted %1 folders", 2040, "Deleted 2 040 folders"},
-        {"%1 Ordner gelöscht", 1234567, "1 234 567 Ordner gelöscht"},
-        {"Done", 5, "Done"},
+        {"%1 empty folders found", "%1 empty folder found", 0, "0 empty folders found"},
+        {"%1 empty folders found", "%1 empty folder found", 1, "1 empty folder found"},
+        {"%1 empty folders found", "%1 empty folder found", 312, "312 empty folders found"},
+        {"Re-created %1 folders", "Re-created %1 folder", 1, "Re-created 1 folder"},
+        {"Re-created %1 folders", "Re-created %1 folder", 11, "Re-created 11 folders"},
+        {"Deleted %1 folders", "Deleted %1 folder", 2040, "Deleted 2 040 folders"},
+        {"Deleted %1 folders", "Deleted %1 folder", 1001, "Deleted 1 001 folders"},
+        {"%1 konnten nicht gelöscht werden", "%1 konnte nicht gelöscht werden", 1,
+         "1 konnte nicht gelöscht werden"},
+        {"%1 Ordner gelöscht", "%1 Ordner gelöscht", 1234567, "1 234 567 Ordner gelöscht"},
+        {"Done", "Done", 5, "Done"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(NoticeLine(QString::fromUtf8(c.FText), c.FCount).toStdString(), c.FLine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FLine);
+        EXPECT_EQ(NoticeLine(QString::fromUtf8(c.FText), QString::fromUtf8(c.FOne), c.FCount)
+                      .toStdString(),
+                  c.FLine);
+        if (c.FCount != 1) { // with no singular given, the one text serves every count
+            EXPECT_EQ(NoticeLine(QString::fromUtf8(c.FText), c.FCount).toStdString(), c.FLine);
+        }
+    }
 }
 
 } // namespace

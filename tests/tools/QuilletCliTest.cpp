@@ -30,10 +30,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -108,21 +112,57 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
     return paths;
 }
 
-// Starts each shell script with quillet-cli as $0 and its output going to the same place in
-// `outputs` (thrown away where none is given); errors go to the test's own.
-std::vector<std::unique_ptr<QProcess>> StartCliLoops(const QStringList& scripts,
-                                                     const QStringList& outputs = {})
+// Each shell script run with quillet-cli as $0 and its output going to the same place in
+// `outputs` (thrown away where none is given), errors to the test's own; Finish waits for them
+// and checks that each ended with 0. Started by posix_spawn, not QProcess: Qt starts a child in
+// the parent's memory until its exec, and ThreadSanitizer then runs its after-fork steps on
+// this process's own state, so that it misses the synchronisation between the test's thread
+// and the worker from then on and reports races that are not there.
+class TCliLoops
 {
-    std::vector<std::unique_ptr<QProcess>> processes;
-    for (qsizetype i = 0; i < scripts.size(); ++i) {
-        auto& p = processes.emplace_back(std::make_unique<QProcess>());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->setStandardOutputFile(outputs.value(i, QProcess::nullDevice()));
-        p->start(u"sh"_s, {u"-c"_s, scripts[i], CliBinary()});
-        EXPECT_TRUE(p->waitForStarted(30000)) << scripts[i].toStdString();
+public:
+    explicit TCliLoops(const QStringList& scripts, const QStringList& outputs = {})
+    {
+        const std::string cli = QFile::encodeName(CliBinary()).toStdString();
+        for (qsizetype i = 0; i < scripts.size(); ++i) {
+            const std::string script = scripts[i].toLocal8Bit().toStdString();
+            const std::string output =
+                QFile::encodeName(outputs.value(i, QProcess::nullDevice())).toStdString();
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const char* argv[] = {"sh", "-c", script.c_str(), cli.c_str(), nullptr};
+            pid_t pid = -1;
+            const int error = ::posix_spawnp(&pid, "sh", &actions, nullptr,
+                                             const_cast<char* const*>(argv), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            EXPECT_EQ(error, 0) << script << ": " << std::strerror(error);
+            if (error == 0)
+                FPids.push_back(pid);
+        }
     }
-    return processes;
-}
+    // A test that ends early ends its loops too.
+    ~TCliLoops()
+    {
+        for (const pid_t pid : FPids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    void Finish()
+    {
+        for (const pid_t pid : FPids) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid) << std::strerror(errno);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        FPids.clear();
+    }
+
+private:
+    std::vector<pid_t> FPids;
+};
 
 // As the scan wizard and the delete command run it: a scan of `root`, its one row, its
 // deletion with the real clock.
@@ -569,6 +609,34 @@ TEST(QuilletCli, ReadOnlyDataFolderRefusesEveryChange)
     EXPECT_EQ(FileBytes(ExclusionIni(f.FHome)), "/x\r\n");
 }
 
+// A store that cannot be rewritten (its disk is full, its lock still to be had): forget, and
+// restore once every folder is back, name the file and the reason and keep the point.
+TEST(QuilletCli, FailedEraseNamesTheFileAndTheReason)
+{
+    for (const char* command : {"forget", "restore"}) {
+        SCOPED_TRACE(command);
+        TConfigHome home;
+        TTempTree tree;
+        QDir().mkpath(home.DataFolder());
+        TMountGuard mount(QFile::encodeName(home.DataFolder()).toStdString(), "64k");
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why();
+        // The point that stays makes the rewritten file need room that is not there.
+        const QByteArray old =
+            "[kept]\r\nK0=/kept/K\r\n\r\n[old]\r\nA0=" + QFile::encodeName(tree.Path(u"Back"_s)) +
+            "\r\n\r\n";
+        PutFile(RestoreIni(home), old);
+        ASSERT_TRUE(mount.FillUp()) << mount.Why();
+
+        const TRun run = RunCli({QString::fromLatin1(command), u"1"_s});
+        EXPECT_EQ(run.FExit, 2) << Show(run);
+        const QString err = QString::fromLocal8Bit(run.FErr);
+        EXPECT_TRUE(err.contains(RestoreIni(home) + u": "_s)) << Show(run);
+        EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << Show(run);
+        EXPECT_EQ(FileBytes(RestoreIni(home)), old);
+    }
+}
+
 // A folder whose parent the user may not write cannot be removed: the delete says so, keeps
 // the point, and ends with 1.
 TEST(QuilletCli, FolderThatCannotBeRemovedEndsWithOne)
@@ -930,7 +998,7 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         loop.arg(u"delete --yes '%1'/cli$i"_s.arg(root)),
         loop.arg(u"forget \"seed $i\""_s),
     };
-    const auto processes = StartCliLoops(children);
+    TCliLoops loops(children);
 
     const TAppFrame frame;
     TQuilletThread worker;
@@ -942,10 +1010,7 @@ TEST(QuilletCli, ConcurrentWritersLoseNoRestorePointOrExclusionEntry)
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
         UpdateExclusionList(frame, [i](QStringList& list) { list.append(u"/prog/%1"_s.arg(i)); });
     }
-    for (const auto& p : processes) {
-        ASSERT_TRUE(p->waitForFinished(300000));
-        EXPECT_EQ(p->exitCode(), 0);
-    }
+    loops.Finish();
 
     QStringList exclusions;
     LoadExclusionList(frame, exclusions);
@@ -977,7 +1042,7 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     const QString root = tree.Root();
     const QString forgotten = home.Path() + u"/forgotten.txt"_s;
     const QString loop = u"for i in $(seq 0 %1); do \"$0\" %2; done"_s.arg(KRounds - 1);
-    const auto processes = StartCliLoops(
+    TCliLoops loops(
         {loop.arg(u"delete --yes '%1'/cli$i || exit 1"_s.arg(root)), loop.arg(u"forget 1"_s)},
         {QProcess::nullDevice(), forgotten});
     const TAppFrame frame;
@@ -989,10 +1054,7 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
             DeleteAsTheProgramDoes(worker, frame, tree.Path(u"prog%1/"_s.arg(i)));
         ASSERT_TRUE(outcome.FPointWritten && outcome.FFailed.isEmpty()) << i;
     }
-    for (const auto& p : processes) {
-        ASSERT_TRUE(p->waitForFinished(300000));
-        EXPECT_EQ(p->exitCode(), 0);
-    }
+    loops.Finish();
 
     const qsizetype erased = FileBytes(forgotten).count("restore point erased: ");
     const QList<TRestorePoint> points = ReadRestorePoints(RestoreIni(home));

@@ -920,31 +920,47 @@ TEST(Recreation, EachCreatedFolderIsFollowedByAPause)
     ASSERT_TRUE(h.Recreate(Absolute(tree, {"M1", "M2/N", "M3"}, false)));
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_EQ(h.Worker().FRecreatePauses, 3);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300)); // the pauses are real ones
     for (const char* folder : {"M1", "M2/N", "M3"})
         EXPECT_TRUE(tree.IsFolder(folder)) << folder;
 }
 
 // The folders below a ticked folder come back with it: only the ticked one is followed by a
-// pause (forty pauses would take four seconds).
+// pause. Past one second of pauses in all, none follow; a folder that was there takes none.
 TEST(Recreation, FoldersBelowAnEntryGetNoPauseOfTheirOwn)
 {
-    TTempTree tree;
-    TNames entries;
-    for (const char* top : {"A", "B"}) {
-        entries.push_back(top);
-        for (int i = 0; i < 20; ++i)
-            entries.push_back(std::string(top) + "/sub" + std::to_string(i));
+    const struct
+    {
+        const char* FName;
+        int FTops;
+        int FBelow;
+        int FExisting; // of the tops, made before the job
+        int FPauses;
+    } cases[] = {
+        {"TwoTreesOfTwenty", 2, 20, 0, 2},
+        {"FifteenTrees", 15, 1, 0, 10},
+        {"ExistingTopsTakeNone", 4, 2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        TNames entries;
+        for (int t = 0; t < c.FTops; ++t) {
+            const std::string top = "T" + std::to_string(t);
+            if (t < c.FExisting)
+                tree.Dir(top);
+            entries.push_back(top);
+            for (int i = 0; i < c.FBelow; ++i)
+                entries.push_back(top + "/sub" + std::to_string(i));
+        }
+        TWorkerHarness h;
+        ASSERT_TRUE(h.Recreate(Absolute(tree, entries, true)));
+        EXPECT_EQ(h.Worker().FRecreatePauses, c.FPauses);
+        for (const std::string& entry : entries)
+            EXPECT_TRUE(tree.IsFolder(entry)) << entry;
+        EXPECT_TRUE(h.Worker().FRecreateFailed.isEmpty());
     }
-    TWorkerHarness h;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(h.Recreate(Absolute(tree, entries, true)));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(200));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
-    for (const std::string& entry : entries)
-        EXPECT_TRUE(tree.IsFolder(entry)) << entry;
-    EXPECT_TRUE(h.Worker().FRecreateFailed.isEmpty());
 }
 
 TEST(Recreation, StopTakesEffectBetweenEntries)

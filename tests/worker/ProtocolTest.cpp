@@ -48,29 +48,29 @@ TEST(WorkerProtocol, InitializeSetsTheStartValues)
     EXPECT_TRUE(w.FSkipHidden);
 }
 
-TEST(WorkerProtocol, ARequestReadsZeroOfHundredUntilPickedUpThenRunsPromptly)
+// The idle wait is made far longer than any test: a request that did not wake the thread would
+// be picked up only when it runs out, and the waits below would give up first.
+TEST(WorkerProtocol, ARequestReadsZeroOfHundredUntilPickedUpThenWakesTheThread)
 {
     TTempTree tree;
     tree.Dir("A");
     TQuilletThread w;
     w.Initialize();
+    w.FIdleWaitLimit = std::chrono::hours(24);
     w.FScanRoots = {tree.RootSlash()};
     w.StartScan();
     EXPECT_FALSE(w.FScanDone);
     EXPECT_EQ(w.FProgressPos, 0);
     EXPECT_EQ(w.FProgressMax, 100);
-    const auto started = Clock::now();
     w.start();
-    ASSERT_TRUE(WaitFor(w.FScanDone, std::chrono::seconds(5)));
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+    ASSERT_TRUE(WaitFor(w.FScanDone));
     EXPECT_EQ(w.FFoundPaths.size(), 2);
 
-    // A worker that has gone idle wakes for a new request instead of sleeping out its second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const auto again = Clock::now();
+    // Time to reach the idle wait; the request must end it whether it has or not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     w.StartScan();
-    ASSERT_TRUE(WaitFor(w.FScanDone, std::chrono::seconds(5)));
-    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(900));
+    ASSERT_TRUE(WaitFor(w.FScanDone));
+    EXPECT_EQ(w.FFoundPaths.size(), 2);
 }
 
 TEST(WorkerProtocol, AnyStopOperationStopsTheRunningJob)
