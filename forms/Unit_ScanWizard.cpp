@@ -552,6 +552,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         }
         return;
     }
-    notice.Finished(NoticeLine(D_NoticeScanFound, main->FListModel->rowCount()));
+    notice.Finished(
+        NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, main->FListModel->rowCount()));
     accept();
 }
