@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
@@ -154,6 +155,9 @@ void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list)
     const QPoint rowsOrigin =
         list->viewport()->mapToGlobal(QPoint(RowIndicatorLeft(list, header), 0));
     const int left = parent != nullptr ? parent->mapFromGlobal(rowsOrigin).x() : rowsOrigin.x();
+    // A header lower than the style's box would clip it.
+    if (header->height() < box->height())
+        header->setMinimumHeight(box->height());
     // Integer division truncates toward zero, also for a box taller than the header.
     box->move(left, headerTop.y() + (header->height() - box->height()) / 2);
     // By name: the follower has no meta-object of its own to be found by type.
@@ -175,4 +179,23 @@ QTreeView* NewReportList(QWidget* parent, const char* name, QAbstractItemModel* 
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
     return list;
+}
+
+QString CheckAllRoom(const QCheckBox* box, QAbstractItemView* list, int least)
+{
+    QString room(std::max(least, 0), u' ');
+    QHeaderView* header = ColumnHeader(list);
+    if (box == nullptr || header == nullptr)
+        return room;
+    const QFontMetrics metrics(header->font());
+    const int blank = std::max(1, metrics.horizontalAdvance(u' '));
+    // The title's text starts a header margin into its section; the box ends where the rows'
+    // tick boxes do, plus its own width and a small gap.
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int boxLeft = RowIndicatorLeft(list, header) - header->sectionViewportPosition(0);
+    const int boxWidth = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+    const int needed = boxLeft + boxWidth + 2 - margin;
+    while (room.size() * blank < needed)
+        room += u' ';
+    return room;
 }

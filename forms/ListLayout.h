@@ -6,6 +6,7 @@
 class QAbstractItemModel;
 class QAbstractItemView;
 class QCheckBox;
+class QString;
 class QTreeView;
 class QWidget;
 
@@ -41,3 +42,8 @@ void StretchColumn(QAbstractItemView* list, int k);
 // column header, lined up with the rows' tick boxes, in the coordinates of the box's parent.
 // From then on the box follows the header whenever the header is resized or moved.
 void PlaceCheckAllBox(QCheckBox* box, QAbstractItemView* list);
+
+// The blanks that start the first column's title so that its text clears the check-all box
+// placed by PlaceCheckAllBox: `least` blanks, or more where the style's box is wider than they
+// are (some dark styles draw a large indicator that would cover the first letters).
+QString CheckAllRoom(const QCheckBox* box, QAbstractItemView* list, int least);

@@ -5,8 +5,8 @@
 #include "common/ExclusionStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
-#include "common/gui/LanguageCatalogue.h"
 #include "common/ScanResultRows.h"
+#include "common/gui/LanguageCatalogue.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/ImageLists.h"
 #include "controls/Skin.h"
@@ -38,7 +38,7 @@ namespace {
 
 constexpr int KClientWidth = 745;
 constexpr int KClientHeight = 512;
-const QString KBlanks = QStringLiteral("     "); // room for the check-all box
+constexpr int KBlanks = 5; // room for the check-all box, at least
 
 } // namespace
 
@@ -137,9 +137,10 @@ void TQuillet_FormMain::FormShow()
     LoadMessages(*Language);
     InstallLanguageCatalogues(*Language);
     TranslateForm(*Language, this);
-    FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal,
-                              KBlanks + Label_Listview_Caption->text(), Qt::DisplayRole);
     PlaceCheckAllBox(CheckBox_CheckAll, ListView_Main);
+    FCheckAllRoom = CheckAllRoom(CheckBox_CheckAll, ListView_Main, KBlanks);
+    FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal,
+                              FCheckAllRoom + Label_Listview_Caption->text(), Qt::DisplayRole);
 }
 
 void TQuillet_FormMain::FormActivate()
@@ -254,7 +255,7 @@ void TQuillet_FormMain::dxBarButton_File_ExitClick()
 
 void TQuillet_FormMain::UpdateListCaption()
 {
-    QString title = KBlanks + Label_Listview_Caption->text();
+    QString title = FCheckAllRoom + Label_Listview_Caption->text();
     if (FListModel->rowCount() > 0)
         title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount()) + u')';
     FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal, title, Qt::DisplayRole);

@@ -160,6 +160,8 @@ private:
     bool FShown = false;
     bool FActivated = false;
     bool FClosed = false;
+    // The blanks before the first column's title that clear the check-all box.
+    QString FCheckAllRoom = QStringLiteral("     ");
 };
 
 // Lets the second starts that `instance` hears from reach `main`: each brings it to the front,

@@ -10,7 +10,7 @@ if [ ${#packages[@]} -eq 0 ]; then
     packages=(cmake ninja-build g++ qt6-base-dev libqt6svg6 libgtest-dev libgmock-dev
               xvfb xauth util-linux openbox x11-utils xdotool
               dpkg-dev desktop-file-utils appstream man-db strace qt6-translations-l10n lintian
-              weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra xdg-utils dbus
+              weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra adwaita-qt6 xdg-utils dbus
               dbus-daemon)
 fi
 

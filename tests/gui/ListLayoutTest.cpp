@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ListLayout.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -9,6 +10,8 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -277,6 +280,40 @@ TEST_F(ListLayoutTest, CheckAllBoxSitsCentredOverTheHeader)
         EXPECT_EQ(box.size(), indicator);
         EXPECT_EQ(box.y(), headerTop + (header->height() - indicator.height()) / 2);
     }
+}
+
+// Some styles draw a tick box larger than five blanks (Adwaita-Dark: 22 pixels): the title's
+// first letter must still start to the right of the box, and the header must hold it whole.
+TEST_F(ListLayoutTest, TheFirstTitleClearsTheCheckAllBoxInEveryStyle)
+{
+    const QString before = QApplication::style()->name();
+    for (const char* name : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark"}) {
+        if (!QStyleFactory::keys().contains(QLatin1String(name), Qt::CaseInsensitive))
+            continue; // not installed here
+        SCOPED_TRACE(name);
+        QApplication::setStyle(QLatin1String(name));
+        Settle();
+        QCheckBox box(&FHost);
+        PlaceCheckAllBox(&box, FList);
+        const QString title = CheckAllRoom(&box, FList, 5) + QStringLiteral("Folder Name");
+        EXPECT_TRUE(title.startsWith(QStringLiteral("     ")));
+        Settle();
+        QHeaderView* header = FList->header();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect =
+            QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height());
+        option.text = title;
+        const QRect label =
+            header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+        const int firstLetter =
+            label.left() + header->fontMetrics().horizontalAdvance(title.left(title.indexOf(u'F')));
+        const QRect boxInHeader(header->mapFrom(&FHost, box.pos()), box.size());
+        EXPECT_LT(boxInHeader.right(), firstLetter);
+        EXPECT_GE(boxInHeader.top(), 0);
+        EXPECT_LE(boxInHeader.bottom(), header->height() - 1);
+    }
+    QApplication::setStyle(before);
 }
 
 } // namespace
