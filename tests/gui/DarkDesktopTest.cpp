@@ -5,7 +5,7 @@
 // palette's darkness instead of a fixed light blue.
 #include "controls/Contrast.h"
 
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,15 +107,9 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     TXSession x;
     if (const QString why = x.StartForTest(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-    ASSERT_TRUE(runtime.isValid() && config.isValid());
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = x.Env();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    TProgramHomes homes;
+    ASSERT_TRUE(homes.Ready());
+    QProcessEnvironment env = ProgramEnv(x, homes);
     env.remove(u"QT_QPA_PLATFORMTHEME"_s);
     env.remove(u"GTK_THEME"_s);
     env.remove(u"QT_STYLE_OVERRIDE"_s);
@@ -124,8 +118,8 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     if (*c.FGtk != '\0')
         env.insert(u"GTK_THEME"_s, QString::fromLatin1(c.FGtk));
     if (*c.FScheme != '\0') {
-        ASSERT_TRUE(QDir().mkpath(config.path() + u"/qt6ct"_s));
-        QFile settings(config.path() + u"/qt6ct/qt6ct.conf"_s);
+        ASSERT_TRUE(QDir().mkpath(homes.FConfig.path() + u"/qt6ct"_s));
+        QFile settings(homes.FConfig.path() + u"/qt6ct/qt6ct.conf"_s);
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
         settings.write("[Appearance]\ncustom_palette=true\ncolor_scheme_path=");
         settings.write(c.FScheme);

@@ -2,7 +2,7 @@
 // The built program started as a desktop starts it: without any display it says so in one line
 // and exits 1; under Wayland (weston's headless back end) it starts, and a second start hands
 // over to it and leaves.
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,14 +24,10 @@ class DesktopStart : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRuntime.isValid() && FConfig.isValid());
-        ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        FEnv = QProcessEnvironment::systemEnvironment();
+        ASSERT_TRUE(FHomes.Ready());
+        FEnv = FHomes.Env(QProcessEnvironment::systemEnvironment());
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
             FEnv.remove(name);
-        FEnv.insert(u"XDG_RUNTIME_DIR"_s, FRuntime.path());
-        FEnv.insert(u"XDG_CONFIG_HOME"_s, FConfig.path());
     }
 
     std::unique_ptr<TChild> Start(const QProcessEnvironment& env,
@@ -40,8 +36,7 @@ protected:
         return std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), arguments, env);
     }
 
-    QTemporaryDir FRuntime;
-    QTemporaryDir FConfig;
+    TProgramHomes FHomes;
     QProcessEnvironment FEnv;
 };
 
@@ -126,7 +121,7 @@ TEST_F(DesktopStart, UnderWaylandItStartsAndASecondStartHandsOver)
         if (c.FNamePlatform)
             env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
         auto first = Start(env);
-        const QString socket = FRuntime.path() + u"/TQuillet_FormMain"_s;
+        const QString socket = FHomes.FRuntime.path() + u"/TQuillet_FormMain"_s;
         ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(socket) || !first->Running(); }));
         ASSERT_TRUE(first->Running()) << first->Output().toStdString();
 

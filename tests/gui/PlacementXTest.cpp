@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the program's windows open under a real window manager (Xvfb with openbox, 1280 by
 // 1024): centred by their frames, and on the screen even when scaled larger than it.
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,25 +61,19 @@ TEST_P(PlacementX, WindowsOpenCentredByTheirFramesAndOnTheScreen)
     auto x = std::make_unique<TXSession>();
     if (const QString why = x->StartForTest(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir runtime;
-    QTemporaryDir config;
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = x->Env();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    TProgramHomes homes;
+    ASSERT_TRUE(homes.Ready());
+    QProcessEnvironment env = ProgramEnv(*x, homes);
     env.insert(u"QT_SCALE_FACTOR"_s, QString::fromLatin1(GetParam().FFactor));
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
     TChild program(QString::fromUtf8(QUILLET_BIN), {}, env);
 
     // The first activation opens the scan wizard over the main window.
-    quint64 main = 0;
-    quint64 wizard = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        main = x->MainWindow(program.Pid());
-        wizard = main != 0 ? x->DialogOf(program.Pid(), main, u"Corvana Quillet"_s) : 0;
-        return wizard != 0 && !Frame(*x, main).isEmpty() && !Frame(*x, wizard).isEmpty();
-    })) << program.Output().toStdString();
+    const TFirstWindows first = WaitForWizard(*x, program.Pid(), [&](quint64 main, quint64 wizard) {
+        return !Frame(*x, main).isEmpty() && !Frame(*x, wizard).isEmpty();
+    });
+    ASSERT_NE(first.FWizard, 0u) << program.Output().toStdString();
+    const quint64 main = first.FMain;
+    const quint64 wizard = first.FWizard;
 
     const bool fits = QString::fromLatin1(GetParam().FFactor) == u"1"_s;
     QRect mainFrame;

@@ -3,7 +3,7 @@
 // the running copy and leaves; the running copy's socket answers only the show-instance
 // message; a killed copy leaves nothing in the way. Under Xvfb with a window manager, the
 // running copy's main window comes back from minimised and from behind another window.
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -102,20 +102,16 @@ class SingleInstanceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRuntime.isValid() && FConfig.isValid());
-        ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        FEnv = QProcessEnvironment::systemEnvironment();
+        ASSERT_TRUE(FHomes.Ready());
+        FEnv = FHomes.Env(QProcessEnvironment::systemEnvironment());
         FEnv.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        FEnv.insert(u"XDG_RUNTIME_DIR"_s, FRuntime.path());
-        FEnv.insert(u"XDG_CONFIG_HOME"_s, FConfig.path());
     }
 
-    QString SocketPath() const { return FRuntime.path() + u'/' + KSocketName; }
-    QString LockPath() const { return FRuntime.path() + u'/' + KLockName; }
+    QString SocketPath() const { return FHomes.FRuntime.path() + u'/' + KSocketName; }
+    QString LockPath() const { return FHomes.FRuntime.path() + u'/' + KLockName; }
     QStringList RuntimeEntryList() const
     {
-        return QDir(FRuntime.path())
+        return QDir(FHomes.FRuntime.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDir::Name);
     }
@@ -141,8 +137,7 @@ protected:
         return copy;
     }
 
-    QTemporaryDir FRuntime;
-    QTemporaryDir FConfig;
+    TProgramHomes FHomes;
     QProcessEnvironment FEnv;
 };
 
@@ -156,7 +151,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsOverToTheRunningCopyAndLeaves)
     const auto othersMay = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_FALSE(QFileInfo(SocketPath()).permissions() & othersMay);
-    EXPECT_FALSE(QFileInfo(FRuntime.path()).permissions() & othersMay);
+    EXPECT_FALSE(QFileInfo(FHomes.FRuntime.path()).permissions() & othersMay);
     EXPECT_EQ(ShowInstanceCount(*first), 0);
 
     for (int start = 1; start <= 2; ++start) {
@@ -293,7 +288,7 @@ TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
 TEST_F(SingleInstanceTest, NoRuntimeFolderStillStarts)
 {
     // Neither the variable nor Qt's fallback under the temp folder can be a folder.
-    const QString notAFolder = FConfig.path() + u"/not-a-folder"_s;
+    const QString notAFolder = FHomes.FConfig.path() + u"/not-a-folder"_s;
     QFile file(notAFolder);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -311,7 +306,7 @@ TEST_F(SingleInstanceTest, NoRuntimeFolderStillStarts)
 // would be read without end) leave a program that starts and answers.
 TEST_F(SingleInstanceTest, OddStoreFilesDoNotStopTheStart)
 {
-    const QString suite = FConfig.path() + u"/Corvana/Brightwell V6"_s;
+    const QString suite = FHomes.FConfig.path() + u"/Corvana/Brightwell V6"_s;
     ASSERT_TRUE(QDir().mkpath(suite + u"/Quillet"_s));
     for (const QString& fifo : {suite + u"/Quillet/Exclusion.ini"_s, suite + u"/Main.ini"_s})
         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -477,7 +472,7 @@ TEST_F(SingleInstanceTest, RunningCopyRefusesAnotherUserEvenThroughAnOpenSocket)
     auto copy = StartRunningCopy();
     ASSERT_TRUE(copy->Running());
     // As if the folder's and the socket's modes had been widened by mistake.
-    ASSERT_EQ(::chmod(QFile::encodeName(FRuntime.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(FHomes.FRuntime.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(SocketPath()).constData(), 0777), 0);
     EXPECT_EQ(ExchangeAsNobody(SocketPath()), 0);
     EXPECT_EQ(ShowInstanceCount(*copy), 0);

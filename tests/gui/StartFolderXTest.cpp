@@ -4,7 +4,7 @@
 // running copy scan it; the list then holds that folder's empty folders, as deleting every
 // row shows on disk. Screenshots of each step are saved under the build folder
 // (screenshots/start-on-folder).
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
@@ -27,13 +27,8 @@ protected:
     {
         if (const QString why = FX.StartForTest(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        ASSERT_TRUE(FRuntime.isValid() && FConfig.isValid() && FScratch.isValid());
-        ASSERT_TRUE(QFile::setPermissions(FRuntime.path(),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        FEnv = FX.Env();
-        FEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        FEnv.insert(u"XDG_RUNTIME_DIR"_s, FRuntime.path());
-        FEnv.insert(u"XDG_CONFIG_HOME"_s, FConfig.path());
+        ASSERT_TRUE(FHomes.Ready() && FScratch.isValid());
+        FEnv = ProgramEnv(FX, FHomes);
         FShots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/start-on-folder"_s;
         QDir(FShots).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(FShots));
@@ -82,8 +77,7 @@ protected:
     }
 
     TXSession FX;
-    QTemporaryDir FRuntime;
-    QTemporaryDir FConfig;
+    TProgramHomes FHomes;
     QTemporaryDir FScratch;
     QProcessEnvironment FEnv;
     QString FShots;
@@ -98,11 +92,12 @@ TEST_F(StartFolderX, AMissingFolderIsRefusedAndASecondStartsFolderIsScanned)
     const QString missing = tree.Path(u"Nowhere"_s);
 
     auto first = Start(missing);
-    quint64 main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (main = FX.MainWindow(first->Pid())) != 0; }))
-        << first->Output().toStdString();
-    ASSERT_TRUE(WaitFor([&] { return FX.DialogOf(first->Pid(), main, u"^Corvana Quillet$"_s); }));
-    const quint64 wizard = FX.DialogOf(first->Pid(), main, u"^Corvana Quillet$"_s);
+    // Not waited for active: the refusal over it may take the focus first.
+    const TFirstWindows windows =
+        WaitForWizard(FX, first->Pid(), [](quint64, quint64) { return true; });
+    ASSERT_NE(windows.FWizard, 0u) << first->Output().toStdString();
+    const quint64 main = windows.FMain;
+    const quint64 wizard = windows.FWizard;
     const quint64 why = AwaitDialog(first->Pid(), wizard, u"Corvana Quillet"_s);
     ASSERT_NE(why, 0u) << first->Output().toStdString();
     Shot("01-missing-folder-refused");

@@ -6,6 +6,7 @@
 #include "forms/Unit_Main.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/gui/ProgramHomes.h"
 #include "tests/gui/XSession.h"
 
 #include <QDir>
@@ -57,24 +58,12 @@ TEST_F(ToolBarHover, TheExclusionDropDownIsNotLeftLitAfterItsDialog)
     TXSession x;
     if (const QString why = x.StartForTest(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir runtime;
-    QTemporaryDir config;
+    TProgramHomes homes;
     QTemporaryDir scratch;
-    ASSERT_TRUE(runtime.isValid() && config.isValid() && scratch.isValid());
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = x.Env();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
-    TChild program(QString::fromUtf8(QUILLET_BIN), {}, env);
-    quint64 main = 0;
-    quint64 wizard = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        main = x.MainWindow(program.Pid());
-        wizard = main != 0 ? x.DialogOf(program.Pid(), main, u"^Corvana Quillet$"_s) : 0;
-        return wizard != 0 && x.ActiveWindow() == wizard;
-    })) << program.Output().toStdString();
+    ASSERT_TRUE(homes.Ready() && scratch.isValid());
+    TChild program(QString::fromUtf8(QUILLET_BIN), {}, ProgramEnv(x, homes));
+    const quint64 main = WaitForWizard(x, program.Pid()).FMain;
+    ASSERT_NE(main, 0u) << program.Output().toStdString();
     x.Keys({u"Escape"_s});
     ASSERT_TRUE(WaitFor([&] { return x.ActiveWindow() == main; }));
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The built program at twice the scale on a small screen (Xvfb, 1600 by 1000 pixels): the main
 // window and the scan wizard open whole on the screen, status bar included.
-#include "tests/gui/XSession.h"
+#include "tests/gui/ProgramHomes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,26 +20,19 @@ TEST(WindowFit, AtScaleTwoOnASmallScreenEveryWindowOpensWholeOnIt)
     x.SetScreen(u"1600x1000x24"_s);
     if (const QString why = x.StartForTest(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
-    QTemporaryDir runtime;
-    QTemporaryDir config;
+    TProgramHomes homes;
     QTemporaryDir scratch;
-    ASSERT_TRUE(runtime.isValid() && config.isValid() && scratch.isValid());
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = x.Env();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    ASSERT_TRUE(homes.Ready() && scratch.isValid());
+    QProcessEnvironment env = ProgramEnv(x, homes);
     env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, config.path());
     TChild program(QString::fromUtf8(QUILLET_BIN), {}, env);
 
-    quint64 main = 0;
-    quint64 wizard = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        main = x.MainWindow(program.Pid());
-        wizard = main != 0 ? x.DialogOf(program.Pid(), main, u"^Corvana Quillet$"_s) : 0;
-        return wizard != 0 && x.Mapped(main) && x.Mapped(wizard);
-    })) << program.Output().toStdString();
+    const TFirstWindows first = WaitForWizard(x, program.Pid(), [&](quint64 main, quint64 wizard) {
+        return x.Mapped(main) && x.Mapped(wizard);
+    });
+    ASSERT_NE(first.FWizard, 0u) << program.Output().toStdString();
+    const quint64 main = first.FMain;
+    const quint64 wizard = first.FWizard;
     const QRect screen(0, 0, 1600, 1000);
     // Placed, framed and fitted: the window manager and the program settle within moments.
     QRect mainAt;
