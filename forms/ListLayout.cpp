@@ -190,11 +190,11 @@ QString CheckAllRoom(const QCheckBox* box, QAbstractItemView* list, int least)
     const QFontMetrics metrics(header->font());
     const int blank = std::max(1, metrics.horizontalAdvance(u' '));
     // The title's text starts a header margin into its section; the box ends where the rows'
-    // tick boxes do, plus its own width and a small gap.
+    // tick boxes do, plus its own width.
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int boxLeft = RowIndicatorLeft(list, header) - header->sectionViewportPosition(0);
     const int boxWidth = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
-    const int needed = boxLeft + boxWidth + 2 - margin;
+    const int needed = boxLeft + boxWidth - margin;
     while (room.size() * blank < needed)
         room += u' ';
     return room;
