@@ -143,8 +143,7 @@ void TScanReaders::LetGo(TScanNode& node)
     if (node.FFdUsers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     node.FFd.Reset();
-    std::lock_guard lock(FLock);
-    --FHeldFds;
+    FHeldFds.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
@@ -178,24 +177,31 @@ void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
     if (child != nullptr) {
         FLiveBytes.fetch_add(static_cast<std::ptrdiff_t>(child->FBytes), std::memory_order_relaxed);
         if (child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0) {
-            std::lock_guard lock(FLock);
-            if (child->FFd && FHeldFds < FOptions.FDescriptors) {
-                ++FHeldFds;
-                child->FFdUsers.store(1, std::memory_order_relaxed); // the queue's hold
-            } else {
-                child->FFd.Reset(); // its claims open it again by its path
+            bool wake = false;
+            {
+                std::lock_guard lock(FLock);
+                if (child->FFd &&
+                    FHeldFds.load(std::memory_order_relaxed) < FOptions.FDescriptors) {
+                    FHeldFds.fetch_add(1, std::memory_order_relaxed);
+                    child->FFdUsers.store(1, std::memory_order_relaxed); // the queue's hold
+                } else {
+                    child->FFd.Reset(); // its claims open it again by its path
+                }
+                // Before its parent while the parent has slots to claim: its sub-folders come
+                // first in the walk.
+                InsertLocked(*child, parent.FQueued ? &parent : FHead);
+                wake = FSleeping > 0;
             }
-            // Before its parent while the parent has slots to claim: its sub-folders come first
-            // in the walk.
-            InsertLocked(*child, parent.FQueued ? &parent : FHead);
-            if (FSleeping > 0)
+            if (wake)
                 FWork.notify_one();
         }
     }
     // The last the reader touches of the parent: from here the walk may free it.
     slot.FState.store(TScanSlot::Resolved, std::memory_order_seq_cst);
     if (FWalkWaits.load(std::memory_order_seq_cst)) {
-        std::lock_guard lock(FLock);
+        {
+            std::lock_guard lock(FLock);
+        }
         FDone.notify_one();
     }
 }
@@ -209,9 +215,10 @@ void TScanReaders::ReaderLoop()
             return;
         TClaim claim;
         if (PickLocked(claim)) {
-            if (FSleeping > 0 && FHead != nullptr)
-                FWork.notify_one(); // more to claim: another reader takes it
+            const bool more = FSleeping > 0 && FHead != nullptr;
             lock.unlock();
+            if (more)
+                FWork.notify_one(); // another reader takes the rest
             Resolve(claim, scratch);
             lock.lock();
             continue;
@@ -237,13 +244,17 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
         return true;
     }
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
-        std::lock_guard lock(FLock);
-        if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
-            FAwaitedNode = &node;
-            FAwaitedSlot = k;
-            if (FSleeping > 0)
-                FWork.notify_one();
+        bool wake = false;
+        {
+            std::lock_guard lock(FLock);
+            if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
+                FAwaitedNode = &node;
+                FAwaitedSlot = k;
+                wake = FSleeping > 0;
+            }
         }
+        if (wake)
+            FWork.notify_one();
     }
     // A read takes a few microseconds: sleeping for one costs more than it waits.
     for (int i = 0; i < 4000; ++i) {

@@ -21,6 +21,35 @@ struct TScanReaderOptions
     const std::atomic<bool>* FJobStop = nullptr; // seen by every read; outlives the readers
 };
 
+// A mutex that spins a little before it sleeps: the readers hold it for a few list operations
+// at a time, far shorter than a sleep and a wake-up.
+class TBriefLock
+{
+public:
+    void lock()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (FMutex.try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        FMutex.lock();
+    }
+    bool try_lock()
+    {
+        return FMutex.try_lock();
+    }
+    void unlock()
+    {
+        FMutex.unlock();
+    }
+
+private:
+    std::mutex FMutex;
+};
+
 // The folders the readers may hold open at once: half the process's descriptors less a
 // reserve and a few per reader, so that the rest of the program never runs short.
 std::size_t DefaultScanDescriptors(int readers);
@@ -79,9 +108,9 @@ private:
     const TScanRules FRules;
     const TScanReaderOptions FOptions;
     TScanNode FTop;
-    std::mutex FLock;
-    std::condition_variable FWork; // readers: a slot to claim, room, the stop
-    std::condition_variable FDone; // the walk: a slot was resolved
+    TBriefLock FLock;
+    std::condition_variable_any FWork; // readers: a slot to claim, room, the stop
+    std::condition_variable_any FDone; // the walk: a slot was resolved
     // Under FLock: the nodes with slots to claim, and the slot the walk waits for.
     TScanNode* FHead = nullptr;
     TScanNode* FTail = nullptr;
@@ -89,7 +118,7 @@ private:
     std::uint32_t FAwaitedSlot = 0;
     int FSleeping = 0;
     bool FStopping = false;
-    std::size_t FHeldFds = 0; // under FLock: nodes holding their folder open
+    std::atomic<std::size_t> FHeldFds{0}; // nodes holding their folder open
     std::atomic<bool> FWalkWaits{false};
     std::atomic<std::ptrdiff_t> FLiveBytes{0};
     std::atomic<bool> FRoomWanted{false};
