@@ -43,8 +43,11 @@ struct TLevel
 {
     TScanNode* FNode = nullptr;
     std::int64_t FCount = 0;
-    std::uint32_t FItem = 0;     // the next of the node's items to replay
-    std::uint32_t FRootSlot = 0; // a root's slot in the readers' top node
+    std::uint32_t FItem = 0; // the next of the node's items to replay
+    // A root's slot in the readers' top node; none for a folder below a root or a root that is
+    // never read.
+    static constexpr std::uint32_t KNoSlot = static_cast<std::uint32_t>(-1);
+    std::uint32_t FRootSlot = KNoSlot;
     bool FStarted = false;
     bool FVanished = false;
     bool FNameSkipped = false; // a name it holds was passed over and said so
@@ -146,7 +149,7 @@ void TQuilletThread::DoScan()
         }
         if (!f.FStarted) {
             f.FStarted = true;
-            if (n.FOpen != TNodeOpen::Excluded && n.FParent == nullptr &&
+            if (f.FRootSlot != TLevel::KNoSlot &&
                 (!readers.Await(readers.Top(), f.FRootSlot, stopAsked) ||
                  readers.Top().FSlots[f.FRootSlot].FOutcome == TSlotOutcome::Stopped))
                 return false;
