@@ -245,13 +245,24 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
     }
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
         bool wake = false;
+        TClaim claim;
         {
             std::lock_guard lock(FLock);
             if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
-                FAwaitedNode = &node;
-                FAwaitedSlot = k;
-                wake = FSleeping > 0;
+                // With every reader asleep (held back by the memory budget), waking one costs
+                // more than the read itself.
+                if (FSleeping == static_cast<int>(FReaders.size())) {
+                    ClaimLocked(node, claim);
+                } else {
+                    FAwaitedNode = &node;
+                    FAwaitedSlot = k;
+                    wake = FSleeping > 0;
+                }
             }
+        }
+        if (claim.FNode != nullptr) {
+            Resolve(claim, FWalkScratch);
+            return true;
         }
         if (wake)
             FWork.notify_one();
