@@ -18,8 +18,9 @@ namespace {
 
 constexpr int KFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
 
-// One component at a time: for kernels (and sandboxes) without openat2.
-TFileDescriptor OpenStepByStep(int baseFd, const char* relative, int& error)
+} // namespace
+
+TFileDescriptor OpenFolderBelowStepByStep(int baseFd, const char* relative, int& error)
 {
     TFileDescriptor at(::openat(baseFd, ".", KFolderFlags));
     if (!at) {
@@ -41,12 +42,10 @@ TFileDescriptor OpenStepByStep(int baseFd, const char* relative, int& error)
     return at;
 }
 
-} // namespace
-
 TFileDescriptor OpenFolderBelow(int baseFd, const char* relative, int& error)
 {
     if (relative[0] == 0)
-        return OpenStepByStep(baseFd, relative, error);
+        return OpenFolderBelowStepByStep(baseFd, relative, error);
     open_how how{};
     how.flags = KFolderFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -55,7 +54,7 @@ TFileDescriptor OpenFolderBelow(int baseFd, const char* relative, int& error)
         return TFileDescriptor(static_cast<int>(fd));
     // ENOSYS: an old kernel; EPERM: a sandbox that filters the call; EAGAIN: a rename raced it.
     if (errno == ENOSYS || errno == EPERM || errno == EAGAIN)
-        return OpenStepByStep(baseFd, relative, error);
+        return OpenFolderBelowStepByStep(baseFd, relative, error);
     error = errno;
     return TFileDescriptor();
 }

@@ -11,4 +11,7 @@ namespace platform {
 // `error` receives errno on failure. For walks that cannot afford to hold every parent open.
 TFileDescriptor OpenFolderBelow(int baseFd, const char* relative, int& error);
 
+// The same one component at a time, for kernels and sandboxes without openat2(2).
+TFileDescriptor OpenFolderBelowStepByStep(int baseFd, const char* relative, int& error);
+
 } // namespace platform
