@@ -100,10 +100,11 @@ struct TScanNode
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
 
-    // The queue's, under its lock: the node's place among those with slots to claim, and the
-    // next slot to claim.
+    // The queue's, under its lock: the node's place among those with slots to claim, the next
+    // slot to claim, and the nearest folder above it that had slots to claim when it was made.
     TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
+    TScanNode* FInsertBefore = nullptr;
     bool FQueued = false;
     std::uint32_t FNextSlot = 0;
     // The folder itself while slots remain to be opened from it: the queue's hold and one per

@@ -53,8 +53,10 @@ TScanReaders::TScanReaders(const TScanRules& rules, const TScanReaderOptions& op
 {
     FTop.FSlotCount = static_cast<std::uint32_t>(roots.size());
     FTop.FSlots = std::make_unique<TScanSlot[]>(roots.size());
-    for (std::size_t i = 0; i < roots.size(); ++i)
+    for (std::size_t i = 0; i < roots.size(); ++i) {
         FTop.FSlots[i].FChild = roots[i];
+        roots[i]->FInsertBefore = &FTop;
+    }
     if (!roots.empty())
         InsertLocked(FTop, nullptr);
     for (int i = 0; i < options.FReaders; ++i)
@@ -86,6 +88,21 @@ void TScanReaders::InsertLocked(TScanNode& node, TScanNode* before)
     node.FPrev = before ? before->FPrev : FTail;
     (node.FPrev ? node.FPrev->FNext : FHead) = &node;
     (before ? before->FPrev : FTail) = &node;
+}
+
+// Before the nearest folder above it that still has slots to claim: its sub-folders come first
+// in the walk, and folders of the same parent line up in the order they were claimed, so that
+// readers spread over the walk's next folders instead of piling into the latest one (in a
+// chain, the latest is the walk's last). A folder never has slots to claim again once it ran
+// out, so the way up is remembered.
+TScanNode* TScanReaders::InsertionPointLocked(TScanNode& parent)
+{
+    TScanNode* at = &parent;
+    while (at != nullptr && !at->FQueued)
+        at = at->FInsertBefore != nullptr ? at->FInsertBefore : at->FParent;
+    if (at != nullptr && at != &parent)
+        parent.FInsertBefore = at;
+    return at; // none: at the end
 }
 
 void TScanReaders::UnlinkLocked(TScanNode& node)
@@ -187,9 +204,7 @@ void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
                 } else {
                     child->FFd.Reset(); // its claims open it again by its path
                 }
-                // Before its parent while the parent has slots to claim: its sub-folders come
-                // first in the walk.
-                InsertLocked(*child, parent.FQueued ? &parent : FHead);
+                InsertLocked(*child, InsertionPointLocked(parent));
                 wake = FSleeping > 0;
             }
             if (wake)

@@ -102,6 +102,7 @@ private:
     // Resolves the claim and publishes it; no lock held.
     void Resolve(const TClaim& claim, TReadScratch& scratch);
     void InsertLocked(TScanNode& node, TScanNode* before);
+    TScanNode* InsertionPointLocked(TScanNode& parent);
     void UnlinkLocked(TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
 
