@@ -304,10 +304,15 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
 
 void TScanReaders::Free(TScanNode* node)
 {
-    const auto left =
-        FLiveBytes.fetch_sub(static_cast<std::ptrdiff_t>(node->FBytes), std::memory_order_relaxed) -
-        static_cast<std::ptrdiff_t>(node->FBytes);
+    // Handed back a batch at a time: the count is the readers' too, and every change of it
+    // takes the cache line from them.
+    FFreedBytes += static_cast<std::ptrdiff_t>(node->FBytes);
     delete node;
+    if (FFreedBytes < KFreedBatch && !FRoomWanted.load(std::memory_order_relaxed))
+        return;
+    const std::ptrdiff_t left =
+        FLiveBytes.fetch_sub(FFreedBytes, std::memory_order_relaxed) - FFreedBytes;
+    FFreedBytes = 0;
     if (FRoomWanted.load(std::memory_order_relaxed) &&
         left < static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget) / 2) {
         {

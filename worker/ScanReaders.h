@@ -122,6 +122,8 @@ private:
     std::atomic<std::size_t> FHeldFds{0}; // nodes holding their folder open
     std::atomic<bool> FWalkWaits{false};
     std::atomic<std::ptrdiff_t> FLiveBytes{0};
+    static constexpr std::ptrdiff_t KFreedBatch = 256 << 10;
+    std::ptrdiff_t FFreedBytes = 0; // the walk's: freed and not yet taken off FLiveBytes
     std::atomic<bool> FRoomWanted{false};
     std::atomic<bool> FStop{false};
     platform::TStopFlags FStops;
