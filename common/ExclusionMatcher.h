@@ -6,6 +6,27 @@
 #include <string_view>
 #include <vector>
 
+// Patterns laid end to end, as the matcher takes them: pattern i ends at FEnds[i] and starts
+// where the one before it ended (at 0 for the first). A long list costs a byte per byte and four
+// per pattern, not a string each.
+struct TPatternBytes
+{
+    std::string FBytes;
+    std::vector<std::uint32_t> FEnds;
+
+    void Append(std::string_view pattern)
+    {
+        FBytes.append(pattern);
+        FEnds.push_back(static_cast<std::uint32_t>(FBytes.size()));
+    }
+    std::size_t Count() const { return FEnds.size(); }
+    std::string_view At(std::size_t i) const
+    {
+        const std::uint32_t start = i == 0 ? 0 : FEnds[i - 1];
+        return std::string_view(FBytes).substr(start, FEnds[i] - start);
+    }
+};
+
 // All exclusion patterns at once: an automaton over path bytes that finds whether any pattern
 // occurs in a path. A walk keeps one state per level (the state after the folder's path with its
 // trailing "/"), so testing a sub-folder costs the length of its own name, whatever the number
@@ -23,6 +44,10 @@ public:
     // The same for patterns laid end to end in `bytes`: pattern i ends at ends[i], and starts
     // where the one before it ended (at 0 for the first).
     TExclusionMatcher(std::string_view bytes, const std::vector<std::uint32_t>& ends);
+    explicit TExclusionMatcher(const TPatternBytes& patterns)
+        : TExclusionMatcher(patterns.FBytes, patterns.FEnds)
+    {
+    }
 
     // The state before any byte of a path.
     static constexpr TState KStart = 0;
