@@ -219,10 +219,12 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
 
 bool ReadTextFile(const QString& path, QStringList& lines, QString* error)
 {
-    QByteArray bytes;
-    if (!ReadWholeFile(path, bytes, error))
+    // Line by line: a long file is never held whole in UTF-16 beside its lines.
+    QStringList read;
+    if (!ReadTextFileLines(
+            path, [&read](QStringView line) { read.append(line.toString()); }, error))
         return false;
-    lines = SplitTextLines(DecodeText(bytes));
+    lines = std::move(read);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
 #include "common/StoreError.h"
+#include "common/TextFile.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"
@@ -125,9 +126,9 @@ TEST(ExclusionPatterns, EntriesBecomeUpperCaseFolderPatterns)
     EXPECT_EQ(patterns.FEnds, (std::vector<std::uint32_t>{9, 12, 15}));
 }
 
-// The scan reads the file straight into its patterns: the same ones, in the same order, as the
-// entries the dialog loads would give, for every encoding and line end, and for a list long
-// enough to be read in many pieces.
+// The file is read a piece at a time: its entries are those of the whole text decoded at once,
+// and the scan, reading it straight into its patterns, gets the same ones in the same order,
+// for every encoding and line end, and for a list long enough to be read in many pieces.
 TEST(ExclusionPatterns, TheFileLoadsIntoTheSamePatternsAsItsEntries)
 {
     QByteArray large;
@@ -154,6 +155,7 @@ TEST(ExclusionPatterns, TheFileLoadsIntoTheSamePatternsAsItsEntries)
         PutFile(ExclusionFile(home), bytes);
         QStringList entries;
         LoadExclusionList(TAppFrame(), entries);
+        EXPECT_EQ(entries, SplitTextLines(DecodeText(bytes)));
         const TPatternBytes expected = ExclusionPatterns(entries);
         TPatternBytes loaded = ExclusionPatterns({});
         LoadExclusionPatterns(TAppFrame(), loaded);
