@@ -88,10 +88,12 @@ void TExclusionMatcher::Build(std::string_view bytes, const std::vector<std::uin
             }
             if (depth % 8 == 0)
                 std::for_each(from, to, refill);
-            if (run.FTo - run.FFrom > 1)
-                std::sort(from, to, [&](const TActive& a, const TActive& b) {
-                    return byteOf(a) < byteOf(b);
-                });
+            // Runs share their next byte more often than not (a common start of many paths).
+            const auto byByte = [&](const TActive& a, const TActive& b) {
+                return byteOf(a) < byteOf(b);
+            };
+            if (!std::is_sorted(from, to, byByte))
+                std::sort(from, to, byByte);
             for (std::uint32_t at = run.FFrom; at < run.FTo;) {
                 const unsigned char byte = byteOf(active[at]);
                 std::uint32_t end = at + 1;
