@@ -69,14 +69,14 @@ void TExclusionMatcher::Build(std::string_view bytes, const std::vector<std::uin
     // grows (the room no state takes is never touched, and so costs no memory).
     FByte.reserve(bytes.size() + 1);
     FFail.reserve(bytes.size() + 1);
-    FFirstChild.reserve(bytes.size() + 2);
+    FChildCount.reserve(bytes.size() + 1);
     FByte.push_back(0);
     FFail.push_back(0);
     for (std::uint32_t depth = 0; !level.empty(); ++depth) {
         next.clear();
         const auto firstState = static_cast<std::uint32_t>(FByte.size() - level.size());
         for (std::size_t k = 0; k < level.size(); ++k) {
-            FFirstChild.push_back(static_cast<std::uint32_t>(FByte.size()));
+            const auto childrenFrom = FByte.size();
             const TRun run = level[k];
             const auto from = active.begin() + run.FFrom;
             const auto to = active.begin() + run.FTo;
@@ -84,6 +84,7 @@ void TExclusionMatcher::Build(std::string_view bytes, const std::vector<std::uin
             // can only match where this one already has, so the state gets no children.
             if (std::any_of(from, to, [](const TActive& a) { return a.FLeft == 0; })) {
                 FFail[firstState + k] |= KMatchBit;
+                FChildCount.push_back(0);
                 continue;
             }
             if (depth % 8 == 0)
@@ -104,6 +105,10 @@ void TExclusionMatcher::Build(std::string_view bytes, const std::vector<std::uin
                 next.push_back({at, end});
                 at = end;
             }
+            const auto children = FByte.size() - childrenFrom;
+            FChildCount.push_back(static_cast<unsigned char>(children));
+            if (children == 256)
+                FFull.push_back(firstState + static_cast<std::uint32_t>(k));
             for (auto a = from; a != to; ++a) {
                 a->FWindow >>= 8;
                 ++a->FAt;
@@ -112,27 +117,59 @@ void TExclusionMatcher::Build(std::string_view bytes, const std::vector<std::uin
         }
         std::swap(level, next);
     }
-    FFirstChild.push_back(static_cast<std::uint32_t>(FByte.size()));
     std::vector<TActive>().swap(active);
     std::vector<TRun>().swap(level);
     std::vector<TRun>().swap(next);
 
+    const auto states = static_cast<std::uint32_t>(FByte.size());
+    FBlockFirstChild.reserve(states / KBlock + 1);
+    std::uint32_t firstChild = 1;
+    for (std::uint32_t s = 0; s < states; ++s) {
+        if (s % KBlock == 0)
+            FBlockFirstChild.push_back(firstChild);
+        firstChild += ChildCount(s);
+    }
+
     for (int c = 0; c < 256; ++c)
         FRootNext[c] = Child(0, static_cast<unsigned char>(c));
     // Breadth-first, a state's failure target is shallower and already complete.
-    for (std::uint32_t s = 0; s + 1 < FFirstChild.size(); ++s) {
+    firstChild = 1;
+    for (std::uint32_t s = 0; s < states; ++s) {
         const TState fail = FFail[s] & ~KMatchBit;
-        for (std::uint32_t child = FFirstChild[s]; child < FFirstChild[s + 1]; ++child) {
+        const std::uint32_t children = firstChild;
+        firstChild += ChildCount(s);
+        for (std::uint32_t child = children; child < firstChild; ++child) {
             const TState target = s == 0 ? 0 : Step(fail, FByte[child]);
             FFail[child] = (FFail[child] & KMatchBit) | target | (FFail[target] & KMatchBit);
         }
     }
 }
 
+std::uint32_t TExclusionMatcher::ChildCount(TState state) const
+{
+    const unsigned count = FChildCount[state];
+    if (count != 0 || FFull.empty())
+        return count;
+    return std::binary_search(FFull.begin(), FFull.end(), state) ? 256 : 0;
+}
+
+std::uint32_t TExclusionMatcher::FirstChild(TState state) const
+{
+    const TState block = state - state % KBlock;
+    std::uint32_t first = FBlockFirstChild[state / KBlock];
+    for (TState s = block; s < state; ++s)
+        first += FChildCount[s];
+    if (!FFull.empty())
+        first +=
+            256 * static_cast<std::uint32_t>(std::lower_bound(FFull.begin(), FFull.end(), state) -
+                                             std::lower_bound(FFull.begin(), FFull.end(), block));
+    return first;
+}
+
 TExclusionMatcher::TState TExclusionMatcher::Child(TState state, unsigned char byte) const
 {
-    const auto first = FByte.begin() + FFirstChild[state];
-    const auto last = FByte.begin() + FFirstChild[state + 1];
+    const auto first = FByte.begin() + FirstChild(state);
+    const auto last = first + ChildCount(state);
     const auto e = std::lower_bound(first, last, byte);
     return e != last && *e == byte ? static_cast<TState>(e - FByte.begin()) : 0;
 }

@@ -30,7 +30,7 @@ struct TPatternBytes
 // All exclusion patterns at once: an automaton over path bytes that finds whether any pattern
 // occurs in a path. A walk keeps one state per level (the state after the folder's path with its
 // trailing "/"), so testing a sub-folder costs the length of its own name, whatever the number
-// of patterns. Built in time and memory linear in the patterns' bytes (some nine bytes per
+// of patterns. Built in time and memory linear in the patterns' bytes (some six bytes per
 // byte at most), so a list of any size the store accepts can be used. Plain C++: the scan's
 // readers use it too. Built once, then read-only: any number of threads may match at once.
 class TExclusionMatcher
@@ -76,8 +76,15 @@ private:
     bool IsMatch(TState state) const { return (FFail[state] & KMatchBit) != 0; }
 
     // States are numbered breadth-first, so the children of each state are consecutive and in
-    // byte order: state s's are [FFirstChild[s], FFirstChild[s + 1]).
-    std::vector<std::uint32_t> FFirstChild;
+    // byte order, following those of the states before it. Only a count is kept per state (a
+    // match has none, as a pattern past it could match only where it does), the first child
+    // only per block of states: six bytes a state in all, not nine.
+    static constexpr std::uint32_t KBlock = 16;
+    std::uint32_t ChildCount(TState state) const;
+    std::uint32_t FirstChild(TState state) const;
+    std::vector<unsigned char> FChildCount;      // 256 children are kept as 0, and in FFull
+    std::vector<std::uint32_t> FFull;            // the states with 256 children, in order
+    std::vector<std::uint32_t> FBlockFirstChild; // the first child of state KBlock * i
     std::vector<std::uint32_t> FFail; // the failure target; KMatchBit: a pattern ends here
     std::vector<unsigned char> FByte; // the byte that leads into the state
     TState FRootNext[256] = {};       // the start state's moves, dense: most bytes fall back

@@ -101,6 +101,26 @@ TEST(ExclusionMatcher, RandomPatternsAndPathsAgreeWithTheSubstringRule)
     }
 }
 
+// A state may lead on with every byte there is; the states after it, in its block of states
+// and beyond, must still find their own children.
+TEST(ExclusionMatcher, AStateWithEveryByteAsAChildAgreesWithTheSubstringRule)
+{
+    std::vector<std::string> patterns;
+    for (int b = 0; b < 256; ++b) {
+        const std::string mid(1, static_cast<char>(b));
+        patterns.push_back("/" + mid + "/");
+        patterns.push_back("/" + mid + "LONGER/");
+    }
+    const TExclusionMatcher matcher(patterns);
+    for (int b = 0; b < 256; ++b) {
+        const std::string mid(1, static_cast<char>(b));
+        for (const char* tail : {"/", "LONGER/", "LONG/", "X/"}) {
+            const std::string path = "zz/" + mid + tail;
+            EXPECT_EQ(matcher.Matches(path), PlainRule(patterns, path)) << b << tail;
+        }
+    }
+}
+
 // A list of many megabytes: the automaton has at most a state per pattern byte (shared
 // prefixes share states), and still answers as the substring rule does, for paths that hold a
 // pattern, one that differs from a pattern in a late byte, or two patterns' halves spliced.
