@@ -57,21 +57,6 @@ struct TFolderRecord
     bool FNameSkipped = false; // a name it holds was passed over and said so
 };
 
-// The patterns in the path's own encoding, laid end to end: a long list costs a byte per byte
-// and four per pattern, not a string each.
-TExclusionMatcher MatcherOf(const QStringList& patterns)
-{
-    std::string bytes;
-    std::vector<std::uint32_t> ends;
-    ends.reserve(static_cast<std::size_t>(patterns.size()));
-    for (const QString& p : patterns) {
-        const QByteArray b = QFile::encodeName(p);
-        bytes.append(b.constData(), static_cast<std::size_t>(b.size()));
-        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
-    }
-    return TExclusionMatcher(bytes, ends);
-}
-
 // A sub-folder's path: its parent's, its name and "/", made in one allocation when the name is
 // ASCII, as nearly all are; the walk makes one for every folder.
 QString ChildPath(const QString& parent, std::string_view name)
@@ -172,7 +157,7 @@ void TQuilletThread::DoScan()
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
     SetProgress(0);
 
-    const TExclusionMatcher exclusions = MatcherOf(FExcludes);
+    const TExclusionMatcher exclusions(FExcludes);
     TDateTexts dates;
     std::vector<TFolderRecord> stack;
     bool currentShown = false;
