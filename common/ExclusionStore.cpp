@@ -2,6 +2,7 @@
 #include "common/ExclusionStore.h"
 
 #include "common/AppFrame_New.h"
+#include "common/ExclusionPatterns.h"
 #include "common/StoreError.h"
 #include "common/StoreLock.h"
 #include "common/TextFile.h"
@@ -40,6 +41,19 @@ void LoadExclusionList(const TAppFrame& frame, QStringList& list)
     if (!ReadTextFile(path, lines, &error))
         throw TStoreError(path, error);
     list = lines;
+}
+
+void LoadExclusionPatterns(const TAppFrame& frame, TPatternBytes& patterns)
+{
+    const QString path = RequirePath(frame);
+    if (!QFileInfo::exists(path))
+        return;
+    // The file is read whole before its first line is handed on: a failed read appends nothing.
+    QString error;
+    if (!ReadTextFileLines(
+            path, [&patterns](QStringView entry) { AppendExclusionPattern(patterns, entry); },
+            &error))
+        throw TStoreError(path, error);
 }
 
 void SaveExclusionList(const TAppFrame& frame, const QStringList& list)

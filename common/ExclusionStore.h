@@ -6,6 +6,7 @@
 #include <functional>
 
 class TAppFrame;
+struct TPatternBytes;
 
 // Exclusion.ini: a plain text file, one folder path per line (empty lines included), CR LF,
 // locale encoding; an empty list is a zero-byte file. Entries are kept exactly as they are:
@@ -18,6 +19,11 @@ QString ExclusionFilePath(const TAppFrame& frame);
 // the file exists but cannot be read, leaving `list` as it was, so that a later save cannot
 // drop the entries the file still holds.
 void LoadExclusionList(const TAppFrame& frame, QStringList& list);
+
+// Appends the scan's pattern of each of the file's entries to `patterns` (as
+// AppendExclusionPattern makes it) without holding the entries themselves; no file appends
+// nothing. Throws TStoreError as LoadExclusionList does, with `patterns` as it was.
+void LoadExclusionPatterns(const TAppFrame& frame, TPatternBytes& patterns);
 
 // Writes `list` to the file atomically. Throws TStoreError when it cannot be written, or an
 // entry would not read back as it is (a control character such as a line feed, text the

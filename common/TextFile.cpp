@@ -113,20 +113,25 @@ QString DecodeText(const QByteArray& bytes)
 QStringList SplitTextLines(QStringView text)
 {
     QStringList lines;
+    VisitTextLines(text, [&lines](QStringView line) { lines.append(line.toString()); });
+    return lines;
+}
+
+void VisitTextLines(QStringView text, const std::function<void(QStringView)>& line)
+{
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.sliced(start, i - start).toString());
+        line(text.sliced(start, i - start));
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.sliced(start).toString());
-    return lines;
+        line(text.sliced(start));
 }
 
 QString PrintableText(QStringView text)
@@ -214,10 +219,41 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error)
 
 bool ReadTextFile(const QString& path, QStringList& lines, QString* error)
 {
+    // Line by line: a long file is never held whole in UTF-16 beside its lines.
+    QStringList read;
+    if (!ReadTextFileLines(
+            path, [&read](QStringView line) { read.append(line.toString()); }, error))
+        return false;
+    lines = std::move(read);
+    return true;
+}
+
+bool ReadTextFileLines(const QString& path, const std::function<void(QStringView)>& line,
+                       QString* error)
+{
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes, error))
         return false;
-    lines = SplitTextLines(DecodeText(bytes));
+    if (DetectTextEncoding(bytes) != TTextEncoding::Locale) {
+        VisitTextLines(DecodeText(bytes), line);
+        return true;
+    }
+    // The locale's text a piece at a time, each cut just after a line feed: in the encodings a
+    // locale can have, that byte is never part of another character, so each piece decodes as
+    // it would inside the whole, and only a piece at a time is held in UTF-16.
+    constexpr qsizetype KPiece = 1 << 20;
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    const QByteArrayView all(bytes);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = std::min(all.size(), at + KPiece);
+        if (end < all.size()) {
+            const qsizetype feed = all.sliced(end).indexOf('\n');
+            end = feed < 0 ? all.size() : end + feed + 1;
+        }
+        const QString text = decoder.decode(all.sliced(at, end - at));
+        VisitTextLines(text, line);
+        at = end;
+    }
     return true;
 }
 

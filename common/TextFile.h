@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The program's own text files (store files, language files, the suite's settings) are read and
 // written whole. Reading detects a byte-order mark (UTF-8, UTF-16 LE or BE) and otherwise
 // decodes in the locale's encoding; writing uses the locale's encoding, CR LF after every line
@@ -34,6 +36,9 @@ QString DecodeText(const QByteArray& bytes);
 // Splits at CR LF, a lone LF and a lone CR. A terminator at the very end gives no extra line, so
 // "" gives no line and "\r\n" one empty line.
 QStringList SplitTextLines(QStringView text);
+
+// Hands each line of `text` to `line` in turn, split as SplitTextLines splits it.
+void VisitTextLines(QStringView text, const std::function<void(QStringView)>& line);
 
 // `text` for a person's terminal: every control character (C0, DEL, C1) written as \xHH, two
 // lowercase hex digits, so that a name cannot move the cursor, recolour the terminal or end a
@@ -70,6 +75,11 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* error = null
 
 // Reads the whole file as lines, as ReadWholeFile reads its bytes.
 bool ReadTextFile(const QString& path, QStringList& lines, QString* error = nullptr);
+
+// Reads the whole file as ReadTextFile does, but hands its lines to `line` one at a time, so
+// that a long file is never held as a list of strings.
+bool ReadTextFileLines(const QString& path, const std::function<void(QStringView)>& line,
+                       QString* error = nullptr);
 
 // Writes the lines atomically. False when the file could not be written, or a line would not
 // read back the same (IsLineHeldExactly), with the reason.

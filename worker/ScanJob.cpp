@@ -23,21 +23,6 @@
 
 namespace {
 
-// The patterns in the path's own encoding, laid end to end: a long list costs a byte per byte
-// and four per pattern, not a string each.
-TExclusionMatcher MatcherOf(const QStringList& patterns)
-{
-    std::string bytes;
-    std::vector<std::uint32_t> ends;
-    ends.reserve(static_cast<std::size_t>(patterns.size()));
-    for (const QString& p : patterns) {
-        const QByteArray b = QFile::encodeName(p);
-        bytes.append(b.constData(), static_cast<std::size_t>(b.size()));
-        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
-    }
-    return TExclusionMatcher(bytes, ends);
-}
-
 // A folder on the walk's stack.
 struct TLevel
 {
@@ -63,7 +48,7 @@ void TQuilletThread::DoScan()
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
     SetProgress(0);
 
-    const TExclusionMatcher exclusions = MatcherOf(FExcludes);
+    const TExclusionMatcher exclusions(FExcludes);
     TDateTexts dates;
     std::vector<TLevel> stack;
     bool currentShown = false;

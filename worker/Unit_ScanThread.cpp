@@ -36,9 +36,10 @@ void TQuilletThread::Initialize()
     FProgressMax = 100;
     FProgressPos = 0;
     FStopRequested = false;
-    for (QStringList* list : {&FFoundPaths, &FFoundDates, &FScanRoots, &FExcludes, &FDeleteList,
-                              &FRecreateList, &FDeleteFailed, &FRecreateFailed})
+    for (QStringList* list : {&FFoundPaths, &FFoundDates, &FScanRoots, &FDeleteList, &FRecreateList,
+                              &FDeleteFailed, &FRecreateFailed})
         list->clear();
+    FExcludes = {};
     FFoundIds.clear();
     FDeleteIds.clear();
     FRecreatePauses = 0;
@@ -120,8 +121,9 @@ void TQuilletThread::Execute()
     }
     ClearResults();
     for (QStringList* list :
-         {&FScanRoots, &FExcludes, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
+         {&FScanRoots, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
+    FExcludes = {};
     FDeleteIds = {};
     FExecuteEnded = true;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "common/ExclusionMatcher.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "worker/FixedExclusion.h"
@@ -58,7 +59,8 @@ public:
     std::atomic<std::int64_t> FFoldersRead{0};
     std::atomic<std::int64_t> FEmptyFound{0};
     QStringList FScanRoots; // scan input, each ending in "/"
-    QStringList FExcludes;  // scan input: upper-case patterns, matched as substrings
+    // Scan input: upper-case patterns in the path's encoding, matched as substrings.
+    TPatternBytes FExcludes;
     // Removal input: the folders to remove, each top folder followed by the folders inside it
     // that go with it. A folder inside an entry's tree that is not itself an entry is content:
     // it stays, and so does every folder above it.

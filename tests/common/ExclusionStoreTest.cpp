@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "common/ExclusionStore.h"
 #include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
-#include "common/ExclusionStore.h"
 #include "common/StoreError.h"
+#include "common/TextFile.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -105,12 +109,69 @@ TEST(ExclusionPatterns, EntriesBecomeUpperCaseFolderPatterns)
         {u"/Temp/Old"_s, u"/TEMP/OLD/"_s},
         {u"/temp/"_s, u"/TEMP/"_s},
         {u"/x/\u00e9t\u00e9"_s, u"/X/\u00e9T\u00e9/"_s}, // only a to z change
-        {u""_s, u""_s},                                  // no pattern at all
+        {u"/~{z}/"_s, u"/~{Z}/"_s},                      // the letters' neighbours stay
+        {u"/"_s, u"/"_s},
+        {u""_s, u""_s}, // no pattern at all
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ExclusionPattern(c.FEntry), c.FPattern) << c.FEntry.toStdString();
-    EXPECT_EQ(ExclusionPatterns({u"/a"_s, u""_s, u"/a"_s}),
-              (QStringList{u"/WINDOWS/"_s, u"/A/"_s, u"/A/"_s}));
+        // The bytes the scan matches are the pattern's path encoding, for ASCII and other text.
+        TPatternBytes bytes;
+        AppendExclusionPattern(bytes, c.FEntry);
+        EXPECT_EQ(bytes.FBytes, QFile::encodeName(c.FPattern).toStdString());
+        EXPECT_EQ(bytes.Count(), c.FPattern.isEmpty() ? 0u : 1u);
+    }
+    const TPatternBytes patterns = ExclusionPatterns({u"/a"_s, u""_s, u"/a"_s});
+    EXPECT_EQ(patterns.FBytes, "/WINDOWS//A//A/");
+    EXPECT_EQ(patterns.FEnds, (std::vector<std::uint32_t>{9, 12, 15}));
+}
+
+// The file is read a piece at a time: its entries are those of the whole text decoded at once,
+// and the scan, reading it straight into its patterns, gets the same ones in the same order,
+// for every encoding and line end, and for a list long enough to be read in many pieces.
+TEST(ExclusionPatterns, TheFileLoadsIntoTheSamePatternsAsItsEntries)
+{
+    QByteArray large;
+    std::mt19937 rng(7);
+    while (large.size() < (5 << 20)) {
+        QByteArray line = "/nowhere/";
+        const int n = static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            line += "abcXYZ/\xc3\xa9"[rng() % 9];
+        const char* const ends[] = {"\r\n", "\n", "\r"};
+        large += line + ends[rng() % 3];
+    }
+    const QByteArray cases[] = {
+        "",
+        "\r\n",
+        "/Temp/Old\r\n\r\n/temp/\r\n/Daten/\xC3\x84rger\r\n /lead",
+        "\xEF\xBB\xBF/a\n/b\r/c\r\n",
+        QByteArray("\xFF\xFE/\0a\0\r\0\n\0/\0\xE9\0", 14),
+        "/broken/\xC3\r\n/cut/\xE2\x82",
+        large,
+    };
+    for (const QByteArray& bytes : cases) {
+        TConfigHome home;
+        PutFile(ExclusionFile(home), bytes);
+        QStringList entries;
+        LoadExclusionList(TAppFrame(), entries);
+        EXPECT_EQ(entries, SplitTextLines(DecodeText(bytes)));
+        const TPatternBytes expected = ExclusionPatterns(entries);
+        TPatternBytes loaded = ExclusionPatterns({});
+        LoadExclusionPatterns(TAppFrame(), loaded);
+        EXPECT_EQ(loaded.FBytes, expected.FBytes) << bytes.left(40).toStdString();
+        EXPECT_EQ(loaded.FEnds, expected.FEnds) << bytes.left(40).toStdString();
+    }
+}
+
+TEST(ExclusionPatterns, AnUnreadableFileThrowsAndAddsNoPattern)
+{
+    TConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(ExclusionFile(home)));
+    TPatternBytes patterns = ExclusionPatterns({u"/kept"_s});
+    EXPECT_THROW(LoadExclusionPatterns(TAppFrame(), patterns), TStoreError);
+    EXPECT_EQ(patterns.FBytes, "/WINDOWS//KEPT/");
+    EXPECT_EQ(patterns.Count(), 2u);
 }
 
 } // namespace

@@ -39,6 +39,14 @@ bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
     return true;
 }
 
+TPatternBytes PatternBytes(const QStringList& patterns)
+{
+    TPatternBytes bytes;
+    for (const QString& p : patterns)
+        bytes.Append(QFile::encodeName(p).toStdString());
+    return bytes;
+}
+
 TWorkerHarness::TWorkerHarness() : FWorker(std::make_unique<TQuilletThread>())
 {
     FWorker->Initialize();
@@ -50,7 +58,7 @@ TWorkerHarness::~TWorkerHarness() = default;
 bool TWorkerHarness::Scan(const QStringList& roots, const QStringList& excludes)
 {
     FWorker->FScanRoots = roots;
-    FWorker->FExcludes = excludes;
+    FWorker->FExcludes = PatternBytes(excludes);
     FWorker->StartScan();
     return WaitFor(FWorker->FScanDone);
 }

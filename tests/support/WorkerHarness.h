@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+// Scan patterns as they stand (already upper-case, each with its "/"), in the path's encoding.
+TPatternBytes PatternBytes(const QStringList& patterns);
+
 // A started worker, driven through its job interface the way the windows drive it.
 class TWorkerHarness
 {

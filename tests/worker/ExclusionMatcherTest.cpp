@@ -101,32 +101,66 @@ TEST(ExclusionMatcher, RandomPatternsAndPathsAgreeWithTheSubstringRule)
     }
 }
 
+// A state may lead on with every byte there is; the states after it, in its block of states
+// and beyond, must still find their own children.
+TEST(ExclusionMatcher, AStateWithEveryByteAsAChildAgreesWithTheSubstringRule)
+{
+    std::vector<std::string> patterns;
+    for (int b = 0; b < 256; ++b) {
+        const std::string mid(1, static_cast<char>(b));
+        patterns.push_back("/" + mid + "/");
+        patterns.push_back("/" + mid + "LONGER/");
+    }
+    const TExclusionMatcher matcher(patterns);
+    for (int b = 0; b < 256; ++b) {
+        const std::string mid(1, static_cast<char>(b));
+        for (const char* tail : {"/", "LONGER/", "LONG/", "X/"}) {
+            const std::string path = "zz/" + mid + tail;
+            EXPECT_EQ(matcher.Matches(path), PlainRule(patterns, path)) << b << tail;
+        }
+    }
+}
+
 // A list of many megabytes: the automaton has at most a state per pattern byte (shared
-// prefixes share states), and still answers as the substring rule does.
+// prefixes share states), and still answers as the substring rule does, for paths that hold a
+// pattern, one that differs from a pattern in a late byte, or two patterns' halves spliced.
 TEST(ExclusionMatcher, AListOfMegabytesBuildsInAStatePerByteAtMost)
 {
     std::mt19937 rng(64);
-    std::string bytes;
-    std::vector<std::uint32_t> ends;
-    std::vector<std::string> sample; // a few of the patterns, to be found
-    while (bytes.size() < (8u << 20)) {
+    TPatternBytes list;
+    std::vector<std::string> patterns;
+    while (list.FBytes.size() < (8u << 20)) {
         std::string p = "/NOWHERE/";
         const int n = 4 + static_cast<int>(rng() % 40);
         for (int i = 0; i < n; ++i)
-            p.push_back(static_cast<char>('A' + rng() % 26));
-        if (ends.size() % 50000 == 0)
-            sample.push_back(p);
-        bytes += p;
-        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+            p.push_back(static_cast<char>('A' + rng() % 6));
+        p.push_back('/');
+        list.Append(p);
+        patterns.push_back(p);
     }
-    const TExclusionMatcher matcher(bytes, ends);
-    EXPECT_LE(matcher.StateCount(), bytes.size() + 1);
-    for (const std::string& p : sample) {
-        std::string lower = p;
-        for (char& c : lower)
+    const TExclusionMatcher matcher(list);
+    EXPECT_LE(matcher.StateCount(), list.FBytes.size() + 1);
+    const auto lower = [](std::string s) {
+        for (char& c : s)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        EXPECT_TRUE(matcher.Matches("/home/u" + lower + "/x/")) << p;
+        return s;
+    };
+    int found = 0;
+    for (std::size_t i = 0; i < patterns.size(); i += 4999) {
+        const std::string& p = patterns[i];
+        const std::string& other = patterns[(i * 7 + 1) % patterns.size()];
+        std::string late = p;
+        late[late.size() - 2] = static_cast<char>('A' + (late[late.size() - 2] - 'A' + 1) % 6);
+        const std::string spliced =
+            p.substr(0, p.size() / 2) + other.substr(std::min(other.size(), p.size() / 2));
+        for (const std::string& path : {p, late, spliced}) {
+            const std::string query = "/home/u" + lower(path) + "x/";
+            const bool expected = PlainRule(patterns, query);
+            ASSERT_EQ(matcher.Matches(query), expected) << query;
+            found += expected;
+        }
     }
+    EXPECT_GT(found, 0);
     EXPECT_FALSE(matcher.Matches("/home/user/Documents/"));
     EXPECT_FALSE(matcher.Matches("/nowhere/1234/")); // every pattern goes on with a letter
 }

@@ -416,7 +416,7 @@ TEST(ParallelScan, AStopAtAnyMomentKeepsWhatTheWalkFoundUpToThere)
         TWorkerHarness h;
         h.Worker().FScanThreads = 2 + run % 7;
         h.Worker().FScanRoots = roots;
-        h.Worker().FExcludes = {u"/WINDOWS/"_s};
+        h.Worker().FExcludes = PatternBytes({u"/WINDOWS/"_s});
         h.Worker().StartScan();
         while (!h.Worker().FScanDone && h.Worker().FProgressPos < target)
             std::this_thread::yield();

@@ -50,18 +50,18 @@ bool StartScanWorker(const QCommandLineParser& parser, TQuilletThread& worker, i
         }
         roots.append(root.endsWith(u'/') ? root : root + u'/');
     }
-    QStringList entries;
+    // Straight from the file into the patterns: a long list is never held as strings.
+    TPatternBytes patterns = ExclusionPatterns(parser.values(KExclude));
     try {
-        LoadExclusionList(TAppFrame(), entries);
+        LoadExclusionPatterns(TAppFrame(), patterns);
     } catch (const TStoreError& e) {
         exit = Refuse(QString::fromStdString(e.what()));
         return false;
     }
-    entries += parser.values(KExclude);
     WriteRootNotes(roots, "quillet-cli");
     worker.Initialize();
     worker.FScanRoots = roots;
-    worker.FExcludes = ExclusionPatterns(entries);
+    worker.FExcludes = std::move(patterns);
     worker.start();
     return true;
 }

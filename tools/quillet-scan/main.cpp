@@ -156,7 +156,6 @@ int main(int argc, char* argv[])
     worker.start();
     worker.FScanRoots.clear();
     worker.FScanRoots = roots;
-    worker.FExcludes.clear();
     worker.FExcludes = ExclusionPatterns(parser.values(exclude));
     // Standard output carries only the result, so that it parses whatever is shown meanwhile.
     const bool liveProgress = parser.isSet(progress) && platform::IsTerminal(stderr);
