@@ -75,9 +75,15 @@ public:
     // relative path, an empty, "." or ".." component, a name that cannot be held exactly, a
     // replacement character) is never created; nor is one whose path passes through a link.
     QStringList FRecreateList;
-    // Scan input: how many threads list folders ahead of the walk. 0 picks one per hardware
-    // thread (at most 16; one on a rotational disk); 1 walks alone. Every count finds the same.
+    // Scan input: how many threads read folders for the walk. 0 picks one per processor the
+    // process may use but one (at most 8; one on a spinning disk); 1 walks alone. Every count
+    // finds the same.
     int FScanThreads = 0;
+    // For tests: the bytes the readers' nodes may hold ahead of the walk, and the folders they
+    // may hold open; KScanDefault picks what the machine affords.
+    static constexpr std::size_t KScanDefault = static_cast<std::size_t>(-1);
+    std::size_t FScanMemoryBudget = KScanDefault;
+    std::size_t FScanDescriptors = KScanDefault;
     // For tests: called on the worker thread with every value the scan gives FProgressPos, in
     // order. Set while the worker is idle.
     std::function<void(std::int32_t)> FProgressProbe;

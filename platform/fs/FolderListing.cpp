@@ -51,7 +51,9 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         const long got = ::syscall(SYS_getdents64, fd.Get(), buffer.Data(), buffer.Size());
         if (got < 0) {
             error = errno;
-            return TListingStatus::NotListed;
+            if (hasFolder || keepOpen)
+                out.FHandle = std::move(fd);
+            return TListingStatus::Broke;
         }
         if (got == 0)
             break;

@@ -90,9 +90,10 @@ struct TStopFlags
 enum class TListingStatus : std::uint8_t
 {
     Listed,
-    // The folder could not be opened, or the listing broke off (the error is in `error`): the
-    // caller reads it the ordinary way, which decides what that means.
-    NotListed,
+    NotListed, // the folder could not be opened (the error is in `error`)
+    // Opened, but the listing broke off (the error is in `error`): the entries read up to
+    // there are kept.
+    Broke,
     Stopped, // `stop` said so part-way
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The scan with readers listing ahead must find exactly what the walk alone finds, in the same
-// order, with the same dates, identities and progress at every step.
+// The scan with readers must find exactly what the walk alone finds, in the same order, with the
+// same dates, identities and progress at every step.
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerHarness.h"
@@ -33,9 +33,8 @@ struct TScanRecord
     std::vector<std::int32_t> FProgress; // every value the counter took, in order
 };
 
-// Lowers the process's descriptor limit while it lives: the read-ahead window shrinks with it
-// (to a few dozen folders for 200 descriptors), so the readers keep filling it and waiting for
-// the walk to drain it.
+// Lowers the process's descriptor limit while it lives: the folders the readers may keep open
+// shrink with it (to none for 200 descriptors), so they open each folder again by its path.
 class TDescriptorLimit
 {
 public:
@@ -61,11 +60,22 @@ struct TSkips
     bool FHidden = true;
 };
 
+// How the readers are held back: the bytes they may read ahead of the walk and the folders they
+// may keep open (the defaults unless set).
+struct TReaderLimits
+{
+    std::size_t FMemory = TQuilletThread::KScanDefault;
+    std::size_t FDescriptors = TQuilletThread::KScanDefault;
+};
+
 TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& excludes,
-                     TSkips skips, const TFixedExclusion& fixed = TFixedExclusion())
+                     TSkips skips, const TFixedExclusion& fixed = TFixedExclusion(),
+                     TReaderLimits limits = {})
 {
     TWorkerHarness h;
     TScanRecord r;
+    h.Worker().FScanMemoryBudget = limits.FMemory;
+    h.Worker().FScanDescriptors = limits.FDescriptors;
     h.Worker().FFixedExclusion = fixed;
     h.Worker().FScanThreads = threads;
     h.Worker().FSkipReadOnly = skips.FReadOnly;
@@ -219,18 +229,31 @@ TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
     for (const TSkips skips : {TSkips{false, true}, TSkips{true, true}, TSkips{false, false}}) {
         const TScanRecord alone = ScanWith(1, roots, GetParam().FExcludes, skips, fixed);
         ASSERT_FALSE(alone.FProgress.empty());
-        // 0 descriptors: the ordinary window; else a window of a few dozen folders.
-        for (const auto& [threads, descriptors] :
-             {std::pair{2, 0}, std::pair{5, 0}, std::pair{16, 0}, std::pair{16, 200}}) {
+        // A process limit of 200 descriptors leaves the readers none to keep folders open; a
+        // budget of no memory lets them read only the folder the walk waits for, and a small
+        // one holds them back again and again.
+        struct TRun
+        {
+            int FThreads;
+            rlim_t FProcessLimit; // 0: as it is
+            TReaderLimits FLimits;
+        };
+        for (const TRun& run : {TRun{2, 0, {}}, TRun{5, 0, {}}, TRun{16, 0, {}}, TRun{16, 200, {}},
+                                TRun{4, 0, {0, TQuilletThread::KScanDefault}},
+                                TRun{4, 0, {32 << 10, TQuilletThread::KScanDefault}},
+                                TRun{4, 0, {TQuilletThread::KScanDefault, 0}}}) {
             SCOPED_TRACE(testing::Message()
-                         << threads << " threads, skip read-only " << skips.FReadOnly
-                         << ", skip hidden " << skips.FHidden << ", descriptors " << descriptors);
+                         << run.FThreads << " threads, skip read-only " << skips.FReadOnly
+                         << ", skip hidden " << skips.FHidden << ", process limit "
+                         << run.FProcessLimit << ", memory " << run.FLimits.FMemory
+                         << ", descriptors " << run.FLimits.FDescriptors);
             std::optional<TDescriptorLimit> limit;
-            if (descriptors > 0) {
-                limit.emplace(descriptors);
+            if (run.FProcessLimit > 0) {
+                limit.emplace(run.FProcessLimit);
                 ASSERT_TRUE(limit->Set());
             }
-            const TScanRecord ahead = ScanWith(threads, roots, GetParam().FExcludes, skips, fixed);
+            const TScanRecord ahead =
+                ScanWith(run.FThreads, roots, GetParam().FExcludes, skips, fixed, run.FLimits);
             EXPECT_EQ(ahead.FPaths, alone.FPaths);
             EXPECT_EQ(ahead.FDates, alone.FDates);
             EXPECT_TRUE(ahead.FIds == alone.FIds);

@@ -215,24 +215,36 @@ TEST(Scan, AMountedVolumeIsNotEnteredAndItsRootNeverReported)
     EXPECT_TRUE(h.Found().isEmpty()); // an empty volume yields nothing
 }
 
-TEST(Scan, AFolderTooDeepToOpenIsNotEmpty)
+TEST(Scan, AChainDeeperThanTheDescriptorLimitIsScannedWhole)
 {
     TTempTree tree;
     std::string chain = "c";
-    for (int i = 0; i < 40; ++i)
+    QStringList expected{u"E"_s, u"c"_s};
+    for (int i = 0; i < 40; ++i) {
         chain += "/c";
+        expected.append(QString::fromStdString(chain));
+    }
     tree.Dir(chain);
     tree.Dir("E");
+    expected.append(u"."_s); // the root itself, which holds nothing but empty folders
+    expected.sort();
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit tight = old;
-    tight.rlim_cur = 24; // a few below the chain's depth: the deep end cannot be opened
-    TWorkerHarness h;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    const bool done = h.Scan({tree.RootSlash()});
-    ::setrlimit(RLIMIT_NOFILE, &old);
-    ASSERT_TRUE(done);
-    EXPECT_EQ(tree.Relative(h.Found()), QStringList{u"E"_s});
+    tight.rlim_cur = 24; // below the chain's depth: its folders cannot all stay open at once
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TWorkerHarness h;
+        h.Worker().FScanThreads = threads;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        const bool done = h.Scan({tree.RootSlash()});
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        ASSERT_TRUE(done);
+        QStringList found = tree.Relative(h.Found());
+        found.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_TRUE(h.Worker().FPassedOver.empty());
+    }
 }
 
 TEST(Scan, StoppingKeepsWhatWasFoundSoFar)

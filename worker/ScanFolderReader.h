@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "common/ExclusionMatcher.h"
+#include "platform/fs/FolderDate.h"
+#include "platform/fs/FolderListing.h"
+#include "worker/FixedExclusion.h"
+#include "worker/ScanNode.h"
+
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+// What decides how the scan reads a folder; shared read-only by every reader.
+struct TScanRules
+{
+    const TExclusionMatcher* FExclusions = nullptr;
+    const TFixedExclusion* FFixed = nullptr;
+    bool FSkipHidden = true;
+    bool FSkipReadOnly = false;
+};
+
+// Folders made together share their date: one conversion serves the whole local day it falls
+// in, and the texts share one buffer.
+class TDateTexts
+{
+public:
+    const QString& Of(std::int64_t unixSeconds);
+
+private:
+    QString FText;
+    platform::TFolderDay FDay; // empty at first
+};
+
+// What one thread reuses from read to read.
+struct TReadScratch
+{
+    platform::TListingBuffer FBuffer;
+    platform::TFolderListing FListing;
+    TDateTexts FDates;
+    struct TPending
+    {
+        std::uint32_t FOffset, FLength;
+        bool FHasInfo;
+        platform::TFolderInfo FInfo;
+    };
+    std::vector<TPending> FPending;
+    std::string FRelative; // a path below a root
+    std::vector<const TScanNode*> FWay;
+};
+
+// A sub-folder's path: its parent's, its name and "/".
+QString ChildPath(const QString& parent, std::string_view name);
+
+// Lists `node`, whose folder is `node.FName` inside `parentFd` (a root: its path, with
+// AT_FDCWD), into its items and slots. The folder stays open in node.FFd when it has slots (a
+// root's in FAnchor, always).
+void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScratch& scratch,
+              const platform::TStopFlags& stop);
+
+// Decides slot `k` of `parent`, whose folder is open as `parentFd` (-1 when it could not be
+// opened again): looks the sub-folder up, applies the walk's rules and, when the walk enters it,
+// makes and lists its node. Any reader; the slot's fields are the caller's to publish.
+void ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, const TScanRules& rules,
+                 TReadScratch& scratch, const platform::TStopFlags& stop);
+
+// Opens `node`'s folder again from its root's anchor by its path, following no link; for
+// claims on a folder the readers could not keep open. -1 when it cannot be opened.
+platform::TFileDescriptor ReopenNode(const TScanNode& node, TReadScratch& scratch);
