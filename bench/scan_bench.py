@@ -6,6 +6,8 @@ Builds Quillet in Release (build-bench/), makes a synthetic tree with the shared
 (shared/bench/mktree.py), compiles the shared reference walker (shared/bench/limitscan.c) and
 the many-thread walker (shared/bench/parwalk.c, the machine's limit) with cc -O2 into a
 temporary folder, then times every tool on the same tree, in one run, the tools taking turns.
+parwalk runs at each of quillet-scan's reader counts and at the machine's core count (for
+"default"), each with -s (one statx per folder, as the scan does) and without.
 Reports median wall and CPU (user + system) seconds, ratios to the reference walker and peak
 memory (/usr/bin/time -v), and fails when quillet-scan and the reference walker disagree on
 the number of empty folders.
@@ -18,11 +20,13 @@ the number of empty folders.
   --exclusions N also times quillet-scan with N random exclusion entries beside none
   --exclusion-mib M  also times quillet-cli scan with an Exclusion.ini of M MiB of entries that
                  name no folder, beside one with none
+  --build DIR    time the quillet-scan and quillet-cli of this existing build folder instead
+                 of building this checkout into build-bench/
   --stop-runs N  also measures Ctrl-C to the scan's stop (its first row out) and to exit: N
                  runs per reader count, each interrupted at a random moment of its scan
 
 usage: bench/scan_bench.py [--dirs N] [--files N] [--seed N] [--runs N] [--tree EXISTING]
-                           [--cache warm|cold] [--threads LIST] [--exclusions N]
+                           [--build DIR] [--cache warm|cold] [--threads LIST] [--exclusions N]
                            [--exclusion-mib M] [--stop-runs N]
 The shared folder is $QUILLET_SHARED, else ../shared beside the repository. The tree must lie
 on a real disk (not tmpfs) for the cold figures to mean anything. fdfind comes from the
@@ -80,6 +84,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--tree", help="scan this existing tree instead of making one")
+    ap.add_argument("--build", help="time this existing build folder's binaries, building none")
     ap.add_argument("--cache", choices=["warm", "cold"], default="warm")
     ap.add_argument("--threads", default="1,2,4,8,15")
     ap.add_argument("--exclusions", type=int, default=0)
@@ -91,11 +96,12 @@ def main():
     shared = os.environ.get("QUILLET_SHARED", os.path.join(os.path.dirname(TOP), "shared"))
     run([os.path.join(TOP, "tools", "install-deps.sh"), "cmake", "ninja-build", "g++",
          "qt6-base-dev", "python3", "findutils", "fd-find", "time"])
-    build = os.path.join(TOP, "build-bench")
-    run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         "-DQUILLET_BUILD_TESTS=OFF"], stdout=subprocess.DEVNULL)
-    run(["nice", "ninja", "-C", build, "-j4", "quillet-scan", "quillet-cli"],
-        stdout=subprocess.DEVNULL)
+    build = os.path.abspath(args.build) if args.build else os.path.join(TOP, "build-bench")
+    if not args.build:
+        run(["cmake", "-S", TOP, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+             "-DQUILLET_BUILD_TESTS=OFF"], stdout=subprocess.DEVNULL)
+        run(["nice", "ninja", "-C", build, "-j4", "quillet-scan", "quillet-cli"],
+            stdout=subprocess.DEVNULL)
     qscan = os.path.join(build, "bin", "quillet-scan")
     qcli = os.path.join(build, "bin", "quillet-cli")
 
@@ -128,10 +134,14 @@ def main():
                 scans.append((f"quillet-scan --raw -t {int(t)}",
                               [qscan, "--raw", "--threads", str(int(t)), tree]))
         tools += scans
-        tools += [
-            ("fdfind -t e -t d", ["fdfind", "-HI", "--no-ignore", "-t", "e", "-t", "d", ".", tree]),
-            (f"parwalk -s {cores}", [parwalk, "-s", str(cores), tree]),
-        ]
+        tools.append(
+            ("fdfind -t e -t d", ["fdfind", "-HI", "--no-ignore", "-t", "e", "-t", "d", ".", tree]))
+        for t in counts_wanted:
+            n = str(cores if t == "default" else int(t))
+            if any(name == f"parwalk {n}" for name, _ in tools):
+                continue
+            tools += [(f"parwalk {n}", [parwalk, n, tree]),
+                      (f"parwalk -s {n}", [parwalk, "-s", n, tree])]
         if args.exclusions:
             # Entries that name no folder of the tree: they cost, but exclude nothing.
             rng = random.Random(args.seed)
