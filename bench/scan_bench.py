@@ -164,10 +164,14 @@ def main():
                 data = os.path.join(home, "Corvana", "Brightwell V6", "Quillet")
                 os.makedirs(data)
                 with open(os.path.join(data, "Exclusion.ini"), "w") as f:
+                    # Whole lines up to the size given, never past it: 64 MiB is the most the
+                    # store accepts.
                     written = 0
-                    while written < mib << 20:
+                    while True:
                         line = "/nowhere/" + "".join(rng.choice("abcdefghij")
                                                      for _ in range(rng.randint(4, 40)))
+                        if written + len(line) + 2 > mib << 20:
+                            break
                         f.write(line + "\r\n")
                         written += len(line) + 2
                 name = f"quillet-cli scan, Exclusion.ini {label}"
