@@ -154,20 +154,20 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
     node.FBytes = node.MemoryBytes();
 }
 
-void ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, const TScanRules& rules,
-                 TReadScratch& scratch, const platform::TStopFlags& stop)
+bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& child,
+                 const TScanRules& rules, TReadScratch& scratch, const platform::TStopFlags& stop)
 {
     TScanSlot& slot = parent.FSlots[k];
     if (stop.Raised()) {
         slot.FOutcome = TSlotOutcome::Stopped;
-        return;
+        return false;
     }
     const std::string_view name = parent.NameAt(slot.FNameOffset, slot.FNameLength);
     const platform::TFolderInfo info =
         slot.FHasInfo ? slot.FInfo : platform::StatAt(parentFd, name.data());
     if (info.FStatus == platform::TInfoStatus::Vanished) {
         slot.FOutcome = TSlotOutcome::Vanished;
-        return;
+        return false;
     }
     if (info.FStatus == platform::TInfoStatus::Failed) {
         // A folder that cannot be looked up (its parent may be listed but not searched) is
@@ -176,40 +176,40 @@ void ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, const TScanRu
         platform::TDirStream probe;
         if (parentFd >= 0 && probe.OpenAt(parentFd, name.data()) == platform::TOpenStatus::Failed)
             slot.FError = probe.Error();
-        return;
+        return false;
     }
     if (!info.FIsFolder || info.FMountRoot || info.FDevice != parent.FDevice) {
         slot.FOutcome = TSlotOutcome::Content; // another filesystem, or no longer a folder
-        return;
+        return false;
     }
     QString path = ChildPath(parent.FPath, name);
     const TFixedExclusion::TKind fixed =
         rules.FFixed->Of(path, parent.FDepth == 0 && parent.FVolumeRoot);
     if (fixed == TFixedExclusion::TKind::Tree) {
         slot.FOutcome = TSlotOutcome::FixedTree;
-        return;
+        return false;
     }
-    auto* child = new TScanNode;
-    child->FParent = &parent;
-    child->FName = name;
-    child->FPath = std::move(path);
-    child->FDate = scratch.FDates.Of(info.FCreated);
-    child->FId = info.Id();
-    child->FDevice = info.FDevice;
-    child->FPathLen = parent.FPathLen + name.size() + 1;
-    child->FDepth = parent.FDepth + 1;
-    child->FFixed = fixed != TFixedExclusion::TKind::None;
-    child->FMatchState = parent.FMatchState;
-    if (rules.FExclusions->Feed(child->FMatchState, name) ||
-        rules.FExclusions->Feed(child->FMatchState, "/")) {
-        child->FOpen = TNodeOpen::Excluded;
-        child->FBytes = child->MemoryBytes();
+    child.FParent = &parent;
+    child.FName = name;
+    child.FPath = std::move(path);
+    child.FDate = scratch.FDates.Of(info.FCreated);
+    child.FId = info.Id();
+    child.FDevice = info.FDevice;
+    child.FPathLen = parent.FPathLen + name.size() + 1;
+    child.FDepth = parent.FDepth + 1;
+    child.FFixed = fixed != TFixedExclusion::TKind::None;
+    child.FMatchState = parent.FMatchState;
+    if (rules.FExclusions->Feed(child.FMatchState, name) ||
+        rules.FExclusions->Feed(child.FMatchState, "/")) {
+        child.FOpen = TNodeOpen::Excluded;
+        child.FBytes = child.MemoryBytes();
     } else {
-        ListNode(*child, parentFd, rules, scratch, stop);
+        ListNode(child, parentFd, rules, scratch, stop);
     }
-    slot.FFixedFolder = child->FFixed;
-    slot.FChild = child;
+    slot.FFixedFolder = child.FFixed;
+    slot.FChild = &child;
     slot.FOutcome = TSlotOutcome::Entered;
+    return true;
 }
 
 platform::TFileDescriptor ReopenNode(const TScanNode& node, TReadScratch& scratch)

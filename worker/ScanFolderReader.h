@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,8 @@ struct TReadScratch
         platform::TFolderInfo FInfo;
     };
     std::vector<TPending> FPending;
-    std::string FRelative; // a path below a root
+    std::unique_ptr<TScanNode> FSpare; // the node of the next claim, made outside the lock
+    std::string FRelative;             // a path below a root
     std::vector<const TScanNode*> FWay;
 };
 
@@ -61,9 +63,10 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
 
 // Decides slot `k` of `parent`, whose folder is open as `parentFd` (-1 when it could not be
 // opened again): looks the sub-folder up, applies the walk's rules and, when the walk enters it,
-// makes and lists its node. Any reader; the slot's fields are the caller's to publish.
-void ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, const TScanRules& rules,
-                 TReadScratch& scratch, const platform::TStopFlags& stop);
+// fills and lists `child` (a fresh node) as its node and gives true. Any reader; the slot's
+// fields are the caller's to publish.
+bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& child,
+                 const TScanRules& rules, TReadScratch& scratch, const platform::TStopFlags& stop);
 
 // Opens `node`'s folder again from its root's anchor by its path, following no link; for
 // claims on a folder the readers could not keep open. -1 when it cannot be opened.

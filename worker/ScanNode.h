@@ -100,12 +100,13 @@ struct TScanNode
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
 
-    // The queue's, under its lock: the node's place among those with slots to claim, the next
-    // slot to claim, and the nearest folder above it that had slots to claim when it was made.
+    // The queue's, under its lock: the node's place in the walk's order among the folders being
+    // read and those with slots to claim, whether it is one of the latter, and the next slot to
+    // claim.
     TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
-    TScanNode* FInsertBefore = nullptr;
     bool FQueued = false;
+    bool FClaimable = false;
     std::uint32_t FNextSlot = 0;
     // The folder itself while slots remain to be opened from it: the queue's hold and one per
     // claim being resolved. Without it, claims open it again by its path.

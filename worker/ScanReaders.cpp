@@ -53,10 +53,9 @@ TScanReaders::TScanReaders(const TScanRules& rules, const TScanReaderOptions& op
 {
     FTop.FSlotCount = static_cast<std::uint32_t>(roots.size());
     FTop.FSlots = std::make_unique<TScanSlot[]>(roots.size());
-    for (std::size_t i = 0; i < roots.size(); ++i) {
+    for (std::size_t i = 0; i < roots.size(); ++i)
         FTop.FSlots[i].FChild = roots[i];
-        roots[i]->FInsertBefore = &FTop;
-    }
+    FTop.FClaimable = true;
     if (!roots.empty())
         InsertLocked(FTop, nullptr);
     for (int i = 0; i < options.FReaders; ++i)
@@ -90,21 +89,6 @@ void TScanReaders::InsertLocked(TScanNode& node, TScanNode* before)
     (before ? before->FPrev : FTail) = &node;
 }
 
-// Before the nearest folder above it that still has slots to claim: its sub-folders come first
-// in the walk, and folders of the same parent line up in the order they were claimed, so that
-// readers spread over the walk's next folders instead of piling into the latest one (in a
-// chain, the latest is the walk's last). A folder never has slots to claim again once it ran
-// out, so the way up is remembered.
-TScanNode* TScanReaders::InsertionPointLocked(TScanNode& parent)
-{
-    TScanNode* at = &parent;
-    while (at != nullptr && !at->FQueued)
-        at = at->FInsertBefore != nullptr ? at->FInsertBefore : at->FParent;
-    if (at != nullptr && at != &parent)
-        parent.FInsertBefore = at;
-    return at; // none: at the end
-}
-
 void TScanReaders::UnlinkLocked(TScanNode& node)
 {
     (node.FPrev ? node.FPrev->FNext : FHead) = node.FNext;
@@ -113,13 +97,16 @@ void TScanReaders::UnlinkLocked(TScanNode& node)
     node.FQueued = false;
 }
 
-void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim)
+void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch)
 {
     claim.FNode = &node;
     claim.FSlot = node.FNextSlot++;
-    node.FSlots[claim.FSlot].FState.store(TScanSlot::Claimed, std::memory_order_relaxed);
+    TScanSlot& slot = node.FSlots[claim.FSlot];
+    slot.FState.store(TScanSlot::Claimed, std::memory_order_relaxed);
     if (&node == FAwaitedNode && claim.FSlot == FAwaitedSlot)
         FAwaitedNode = nullptr; // only ever set while its slot waits: the node is alive
+    claim.FChild = &node == &FTop ? slot.FChild : scratch.FSpare.release();
+    InsertLocked(*claim.FChild, &node);
     if (&node == &FTop) {
         claim.FParentFd = AT_FDCWD; // a root is opened by its path
     } else if (node.FFd) {
@@ -137,7 +124,7 @@ void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim)
     }
 }
 
-bool TScanReaders::PickLocked(TClaim& claim)
+bool TScanReaders::PickLocked(TClaim& claim, TReadScratch& scratch)
 {
     TScanNode* node = nullptr;
     if (FAwaitedNode != nullptr && FAwaitedNode->FQueued &&
@@ -145,13 +132,15 @@ bool TScanReaders::PickLocked(TClaim& claim)
         node = FAwaitedNode; // the walk's next folder, budget or not
     } else if (FLiveBytes.load(std::memory_order_relaxed) <
                static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget)) {
-        node = FHead;
+        node = FHead; // past the few being read
+        while (node != nullptr && !node->FClaimable)
+            node = node->FNext;
     } else if (FHead != nullptr) {
         FRoomWanted.store(true, std::memory_order_relaxed);
     }
     if (node == nullptr)
         return false;
-    ClaimLocked(*node, claim);
+    ClaimLocked(*node, claim, scratch);
     return true;
 }
 
@@ -163,10 +152,11 @@ void TScanReaders::LetGo(TScanNode& node)
     FHeldFds.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
+bool TScanReaders::Read(TClaim& claim, TReadScratch& scratch)
 {
     TScanNode& parent = *claim.FNode;
     TScanSlot& slot = parent.FSlots[claim.FSlot];
+    TScanNode* child = claim.FChild;
     {
         platform::TFileDescriptor reopened;
         int parentFd = claim.FParentFd;
@@ -178,41 +168,52 @@ void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
             if (FStops.Raised()) {
                 slot.FOutcome = TSlotOutcome::Stopped;
             } else {
-                ListNode(*slot.FChild, AT_FDCWD, FRules, scratch, FStops);
+                ListNode(*child, AT_FDCWD, FRules, scratch, FStops);
                 slot.FOutcome = TSlotOutcome::Entered;
+                claim.FEntered = true;
             }
         } else {
-            ResolveSlot(parent, claim.FSlot, parentFd, FRules, scratch, FStops);
+            claim.FEntered =
+                ResolveSlot(parent, claim.FSlot, parentFd, *child, FRules, scratch, FStops);
         }
     }
     if (claim.FUsesFd)
         LetGo(parent);
     if (claim.FEndsHold)
         LetGo(parent);
-
-    TScanNode* child = slot.FOutcome == TSlotOutcome::Entered ? slot.FChild : nullptr;
-    if (child != nullptr) {
+    if (claim.FEntered)
         FLiveBytes.fetch_add(static_cast<std::ptrdiff_t>(child->FBytes), std::memory_order_relaxed);
-        if (child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0) {
-            bool wake = false;
-            {
-                std::lock_guard lock(FLock);
-                if (child->FFd &&
-                    FHeldFds.load(std::memory_order_relaxed) < FOptions.FDescriptors) {
-                    FHeldFds.fetch_add(1, std::memory_order_relaxed);
-                    child->FFdUsers.store(1, std::memory_order_relaxed); // the queue's hold
-                } else {
-                    child->FFd.Reset(); // its claims open it again by its path
-                }
-                InsertLocked(*child, InsertionPointLocked(parent));
-                wake = FSleeping > 0;
-            }
-            if (wake)
-                FWork.notify_one();
-        }
+    return claim.FEntered && child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0;
+}
+
+bool TScanReaders::FinishLocked(const TClaim& claim, bool claimable)
+{
+    TScanNode* child = claim.FChild;
+    if (!claimable) {
+        UnlinkLocked(*child);
+        return false;
+    }
+    if (child->FFd && FHeldFds.load(std::memory_order_relaxed) < FOptions.FDescriptors) {
+        FHeldFds.fetch_add(1, std::memory_order_relaxed);
+        child->FFdUsers.store(1, std::memory_order_relaxed); // the queue's hold
+    } else {
+        child->FFd.Reset(); // its claims open it again by its path
+    }
+    child->FClaimable = true;
+    return FSleeping > 0;
+}
+
+void TScanReaders::Publish(const TClaim& claim, TReadScratch& scratch)
+{
+    TScanNode& parent = *claim.FNode;
+    if (!claim.FEntered && &parent != &FTop) {
+        if (scratch.FSpare)
+            delete claim.FChild;
+        else
+            scratch.FSpare.reset(claim.FChild); // untouched: the next claim takes it
     }
     // The last the reader touches of the parent: from here the walk may free it.
-    slot.FState.store(TScanSlot::Resolved, std::memory_order_seq_cst);
+    parent.FSlots[claim.FSlot].FState.store(TScanSlot::Resolved, std::memory_order_seq_cst);
     if (FWalkWaits.load(std::memory_order_seq_cst)) {
         {
             std::lock_guard lock(FLock);
@@ -221,26 +222,51 @@ void TScanReaders::Resolve(const TClaim& claim, TReadScratch& scratch)
     }
 }
 
+void TScanReaders::Resolve(TClaim& claim, TReadScratch& scratch)
+{
+    const bool claimable = Read(claim, scratch);
+    bool wake = false;
+    {
+        std::lock_guard lock(FLock);
+        wake = FinishLocked(claim, claimable);
+    }
+    if (wake)
+        FWork.notify_one();
+    Publish(claim, scratch);
+}
+
+// One lock a folder: the end of one claim and the start of the next are made together.
 void TScanReaders::ReaderLoop()
 {
     TReadScratch scratch;
-    std::unique_lock lock(FLock);
+    TClaim done;
+    bool claimable = false;
     for (;;) {
-        if (FStopping)
-            return;
+        if (!scratch.FSpare)
+            scratch.FSpare = std::make_unique<TScanNode>();
         TClaim claim;
-        if (PickLocked(claim)) {
-            const bool more = FSleeping > 0 && FHead != nullptr;
-            lock.unlock();
-            if (more)
-                FWork.notify_one(); // another reader takes the rest
-            Resolve(claim, scratch);
-            lock.lock();
+        std::unique_lock lock(FLock);
+        bool wake = false;
+        if (done.FNode != nullptr)
+            wake = FinishLocked(done, claimable);
+        const bool picked = !FStopping && PickLocked(claim, scratch);
+        const bool more = picked && FSleeping > 0 && FHead != nullptr;
+        if (!picked && done.FNode == nullptr) {
+            if (FStopping)
+                return;
+            ++FSleeping;
+            FWork.wait(lock);
+            --FSleeping;
             continue;
         }
-        ++FSleeping;
-        FWork.wait(lock);
-        --FSleeping;
+        lock.unlock();
+        if (wake || more)
+            FWork.notify_one();
+        if (done.FNode != nullptr)
+            Publish(done, scratch); // before any sleep: the walk may wait for it
+        done = claim;
+        if (picked)
+            claimable = Read(done, scratch);
     }
 }
 
@@ -249,11 +275,13 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
     TScanSlot& slot = node.FSlots[k];
     if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved)
         return true;
+    if (!FWalkScratch.FSpare)
+        FWalkScratch.FSpare = std::make_unique<TScanNode>();
     if (FReaders.empty()) {
         TClaim claim;
         {
             std::lock_guard lock(FLock);
-            ClaimLocked(node, claim); // the walk's order is the claims' order: it is the next
+            ClaimLocked(node, claim, FWalkScratch); // claims go in the walk's order: it is next
         }
         Resolve(claim, FWalkScratch);
         return true;
@@ -267,7 +295,7 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
                 // With every reader asleep (held back by the memory budget), waking one costs
                 // more than the read itself.
                 if (FSleeping == static_cast<int>(FReaders.size())) {
-                    ClaimLocked(node, claim);
+                    ClaimLocked(node, claim, FWalkScratch);
                 } else {
                     FAwaitedNode = &node;
                     FAwaitedSlot = k;

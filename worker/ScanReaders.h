@@ -54,11 +54,12 @@ private:
 // reserve and a few per reader, so that the rest of the program never runs short.
 std::size_t DefaultScanDescriptors(int readers);
 
-// Reader threads that resolve the slots of a scan's tree ahead of its walk. Each node with
-// slots left to claim waits in one list, a node's sub-folders before it, so that claims follow
-// the walk's order closely; the slot the walk waits for is always claimed first, whatever the
-// memory the read nodes hold, so the walk never waits behind work it does not need yet. Past the
-// memory budget no other claim is made until the walk frees nodes.
+// Reader threads that resolve the slots of a scan's tree ahead of its walk. One list holds, in
+// the walk's order, the folders being read and those with slots left to claim: a claimed
+// sub-folder takes its place right before its parent, after the ones claimed before it, so the
+// first slot left in the list is always the one the walk reaches first. The slot the walk waits
+// for is claimed first whatever memory the read nodes hold; past the memory budget no other
+// claim is made until the walk frees nodes.
 //
 // Owned by the walking thread, which alone calls the operations. The destructor stops the
 // readers and waits for them.
@@ -90,19 +91,26 @@ private:
     {
         TScanNode* FNode = nullptr;
         std::uint32_t FSlot = 0;
+        TScanNode* FChild = nullptr; // in the list already, where the walk will reach it
+        bool FEntered = false;       // FChild is the slot's node
         int FParentFd = -1;
         bool FUsesFd = false;   // holds one of FNode->FFdUsers
         bool FEndsHold = false; // the last slot: the queue's hold on FNode->FFd ends too
     };
 
     void ReaderLoop();
-    // Under FLock: the next claim, or none when there is no slot to claim or no room.
-    bool PickLocked(TClaim& claim);
-    void ClaimLocked(TScanNode& node, TClaim& claim);
-    // Resolves the claim and publishes it; no lock held.
-    void Resolve(const TClaim& claim, TReadScratch& scratch);
+    // Under FLock: the next claim, or none when there is no slot to claim or no room. A claim
+    // below a root takes `scratch`'s spare node.
+    bool PickLocked(TClaim& claim, TReadScratch& scratch);
+    void ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch);
+    // A claim's three steps: the read (no lock; true when the child has slots to claim), its
+    // place in the list (under FLock; true when a sleeping reader should be woken), and the
+    // slot's publication (no lock). Resolve makes all three.
+    bool Read(TClaim& claim, TReadScratch& scratch);
+    bool FinishLocked(const TClaim& claim, bool claimable);
+    void Publish(const TClaim& claim, TReadScratch& scratch);
+    void Resolve(TClaim& claim, TReadScratch& scratch);
     void InsertLocked(TScanNode& node, TScanNode* before);
-    TScanNode* InsertionPointLocked(TScanNode& parent);
     void UnlinkLocked(TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
 
