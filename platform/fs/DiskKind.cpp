@@ -198,7 +198,7 @@ int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors
         if (IsOnSpinningDisk(d, system))
             return 1;
     // The walk takes one processor; fewer than two readers beside it are no help.
-    const int readers = std::min(processors - 1, 8);
+    const int readers = std::min(processors - 1, 16);
     return readers >= 2 ? readers : 1;
 }
 

@@ -28,8 +28,8 @@ int UsableProcessorCount();
 
 // How many threads should read the folders on `devices`: 1 (the walk alone) when any of them
 // lies on a spinning disk or only one processor is free to us; otherwise enough readers that,
-// with the walk, they take no more processors than the process may use, at most 8 (past that
-// they only contend for the descriptor table and the directory locks).
+// with the walk, they take no more processors than the process may use, at most 16. A cold
+// cache wants many reads in flight, and on a warm one 14 readers still beat 8 here.
 int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors,
                        const TSystemFiles& system = {});
 int DefaultReaderCount(const std::vector<std::uint64_t>& devices);

@@ -170,9 +170,10 @@ TEST_F(DiskKind, ReadersLeaveTheWalkAProcessorAndOneSpinningDiskMeansOne)
     EXPECT_EQ(platform::DefaultReaderCount({nvme}, 2, FSystem), 1);
     EXPECT_EQ(platform::DefaultReaderCount({nvme}, 3, FSystem), 2);
     EXPECT_EQ(platform::DefaultReaderCount({nvme}, 6, FSystem), 5);
-    EXPECT_EQ(platform::DefaultReaderCount({nvme}, 64, FSystem), 8);
+    EXPECT_EQ(platform::DefaultReaderCount({nvme}, 16, FSystem), 15);
+    EXPECT_EQ(platform::DefaultReaderCount({nvme}, 64, FSystem), 16);
     EXPECT_EQ(platform::DefaultReaderCount({nvme, sata}, 64, FSystem), 1);
-    EXPECT_EQ(platform::DefaultReaderCount({makedev(252, 1)}, 15, FSystem), 8); // virtio
+    EXPECT_EQ(platform::DefaultReaderCount({makedev(252, 1)}, 15, FSystem), 14); // virtio
 }
 
 TEST(UsableProcessors, CountsTheAffinityMaskNotTheMachine)

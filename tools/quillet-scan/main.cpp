@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption threads(
         QStringLiteral("threads"),
         QStringLiteral("Read folders with N threads (1: one walk alone; default: one fewer "
-                       "than the processors free to it, at most 8, or 1 on a spinning disk). "
+                       "than the processors free to it, at most 16, or 1 on a spinning disk). "
                        "The list is the same."),
         QStringLiteral("N"));
     parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
