@@ -3,7 +3,7 @@
 // is read, so that the walk itself only replays what they decided.
 #include "worker/ScanFolderReader.h"
 
-#include "platform/fs/DirStream.h"
+#include "platform/fs/Descriptors.h"
 #include "platform/fs/EntryName.h"
 #include "platform/fs/OpenBelow.h"
 
@@ -150,7 +150,7 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
         node.FAnchor = std::move(listing.FHandle);
     else if (node.FSlotCount > 0)
         node.FFd = std::move(listing.FHandle);
-    listing.FHandle.Reset();
+    listing.FHandle.Reset(); // a folder whose sub-folders all pass quietly: nothing to open from it
     node.FBytes = node.MemoryBytes();
 }
 
@@ -173,9 +173,10 @@ bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& ch
         // A folder that cannot be looked up (its parent may be listed but not searched) is
         // passed over; opening it tells why.
         slot.FOutcome = TSlotOutcome::LookUpFailed;
-        platform::TDirStream probe;
-        if (parentFd >= 0 && probe.OpenAt(parentFd, name.data()) == platform::TOpenStatus::Failed)
-            slot.FError = probe.Error();
+        int error = 0;
+        if (parentFd >= 0 && !platform::OpenFolderAt(parentFd, name.data(), error) &&
+            error != ENOENT)
+            slot.FError = error;
         return false;
     }
     if (!info.FIsFolder || info.FMountRoot || info.FDevice != parent.FDevice) {

@@ -277,23 +277,14 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
         return true;
     if (!FWalkScratch.FSpare)
         FWalkScratch.FSpare = std::make_unique<TScanNode>();
-    if (FReaders.empty()) {
-        TClaim claim;
-        {
-            std::lock_guard lock(FLock);
-            ClaimLocked(node, claim, FWalkScratch); // claims go in the walk's order: it is next
-        }
-        Resolve(claim, FWalkScratch);
-        return true;
-    }
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
         bool wake = false;
         TClaim claim;
         {
             std::lock_guard lock(FLock);
             if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
-                // With every reader asleep (held back by the memory budget), waking one costs
-                // more than the read itself.
+                // With no reader awake (none started, or all held back by the memory budget),
+                // the walk reads its next folder itself: waking one costs more than the read.
                 if (FSleeping == static_cast<int>(FReaders.size())) {
                     ClaimLocked(node, claim, FWalkScratch);
                 } else {

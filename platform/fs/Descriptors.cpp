@@ -28,11 +28,6 @@ std::size_t DescriptorLimit()
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-bool IsDescriptorShortage(int error)
-{
-    return error == EMFILE || error == ENFILE;
-}
-
 TFileDescriptor OpenFolder(const char* path, int& error)
 {
     TFileDescriptor fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -15,10 +15,6 @@ void RaiseDescriptorLimit();
 // The process's soft limit on open descriptors (a large number when there is none).
 std::size_t DescriptorLimit();
 
-// Whether `error` says the process (or the system) ran out of descriptors, which says nothing
-// about the folder being opened: another try with fewer descriptors held may succeed.
-bool IsDescriptorShortage(int error);
-
 // Opens the folder at `path` for listing and lookups, links on the way followed; `error`
 // receives errno on failure.
 TFileDescriptor OpenFolder(const char* path, int& error);
