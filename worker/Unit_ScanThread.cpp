@@ -119,6 +119,10 @@ void TQuilletThread::Execute()
             DoRecreate();
         IdleWait();
     }
+    // The loop may have ended on Qt's own flag, whose ordering (a mutex inside Qt) the thread
+    // sanitizer cannot see. Terminate() stores ours first, so it is set by now: reading it makes
+    // the order of the caller's last reads before the clean-up below visible, not only real.
+    (void)FTerminateRequested.load();
     ClearResults();
     for (QStringList* list :
          {&FScanRoots, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})

@@ -192,9 +192,16 @@ TEST_F(WizardKeyboard, TheHiddenStopTakesNoFocusAndNoPress)
     tree.File("kept");
     FWizard->Edit_ScanPath->setText(tree.Root());
     ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
+    // Focus moves only once the window is active, which is asynchronous: wait for each state
+    // before the next key, so a Tab never goes to no widget at all.
+    FWizard->activateWindow();
     FWizard->Button_SelectFolder->setFocus();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == FWizard->Button_SelectFolder; }));
     for (int i = 0; i < 2; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* const from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, Qt::Key_Tab);
+        ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() != from; }));
         EXPECT_NE(QApplication::focusWidget(), FWizard->Button_Stop);
     }
     QTest::keyClick(FWizard->Button_Stop, Qt::Key_Space);

@@ -289,13 +289,17 @@ TEST_F(RestoreDialog, TheHiddenStopTakesNoFocusAndNoPress)
 {
     TTempTree tree;
     const QString point = Record(tree, {u"a"_s, u"b"_s}, 3);
-    FDialog->show();
-    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    ShowActive();
     Click(point);
-    FDialog->activateWindow();
+    // Focus moves only once the window is active, which is asynchronous: wait for each state
+    // before the next key, so a Tab never goes to no widget at all.
     FDialog->Button_Restroe_Delete->setFocus();
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == FDialog->Button_Restroe_Delete; }));
     for (int i = 0; i < 2; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* const from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, Qt::Key_Tab);
+        ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() != from; }));
         EXPECT_NE(QApplication::focusWidget(), FDialog->Button_Stop);
     }
     QTest::keyClick(FDialog->Button_Stop, Qt::Key_Space);
