@@ -294,7 +294,8 @@ TEST_F(RestoreDialog, TheHiddenStopTakesNoFocusAndNoPress)
     // Focus moves only once the window is active, which is asynchronous: wait for each state
     // before the next key, so a Tab never goes to no widget at all.
     FDialog->Button_Restroe_Delete->setFocus();
-    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == FDialog->Button_Restroe_Delete; }));
+    ASSERT_TRUE(
+        Pump([&] { return QApplication::focusWidget() == FDialog->Button_Restroe_Delete; }));
     for (int i = 0; i < 2; ++i) {
         QWidget* const from = QApplication::focusWidget();
         ASSERT_NE(from, nullptr);
