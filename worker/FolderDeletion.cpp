@@ -205,6 +205,7 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         }
     }
     outcome.FPointWritten = steps->FWritten;
+    outcome.FPointGaveUp = !outcome.FPointWritten && steps->FGiveUp;
     {
         const std::lock_guard<std::mutex> hold(steps->FLock);
         if (!steps->FName.isEmpty())

@@ -22,6 +22,9 @@ struct TDeletionOutcome
     // False when the restore point could not be written: then nothing was removed. When the
     // wait gave up, whether it was written by then.
     bool FPointWritten = false;
+    // True when the point was not written because the caller's waiter gave up the wait for
+    // another process's hold on the store.
+    bool FPointGaveUp = false;
     // False when the caller's wait gave up (the worker went away): the lists below are empty.
     bool FFinished = false;
     // False when the point could not be rewritten to the folders that are gone; it then still
