@@ -757,6 +757,42 @@ TEST(Removal, StopTakesEffectBetweenAnyTwoFoldersEvenInsideOneTree)
     EXPECT_TRUE(worker.FDeleteFailed.isEmpty());
 }
 
+// Each folder that stays says why; a folder above one that stays gives the same reason.
+TEST(Removal, EachFolderThatStaysSaysWhy)
+{
+    using TKind = TRemovalMiss::TKind;
+    struct TCase
+    {
+        const char* FName;
+        std::function<void(TTempTree&)> FChange; // after the scan recorded the ids
+        TKind FTop, FInner;
+    };
+    const TCase cases[] = {
+        {"a file came in", [](TTempTree& t) { t.File("Top/In/new"); }, TKind::NotEmpty,
+         TKind::NotEmpty},
+        {"another folder took the inner one's place",
+         [](TTempTree& t) {
+             t.Dir("Elsewhere");
+             ASSERT_EQ(::rmdir(t.Bytes("Top/In").c_str()), 0);
+             ASSERT_EQ(::rename(t.Bytes("Elsewhere").c_str(), t.Bytes("Top/In").c_str()), 0);
+         },
+         TKind::Changed, TKind::Changed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        tree.Dir("Top/In");
+        const QStringList entries = Absolute(tree, {"Top", "Top/In"}, true);
+        const std::vector<platform::TFolderId> ids = IdsOf(entries);
+        c.FChange(tree);
+        TWorkerHarness h;
+        ASSERT_TRUE(h.Delete(entries, ids));
+        ASSERT_EQ(h.Worker().FDeleteFailed, entries);
+        EXPECT_EQ(h.Worker().FDeleteMisses.value(entries[0]).FKind, c.FTop);
+        EXPECT_EQ(h.Worker().FDeleteMisses.value(entries[1]).FKind, c.FInner);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Re-creation.
 
