@@ -43,6 +43,12 @@ QString D_RestoreEraseFailed;
 QString D_StoreLockWait;
 QString D_StoreLockGiveUp;
 QString D_StoreLockGaveUp;
+QString D_NotDeletedWhy;
+QString D_WhyNotEmpty;
+QString D_WhyChanged;
+QString D_WhyDenied;
+QString D_WhyNotReached;
+QString D_WhyMore;
 
 namespace {
 
@@ -126,6 +132,12 @@ const TMessage Messages[] = {
     {&D_StoreLockGiveUp, "D_StoreLockGiveUp", "Give Up"},
     {&D_StoreLockGaveUp, "D_StoreLockGaveUp",
      "Quillet stopped waiting for another Quillet; nothing was changed."},
+    {&D_NotDeletedWhy, "D_NotDeletedWhy", "Not deleted:"},
+    {&D_WhyNotEmpty, "D_WhyNotEmpty", "not empty"},
+    {&D_WhyChanged, "D_WhyChanged", "changed since the scan"},
+    {&D_WhyDenied, "D_WhyDenied", "Permission denied"},
+    {&D_WhyNotReached, "D_WhyNotReached", "not reached before the stop"},
+    {&D_WhyMore, "D_WhyMore", "and %1 more"},
 };
 
 } // namespace

@@ -50,6 +50,12 @@ extern QString D_RestoreEraseFailed;
 extern QString D_StoreLockWait;
 extern QString D_StoreLockGiveUp;
 extern QString D_StoreLockGaveUp;
+extern QString D_NotDeletedWhy;
+extern QString D_WhyNotEmpty;
+extern QString D_WhyChanged;
+extern QString D_WhyDenied;
+extern QString D_WhyNotReached;
+extern QString D_WhyMore;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

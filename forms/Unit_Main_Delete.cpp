@@ -19,6 +19,43 @@
 #include <QSet>
 #include <QTreeView>
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+QString WhyText(const TRemovalMiss& miss)
+{
+    switch (miss.FKind) {
+    case TRemovalMiss::TKind::NotEmpty:
+        return D_WhyNotEmpty;
+    case TRemovalMiss::TKind::Changed:
+        return D_WhyChanged;
+    case TRemovalMiss::TKind::Failed:
+        return miss.FError == EACCES || miss.FError == EPERM
+                   ? D_WhyDenied
+                   : QString::fromLocal8Bit(std::strerror(miss.FError));
+    case TRemovalMiss::TKind::NotReached:
+        return D_WhyNotReached;
+    }
+    return {};
+}
+
+// The ticked folders that stayed, each with why, the first few of them.
+QString NotDeletedList(const TDeletionOutcome& outcome)
+{
+    constexpr qsizetype KShown = 10;
+    QString text = D_NotDeletedWhy;
+    for (qsizetype i = 0; i < outcome.FFailed.size() && i < KShown; ++i)
+        text += QStringLiteral("\n%1 (%2)")
+                    .arg(outcome.FFailed[i], WhyText(outcome.FWhy.value(outcome.FFailed[i])));
+    if (outcome.FFailed.size() > KShown)
+        text += QStringLiteral("\n") + D_WhyMore.arg(outcome.FFailed.size() - KShown);
+    return text;
+}
+
+} // namespace
+
 void TQuillet_FormMain::SetDeleteLock(bool locked)
 {
     FListModel->SetTicksLocked(locked);
@@ -78,6 +115,12 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     const TDeletionOutcome outcome = RunFolderDeletion(*w, frame, rows, [&turn] { return turn(); });
     if (FClosed || !outcome.FFinished)
         return; // the window closed during the removal: nothing left to update
+    if (outcome.FPointGaveUp) {
+        notice.Finished(D_StoreLockGaveUp);
+        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        SetDeleteLock(false);
+        return;
+    }
     if (!outcome.FPointWritten) {
         // Nothing is removed unless its restore point is on disk.
         notice.Finished(D_RestorePointFailed);
@@ -119,6 +162,8 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     else
         note = D_DeleteFinish + QStringLiteral("\n\n") + D_DeleteFailed +
                QStringLiteral(" (%1)").arg(failedRows);
+    if (failedRows > 0)
+        note += QStringLiteral("\n\n") + NotDeletedList(outcome);
     // A restore of such a point finds those folders in place; the user still hears of it.
     if (!outcome.FPointTrimmed) {
         note += QStringLiteral("\n\n") + D_RestorePointNotTrimmed;

@@ -8,12 +8,13 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> GInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> GSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int sig)
 {
-    if (GInterrupted.exchange(true)) {
+    int none = 0;
+    if (!GSignal.compare_exchange_strong(none, sig) && sig == SIGINT) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
@@ -32,11 +33,17 @@ void InstallInterruptFlag()
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool InterruptRequested()
 {
-    return GInterrupted.load();
+    return GSignal.load() != 0;
+}
+
+int InterruptSignal()
+{
+    return GSignal.load();
 }
 
 } // namespace platform

@@ -3,9 +3,13 @@
 
 namespace platform {
 
-// Catches SIGINT and SIGTERM into a flag that a polling loop can read. The first signal only
-// sets the flag; a second one ends the process the default way.
+// Catches SIGINT, SIGTERM and SIGHUP into a flag that a polling loop can read. The first signal
+// only sets the flag; a second Ctrl-C ends the process the default way. A hang-up or a
+// termination notice that comes again (a closed terminal sends one to each process of its
+// session and the shell another, a logout sends both) only sets the flag.
 void InstallInterruptFlag();
 bool InterruptRequested();
+// The first signal caught; 0 before one came.
+int InterruptSignal();
 
 } // namespace platform

@@ -3,13 +3,16 @@
 
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
+#include "common/StoreLock.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -22,7 +25,101 @@ struct TPointSteps
     std::mutex FLock; // guards the texts, written on the worker thread
     QString FName;
     QString FError;
+    // A step waits for another process's hold on the store's lock: the caller's thread shows
+    // that wait and may give it up.
+    std::atomic<bool> FLockWaiting{false};
+    std::atomic<bool> FGiveUp{false};
+    QString FLockPath; // guarded by FLock
 };
+
+// The worker's side of a lock wait that the caller's thread shows: it sleeps between tries
+// and gives up when the caller does, or when `over` says the wait no longer matters.
+class TRelayedWaiter : public TStoreLockWaiter
+{
+public:
+    TRelayedWaiter(std::shared_ptr<TPointSteps> steps, std::function<bool()> over)
+        : FSteps(std::move(steps)), FOver(std::move(over))
+    {
+    }
+
+    std::unique_ptr<TWait> BeginWait(const QString& lockPath) override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(FSteps->FLock);
+            FSteps->FLockPath = lockPath;
+        }
+        FSteps->FGiveUp = false;
+        FSteps->FLockWaiting = true;
+        return std::make_unique<TTurns>(*this);
+    }
+
+private:
+    class TTurns : public TWait
+    {
+    public:
+        explicit TTurns(TRelayedWaiter& owner) : FOwner(owner) {}
+        ~TTurns() override { FOwner.FSteps->FLockWaiting = false; }
+        bool Turn(qint64) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return !FOwner.FSteps->FGiveUp && !FOwner.FOver();
+        }
+
+    private:
+        TRelayedWaiter& FOwner;
+    };
+
+    std::shared_ptr<TPointSteps> FSteps;
+    std::function<bool()> FOver;
+};
+
+// Sets the worker thread's waiter for one step, when the caller has one to relay to.
+class TWaiterScope
+{
+public:
+    explicit TWaiterScope(TStoreLockWaiter* waiter)
+        : FSet(waiter != nullptr), FBefore(FSet ? SetStoreLockWaiter(waiter) : nullptr)
+    {
+    }
+    ~TWaiterScope()
+    {
+        if (FSet)
+            SetStoreLockWaiter(FBefore);
+    }
+    TWaiterScope(const TWaiterScope&) = delete;
+    TWaiterScope& operator=(const TWaiterScope&) = delete;
+
+private:
+    bool FSet;
+    TStoreLockWaiter* FBefore;
+};
+
+TStoreLockWaiter* CurrentStoreLockWaiter()
+{
+    TStoreLockWaiter* const waiter = SetStoreLockWaiter(nullptr);
+    SetStoreLockWaiter(waiter);
+    return waiter;
+}
+
+// Shows a wait of the worker's step through `waiter` until it ends or is given up. Touches
+// only `steps`: the turns run events, and the worker may be freed meanwhile.
+void RelayLockWait(TStoreLockWaiter& waiter, TPointSteps& steps)
+{
+    QString path;
+    {
+        const std::lock_guard<std::mutex> hold(steps.FLock);
+        path = steps.FLockPath;
+    }
+    const std::unique_ptr<TStoreLockWaiter::TWait> wait = waiter.BeginWait(path);
+    QElapsedTimer waited;
+    waited.start();
+    while (steps.FLockWaiting) {
+        if (!wait->Turn(waited.elapsed())) {
+            steps.FGiveUp = true;
+            break;
+        }
+    }
+}
 
 } // namespace
 
@@ -61,8 +158,21 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     QStringList recorded;
     for (const TRestoreRow& row : point)
         recorded.append(row.FPath);
-    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime] {
+    TStoreLockWaiter* const callerWaiter = CurrentStoreLockWaiter();
+    TQuilletThread* const job = &worker; // the lambdas run in its own job
+    // Before anything is removed any stop makes the wait pointless; the trim after the removal
+    // is waited for after a stop as well, and given up only when the worker must end.
+    const auto firstWaiter =
+        callerWaiter == nullptr ? nullptr : std::make_shared<TRelayedWaiter>(steps, [job] {
+            return job->FStopRequested || job->Terminated();
+        });
+    const auto lastWaiter =
+        callerWaiter == nullptr
+            ? nullptr
+            : std::make_shared<TRelayedWaiter>(steps, [job] { return job->Terminated(); });
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter] {
         QString name, error;
+        const TWaiterScope relay(firstWaiter.get());
         const bool written = RecordRestorePoint(frame, point, localTime, &name, &error);
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);
@@ -72,9 +182,10 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         steps->FWritten = written;
         return written;
     };
-    worker.FDeleteLast = [steps, frame,
-                          recorded = std::move(recorded)](const QStringList& notRemoved) {
+    worker.FDeleteLast = [steps, frame, recorded = std::move(recorded),
+                          lastWaiter](const QStringList& notRemoved) {
         QString name, error;
+        const TWaiterScope relay(lastWaiter.get());
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);
             name = steps->FName;
@@ -86,12 +197,15 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     worker.StartDelete();
     outcome.FFinished = true;
     while (!worker.FDeleteDone) {
+        if (callerWaiter != nullptr && steps->FLockWaiting)
+            RelayLockWait(*callerWaiter, *steps); // then a turn looks for the worker again
         if (!waitTurn()) {
             outcome.FFinished = false;
             break;
         }
     }
     outcome.FPointWritten = steps->FWritten;
+    outcome.FPointGaveUp = !outcome.FPointWritten && steps->FGiveUp;
     {
         const std::lock_guard<std::mutex> hold(steps->FLock);
         if (!steps->FName.isEmpty())
@@ -101,6 +215,9 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     if (!outcome.FFinished || !outcome.FPointWritten)
         return outcome;
     outcome.FStayed = worker.FDeleteFailed;
+    outcome.FWhy = worker.FDeleteMisses;
+    for (const TRemovalMiss& miss : std::as_const(outcome.FWhy))
+        outcome.FStopped = outcome.FStopped || miss.FKind == TRemovalMiss::TKind::NotReached;
     outcome.FPointTrimmed = steps->FTrimmed;
     const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
     for (const TScanResultRow& row : rows) {

@@ -82,17 +82,6 @@ std::vector<qsizetype> TopEntries(const QStringList& list, QStringList& plain)
     return top;
 }
 
-struct TRemovalLevel
-{
-    platform::TDirStream FSearch;
-    QString FPath;         // ends in "/"
-    std::string FName;     // the name inside the level below
-    std::string FRelative; // the path below the top entry's folder; empty for that folder
-    qsizetype FEntry = -1; // the entry of the list this folder is, if any
-    std::uint64_t FDevice = 0;
-    bool FKeep = false; // something in it stays, so it must stay too
-};
-
 } // namespace
 
 QStringList TQuilletThread::EachEntry(const QStringList& list,
@@ -124,6 +113,7 @@ void TQuilletThread::DoDelete()
     // The counters first: grouping a long list takes a moment.
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
+    FDeleteMisses.clear();
     if (first && !first()) {
         FDeleteFailed = FDeleteList;
         FDeleteDone = true;
@@ -132,139 +122,83 @@ void TQuilletThread::DoDelete()
     QStringList plain;
     const std::vector<qsizetype> top = TopEntries(FDeleteList, plain);
     std::unordered_map<qsizetype, std::unordered_map<std::string, qsizetype>> inside;
+    std::vector<std::int32_t> group(static_cast<std::size_t>(FDeleteList.size()), 0);
     for (qsizetype j = 0; j < FDeleteList.size(); ++j) {
         const qsizetype i = top[static_cast<std::size_t>(j)];
+        ++group[static_cast<std::size_t>(i)];
         if (i != j)
             inside[i].emplace(QFile::encodeName(plain[j].mid(plain[i].size() + 1)).toStdString(),
                               j);
     }
     const std::unordered_map<std::string, qsizetype> none;
-    std::vector<bool> removed(static_cast<std::size_t>(FDeleteList.size()), false);
+    TRemovalTally tally;
+    tally.FEntries.resize(static_cast<std::size_t>(FDeleteList.size()));
     platform::TParentOpener parents;
-    FDeleteFailed = EachEntry(
-        FDeleteList,
-        [&](qsizetype i) {
-            // An entry inside another one's tree goes (or stays) with that tree.
-            if (top[static_cast<std::size_t>(i)] != i)
-                return;
-            const auto below = inside.find(i);
-            RemoveFolderTree(parents, i, below == inside.end() ? none : below->second, removed);
-        },
-        [&](qsizetype i) {
-            // What is still at an entry's path, folder or not, was not removed by this job.
-            return !removed[static_cast<std::size_t>(i)] &&
-                   platform::EntryExists(QFile::encodeName(plain[i]).toStdString());
-        });
+    bool stopped = false;
+    std::int32_t counted = 0;
+    for (qsizetype i = 0; i < FDeleteList.size() && !stopped; ++i) {
+        // An entry inside another one's tree goes (or stays) with that tree.
+        if (top[static_cast<std::size_t>(i)] != i)
+            continue;
+        if (ShouldStop()) {
+            stopped = true;
+            break;
+        }
+        const auto below = inside.find(i);
+        // The walk allocates (paths, listings), so it can throw; the rest of the tree then
+        // stays as it is.
+        try {
+            stopped =
+                RemoveFolderTree(parents, i, below == inside.end() ? none : below->second, tally);
+        } catch (...) {
+        }
+        // The tree's entries the walk never reached count too.
+        counted += group[static_cast<std::size_t>(i)];
+        if (!stopped) {
+            tally.FSettled = counted;
+            SetProgress(counted);
+        }
+    }
+    // An entry the walk never came to: it stays for the reason its nearest listed parent
+    // stayed, or because the stop came first.
+    QHash<QString, qsizetype> index;
+    const auto unsettled = [&](qsizetype i) {
+        if (index.isEmpty())
+            for (qsizetype j = 0; j < plain.size(); ++j)
+                index.insert(plain[j], j);
+        const QString& path = plain[i];
+        for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0;
+             slash = path.lastIndexOf(u'/', slash - 1)) {
+            const auto hit = index.constFind(path.left(slash));
+            if (hit == index.constEnd())
+                continue;
+            const TRemovalTally::TEntry& above = tally.FEntries[static_cast<std::size_t>(*hit)];
+            if (above.FSettled && !above.FRemoved)
+                return above.FMiss;
+        }
+        return stopped ? TRemovalMiss{TRemovalMiss::TKind::NotReached, 0}
+                       : TRemovalMiss{TRemovalMiss::TKind::Changed, 0};
+    };
+    QStringList failed;
+    for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
+        const TRemovalTally::TEntry& e = tally.FEntries[static_cast<std::size_t>(i)];
+        // What is still at an entry's path, folder or not, was not removed by this job.
+        if (e.FRemoved || !platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
+            continue;
+        failed.append(FDeleteList[i]);
+        FDeleteMisses.insert(FDeleteList[i], e.FSettled ? e.FMiss : unsettled(i));
+    }
+    FDeleteFailed = std::move(failed);
     if (last) {
         // The restore point keeps exactly what this job removed: not what stayed, nor what was
         // gone before it began.
         QStringList notRemoved;
         for (qsizetype i = 0; i < FDeleteList.size(); ++i)
-            if (!removed[static_cast<std::size_t>(i)])
+            if (!tally.FEntries[static_cast<std::size_t>(i)].FRemoved)
                 notRemoved.append(FDeleteList[i]);
         last(notRemoved);
     }
     FDeleteDone = true;
-}
-
-// Walks the tree depth first with one open listing per level and removes each folder relative
-// to its already-open parent, bottom-up. The top folder is reached from "/" without following a
-// link and must be the folder the scan recorded, as must every listed folder inside it; links
-// and other filesystems are never entered, so the walk cannot leave the tree it was given.
-void TQuilletThread::RemoveFolderTree(platform::TParentOpener& parents, qsizetype topEntry,
-                                      const std::unordered_map<std::string, qsizetype>& below,
-                                      std::vector<bool>& removed)
-{
-    const auto expected = [this](qsizetype entry, const platform::TFolderId& id) {
-        return entry < static_cast<qsizetype>(FDeleteIds.size()) &&
-               FDeleteIds[static_cast<std::size_t>(entry)] == id && id != platform::TFolderId{};
-    };
-    if (FFixedExclusion.OfGivenPath(FDeleteList[topEntry]) != TFixedExclusion::TKind::None)
-        return;
-    std::string topName;
-    const int top =
-        parents.OpenParent(QFile::encodeName(FDeleteList[topEntry]).toStdString(), topName);
-    if (top < 0)
-        return;
-
-    std::vector<TRemovalLevel> stack;
-    {
-        TRemovalLevel& first = stack.emplace_back();
-        if (first.FSearch.OpenAt(top, topName.c_str()) != platform::TOpenStatus::Opened)
-            return; // gone, a link, or not listable: what cannot be listed might hold anything
-        platform::TFolderId id;
-        bool mountRoot = true;
-        if (!platform::IdentityOf(first.FSearch.Fd(), id, mountRoot) || mountRoot ||
-            !expected(topEntry, id))
-            return; // another folder is at this path now
-        first.FPath = QDir::cleanPath(FDeleteList[topEntry]) + u'/';
-        first.FName = topName;
-        first.FEntry = topEntry;
-        first.FDevice = id.FDevice;
-    }
-
-    while (!stack.empty()) {
-        TRemovalLevel& level = stack.back();
-        platform::TDirEntry entry;
-        if (level.FSearch.Next(entry)) {
-            if (entry.FType != platform::TEntryType::Folder) {
-                level.FKeep = true;
-                continue;
-            }
-            const std::string name(entry.FName);
-            std::string relative = level.FRelative.empty() ? name : level.FRelative + '/' + name;
-            // Only what the scan found and the restore point records goes: a folder made or
-            // moved here since, or one the scan left out, is content like a file.
-            const auto listed = below.find(relative);
-            if (listed == below.end()) {
-                level.FKeep = true;
-                continue;
-            }
-            QString childPath = level.FPath + QFile::decodeName(name.c_str()) + u'/';
-            // No level is a volume root: the walk enters neither mount roots nor other devices.
-            if (FFixedExclusion.Of(childPath, false) != TFixedExclusion::TKind::None) {
-                level.FKeep = true;
-                continue;
-            }
-            TRemovalLevel child;
-            const platform::TOpenStatus status =
-                child.FSearch.OpenAt(level.FSearch.Fd(), name.c_str());
-            if (status == platform::TOpenStatus::Vanished)
-                continue;
-            platform::TFolderId id;
-            bool mountRoot = true;
-            if (status != platform::TOpenStatus::Opened ||
-                !platform::IdentityOf(child.FSearch.Fd(), id, mountRoot) || mountRoot ||
-                id.FDevice != level.FDevice) {
-                level.FKeep = true; // not listable, or another filesystem
-                continue;
-            }
-            if (!expected(listed->second, id)) {
-                level.FKeep = true; // not the folder the scan found here
-                continue;
-            }
-            child.FRelative = std::move(relative);
-            child.FEntry = listed->second;
-            child.FName = name;
-            child.FPath = std::move(childPath);
-            child.FDevice = level.FDevice;
-            stack.push_back(std::move(child)); // invalidates level
-            continue;
-        }
-
-        const bool listedWhole = !level.FSearch.Failed();
-        bool keep = level.FKeep || !listedWhole;
-        const std::string name = std::move(level.FName);
-        const qsizetype listed = level.FEntry;
-        stack.pop_back();
-        const int parentFd = stack.empty() ? top : stack.back().FSearch.Fd();
-        if (!keep && !platform::RemoveEmptyFolderAt(parentFd, name.c_str()))
-            keep = true;
-        if (!keep && listed >= 0)
-            removed[static_cast<std::size_t>(listed)] = true;
-        if (keep && !stack.empty())
-            stack.back().FKeep = true;
-    }
 }
 
 void TQuilletThread::DoRecreate()

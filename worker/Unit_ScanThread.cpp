@@ -42,6 +42,7 @@ void TQuilletThread::Initialize()
     FExcludes = {};
     FFoundIds.clear();
     FDeleteIds.clear();
+    FDeleteMisses.clear();
     FRecreatePauses = 0;
     FFixedExclusion = TFixedExclusion::ForThisUser();
 }
@@ -129,5 +130,6 @@ void TQuilletThread::Execute()
         *list = QStringList();
     FExcludes = {};
     FDeleteIds = {};
+    FDeleteMisses = {};
     FExecuteEnded = true;
 }

@@ -8,6 +8,9 @@
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "worker/FixedExclusion.h"
+#include "worker/RemovalMiss.h"
+
+#include <QHash>
 
 #include <atomic>
 #include <chrono>
@@ -91,8 +94,9 @@ public:
     bool FSkipSystem = true;
     bool FSkipHidden = true;
     // Written by the removal job before FDeleteDone: the entries of FDeleteList whose folder
-    // still exists when the job ends.
+    // still exists when the job ends, and why each stayed.
     QStringList FDeleteFailed;
+    QHash<QString, TRemovalMiss> FDeleteMisses;
     // Removal input, each optional and taken by the next removal job, on the worker thread, so
     // that no window waits for the file work they do. FDeleteFirst runs before anything is
     // removed: when it returns false nothing is, every entry is in FDeleteFailed and FDeleteLast
@@ -151,12 +155,24 @@ private:
                           const std::function<bool(qsizetype)>& failed);
     void DoScan();
     void DoDelete();
+    // What the removal job knows of each entry of FDeleteList so far.
+    struct TRemovalTally
+    {
+        struct TEntry
+        {
+            bool FSettled = false; // removed, or known to stay
+            bool FRemoved = false;
+            TRemovalMiss FMiss; // why it stays, when settled and not removed
+        };
+        std::vector<TEntry> FEntries; // parallel to FDeleteList
+        std::int32_t FSettled = 0;    // shown in FProgressPos
+    };
     // Removes the tree of the top entry `top` of FDeleteList; `below` maps the paths (relative
-    // to it) of the list's entries inside that tree to their indexes. Marks in `removed` the
-    // entries whose folder it removed.
-    void RemoveFolderTree(platform::TParentOpener& parents, qsizetype top,
+    // to it) of the list's entries inside that tree to their indexes. Settles in `tally` the
+    // entries it removed or found to stay, one by one. True when a stop cut it short.
+    bool RemoveFolderTree(platform::TParentOpener& parents, qsizetype top,
                           const std::unordered_map<std::string, qsizetype>& below,
-                          std::vector<bool>& removed);
+                          TRemovalTally& tally);
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);

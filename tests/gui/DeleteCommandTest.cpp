@@ -15,10 +15,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 
@@ -173,39 +177,58 @@ TEST_F(DeleteCommand, ClosingTheWindowDuringTheQuestionEndsTheCommand)
     EXPECT_FALSE(QFileInfo::exists(FHome.DataFolder() + u"/Restore.ini"_s));
 }
 
-// Closing the window during the removal stops it; the data folder's frame goes with the window,
-// yet every folder that went stays in the restore point.
-TEST_F(DeleteCommand, ClosingTheWindowDuringTheRemovalKeepsWhatWentInThePoint)
+// Closing the window during the removal of one row that holds many nested folders: the status
+// bar has counted folders inside that row, the stop reaches the removal at its next folder, the
+// worker ends, and every folder that went stays in the restore point (the data folder's frame
+// goes with the window).
+TEST_F(DeleteCommand, ClosingTheWindowStopsTheRemovalInsideARowAndKeepsWhatWentInThePoint)
 {
+    constexpr int KWide = 100;
+    constexpr int KDeep = 100;
     TTempTree tree;
-    QStringList names;
-    for (int i = 0; i < 400; ++i)
-        names.append(u"d"_s + QString::number(i));
-    for (const QString& name : names)
-        tree.Dir(name.toStdString());
-    List(tree, names);
+    QStringList relative{u"Top"_s};
+    for (int i = 0; i < KWide; ++i) {
+        const QString a = u"Top/a%1"_s.arg(i);
+        relative.append(a);
+        for (int j = 0; j < KDeep; ++j) {
+            relative.append(a + u"/b%1"_s.arg(j));
+            tree.Dir(relative.back().toStdString());
+        }
+    }
+    List(tree, relative);
     FMain->CheckBox_CheckAll->click();
     const QString restore = FHome.DataFolder() + u"/Restore.ini"_s;
+    const QPointer<TQuilletThread> worker = WorkerThread;
+    const QString none = u"  0 %1 %2"_s.arg(D_ProgressOf).arg(relative.size());
+    bool counted = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, FMain, [&] {
-        if (WorkerThread != nullptr && WorkerThread->FProgressPos >= 1 && FMain->isVisible())
+        const QString panel = FMain->dxStatusBar_Main->PanelText(0);
+        if (FMain->isVisible() && !panel.isEmpty() && panel != none && tree.Exists("Top")) {
+            counted = true;
             FMain->close();
+        }
     });
     closer.start(1);
     FMain->dxBarButton_File_DeleteSelectedFolderClick();
     closer.stop();
-    QStringList recorded;
+    ASSERT_TRUE(counted) << "the status bar never counted a folder inside the row";
+    // The worker ends by itself once the stop reached the removal.
+    QDeadlineTimer cap(60000); // only against a hang: the state is what is waited for
+    while (!worker.isNull() && !worker->HasEnded() && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(worker.isNull() || worker->HasEnded()) << "the worker did not end";
+    EXPECT_TRUE(tree.IsFolder("Top")) << "the removal went on after the close";
+    QSet<QString> recorded;
     for (const QStringList& point : RestorePointPaths(restore))
-        recorded += point;
-    int gone = 0;
-    for (const QString& name : names) {
-        if (!tree.Exists(name.toStdString())) {
-            ++gone;
-            EXPECT_TRUE(recorded.contains(tree.Path(name))) << name.toStdString();
-        }
-    }
-    EXPECT_GT(gone, 0);
-    EXPECT_LT(gone, names.size());
+        for (const QString& path : point)
+            recorded.insert(path);
+    QSet<QString> gone;
+    for (const QString& r : relative)
+        if (!tree.Exists(r.toStdString()))
+            gone.insert(tree.Path(r));
+    EXPECT_FALSE(gone.isEmpty());
+    EXPECT_EQ(recorded, gone);
 }
 
 // quillet-cli holding Restore.ini while it changes a point: the delete waits for it without
@@ -281,7 +304,9 @@ TEST_F(DeleteCommand, WhenNothingCouldBeDeletedTheNoteSaysOnlySoAndNoPointIsLeft
     Tick(u"B"_s);
     FMain->dxBarButton_File_DeleteSelectedFolderClick();
     ASSERT_EQ(FBoxes.size(), 2u);
-    EXPECT_EQ(FBoxes[1].FText, D_DeleteNone + u" (2)"_s);
+    EXPECT_EQ(FBoxes[1].FText, D_DeleteNone + u" (2)\n\n"_s + D_NotDeletedWhy + u"\n"_s +
+                                   tree.Path(u"A"_s) + u" ("_s + D_WhyNotEmpty + u")\n"_s +
+                                   tree.Path(u"B"_s) + u" ("_s + D_WhyNotEmpty + u")"_s);
     EXPECT_EQ(FBoxes[1].FIcon, QMessageBox::Warning);
     EXPECT_EQ(Names(), (QStringList{u"A"_s, u"B"_s}));
     EXPECT_TRUE(RestorePoints().isEmpty());

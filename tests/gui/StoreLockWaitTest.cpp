@@ -17,6 +17,7 @@
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QDialog>
 #include <QFile>
@@ -118,6 +119,24 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
              EXPECT_EQ(sections, gaveUp ? QStringList{point} : QStringList{});
              EXPECT_EQ(Quillet_FormRestore->FRestoreModel->rowCount(), gaveUp ? 1 : 0);
              Quillet_FormRestore->reject();
+         }},
+        // The point is written on the worker thread; its wait shows on the window's.
+        {"the delete command",
+         [&] {
+             QFile::remove(RestoreFilePath(*AppFrame));
+             tree.Dir("gone/in");
+             const QStringList paths{tree.Path(u"gone"_s) + u'/', tree.Path(u"gone/in"_s) + u'/'};
+             EXPECT_TRUE(
+                 FMain->AddScanResults(paths, QStringList(2, u"12/20/2026"_s), IdsOf(paths)));
+             FMain->FListModel->SetChecked(0, true);
+             return RestoreFilePath(*AppFrame);
+         },
+         [&] { FMain->dxBarButton_File_DeleteSelectedFolderClick(); },
+         [&](bool gaveUp) {
+             EXPECT_EQ(tree.IsFolder("gone/in"), gaveUp);
+             EXPECT_EQ(FMain->FListModel->rowCount(), gaveUp ? 1 : 0);
+             EXPECT_EQ(ReadRestorePoints(RestoreFilePath(*AppFrame)).size(), gaveUp ? 0U : 1U);
+             FMain->FListModel->Clear();
          }},
         {"the exclude command",
          [&] {

@@ -664,6 +664,8 @@ TEST(QuilletCli, FolderThatCannotBeRemovedEndsWithOne)
     const QJsonObject outcome = Json(run).object();
     EXPECT_EQ(Strings(outcome.value(u"removed"_s)), QStringList{tree.Path(u"Free"_s)});
     EXPECT_EQ(Strings(outcome.value(u"notRemoved"_s)), QStringList{tree.Path(u"Locked"_s)});
+    EXPECT_EQ(outcome.value(u"why"_s).toObject().value(tree.Path(u"Locked"_s)).toString(),
+              QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_TRUE(tree.IsFolder("Locked/Inner"));
     EXPECT_TRUE(RecordedPaths(RestoreIni(home)).contains(tree.Path(u"Free"_s)));
 }

@@ -705,62 +705,92 @@ INSTANTIATE_TEST_SUITE_P(Chains, RemovalDeep,
 // ---------------------------------------------------------------------------------------------
 // Stopping a removal.
 
-TEST(Removal, StopTakesEffectBetweenEntriesNeverInsideATree)
+// A stop reaches the removal between any two folders, also inside one ticked tree: what went
+// is exactly what the counter shows, and every folder still there is reported as not reached.
+TEST(Removal, StopTakesEffectBetweenAnyTwoFoldersEvenInsideOneTree)
 {
-    constexpr int KTrees = 400;
-    const TNames shape = {"a/b/c/d", "a/b/e", "x/y"};
+    constexpr int KWide = 30;
+    constexpr int KDeep = 6;
+    constexpr int KStopAt = 50;
     TTempTree tree;
-    // Each tree's folders as the scan lists them: the top first, then every folder inside.
-    const TNames inside = {"a", "a/b", "a/b/c", "a/b/c/d", "a/b/e", "x", "x/y"};
-    const int perTree = 1 + static_cast<int>(inside.size());
-    TNames entries;
-    TNames listed;
-    for (int i = 0; i < KTrees; ++i) {
-        const std::string name = "T" + std::to_string(i);
-        for (const std::string& inner : shape)
-            tree.Dir(name + "/" + inner);
-        entries.push_back(name);
-        listed.push_back(name);
-        for (const std::string& inner : inside)
-            listed.push_back(name + "/" + inner);
+    TNames listed{"Top"};
+    for (int i = 0; i < KWide; ++i) {
+        const std::string a = "Top/a" + std::to_string(i);
+        listed.push_back(a);
+        for (int j = 0; j < KDeep; ++j) {
+            tree.Dir(a + "/b" + std::to_string(j));
+            listed.push_back(a + "/b" + std::to_string(j));
+        }
     }
     TWorkerHarness h;
     TQuilletThread& worker = h.Worker();
+    std::vector<std::int32_t> seen;
+    // Called on the worker thread with each count, before the next folder is touched.
+    worker.FProgressProbe = [&worker, &seen](std::int32_t position) {
+        seen.push_back(position);
+        if (position == KStopAt)
+            worker.StopDelete();
+    };
     worker.FDeleteList = Absolute(tree, listed, true);
     worker.FDeleteIds = IdsOf(worker.FDeleteList);
     worker.StartDelete();
-    while (worker.FProgressPos < 1 && !worker.FDeleteDone)
-        std::this_thread::yield();
-    worker.StopDelete();
     ASSERT_TRUE(WaitFor(worker.FDeleteDone));
+    worker.FProgressProbe = nullptr;
 
-    TNames untouched;
-    TNames untouchedListed;
-    int removed = 0;
-    for (const std::string& entry : entries) {
-        if (!tree.Exists(entry)) {
-            ++removed;
-            continue;
-        }
-        for (const std::string& inner : shape)
-            EXPECT_TRUE(tree.IsFolder(entry + "/" + inner)) << entry << " was left half removed";
-        untouched.push_back(entry);
-        untouchedListed.push_back(entry);
-        for (const std::string& inner : inside)
-            untouchedListed.push_back(entry + "/" + inner);
-    }
-    EXPECT_GT(untouched.size(), 0U) << "the stop did not end the job early";
-    // The stop may come between a tree's top and the entries inside it, which went with it.
-    EXPECT_LE(worker.FProgressPos.load(), removed * perTree);
-    EXPECT_GT(worker.FProgressPos.load(), (removed - 1) * perTree);
-    EXPECT_EQ(worker.FProgressMax.load(), KTrees * perTree);
-    EXPECT_EQ(worker.FDeleteFailed, Absolute(tree, untouchedListed, true));
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(KStopAt));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], static_cast<std::int32_t>(i + 1)) << "the count skipped";
+    EXPECT_EQ(worker.FProgressPos.load(), KStopAt);
+    TNames stayed;
+    for (const std::string& folder : listed)
+        if (tree.Exists(folder))
+            stayed.push_back(folder);
+    EXPECT_EQ(stayed.size(), listed.size() - KStopAt);
+    EXPECT_EQ(worker.FDeleteFailed, Absolute(tree, stayed, true));
+    for (const QString& path : worker.FDeleteFailed)
+        EXPECT_EQ(worker.FDeleteMisses.value(path).FKind, TRemovalMiss::TKind::NotReached)
+            << path.toStdString();
 
     // The stop belongs to that job only: the next removal runs to the end.
-    ASSERT_TRUE(h.Delete(Absolute(tree, untouched, true)));
-    for (const std::string& entry : untouched)
-        EXPECT_FALSE(tree.Exists(entry)) << entry;
+    ASSERT_TRUE(h.Delete(QStringList{tree.Path(u"Top"_s)}));
+    EXPECT_FALSE(tree.Exists("Top"));
     EXPECT_TRUE(worker.FDeleteFailed.isEmpty());
+}
+
+// Each folder that stays says why; a folder above one that stays gives the same reason.
+TEST(Removal, EachFolderThatStaysSaysWhy)
+{
+    using TKind = TRemovalMiss::TKind;
+    struct TCase
+    {
+        const char* FName;
+        std::function<void(TTempTree&)> FChange; // after the scan recorded the ids
+        TKind FTop, FInner;
+    };
+    const TCase cases[] = {
+        {"a file came in", [](TTempTree& t) { t.File("Top/In/new"); }, TKind::NotEmpty,
+         TKind::NotEmpty},
+        {"another folder took the inner one's place",
+         [](TTempTree& t) {
+             t.Dir("Elsewhere");
+             ASSERT_EQ(::rmdir(t.Bytes("Top/In").c_str()), 0);
+             ASSERT_EQ(::rename(t.Bytes("Elsewhere").c_str(), t.Bytes("Top/In").c_str()), 0);
+         },
+         TKind::Changed, TKind::Changed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FName);
+        TTempTree tree;
+        tree.Dir("Top/In");
+        const QStringList entries = Absolute(tree, {"Top", "Top/In"}, true);
+        const std::vector<platform::TFolderId> ids = IdsOf(entries);
+        c.FChange(tree);
+        TWorkerHarness h;
+        ASSERT_TRUE(h.Delete(entries, ids));
+        ASSERT_EQ(h.Worker().FDeleteFailed, entries);
+        EXPECT_EQ(h.Worker().FDeleteMisses.value(entries[0]).FKind, c.FTop);
+        EXPECT_EQ(h.Worker().FDeleteMisses.value(entries[1]).FKind, c.FInner);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,6 +142,12 @@ bool Interrupted()
     return platform::InterruptRequested();
 }
 
+int InterruptedExit()
+{
+    const int signal = platform::InterruptSignal();
+    return signal > 0 ? 128 + signal : KExitInterrupted;
+}
+
 void WaitTurn(TQuilletThread& worker)
 {
     if (Interrupted())

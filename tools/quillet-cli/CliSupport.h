@@ -20,7 +20,7 @@ enum TExitCode
     KExitWriteFailed = 1,  // the result could not be written in full
     KExitRefused = 2,      // bad arguments, or a store that cannot be written: nothing changed
     KExitPassedOver = 3,   // done, but the scan passed over folders it could not read
-    KExitInterrupted = 130 // Ctrl-C or SIGTERM
+    KExitInterrupted = 130 // Ctrl-C; a delete ends with 128 + the signal's number
 };
 
 // What quillet-cli shows a person (every line but --json's) passes through PrintableText: a
@@ -57,3 +57,5 @@ bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
 void WaitTurn(TQuilletThread& worker);
 // Whether an interrupt has come since the program started.
 bool Interrupted();
+// The exit code that names the interrupt: 130 for Ctrl-C, 129 for a hang-up, 143 for SIGTERM.
+int InterruptedExit();

@@ -181,6 +181,42 @@ int RunScanCommand(const QStringList& args)
     return passedOver ? KExitPassedOver : KExitDone;
 }
 
+namespace {
+
+// Why a folder stayed, as quillet-cli says it.
+QString MissText(const TRemovalMiss& miss)
+{
+    switch (miss.FKind) {
+    case TRemovalMiss::TKind::NotEmpty:
+        return QStringLiteral("not empty");
+    case TRemovalMiss::TKind::Changed:
+        return QStringLiteral("changed since the scan");
+    case TRemovalMiss::TKind::Failed:
+        return QString::fromLocal8Bit(std::strerror(miss.FError));
+    case TRemovalMiss::TKind::NotReached:
+        return QStringLiteral("not reached before the interrupt");
+    }
+    return {};
+}
+
+qsizetype NotReachedCount(const TDeletionOutcome& outcome)
+{
+    qsizetype count = 0;
+    for (const TRemovalMiss& miss : outcome.FWhy)
+        count += miss.FKind == TRemovalMiss::TKind::NotReached ? 1 : 0;
+    return count;
+}
+
+qsizetype BelowCount(const std::vector<TScanResultRow>& rows)
+{
+    qsizetype count = 0;
+    for (const TScanResultRow& row : rows)
+        count += row.FBelow.size();
+    return count;
+}
+
+} // namespace
+
 int RunDeleteCommand(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -216,7 +252,7 @@ int RunDeleteCommand(const QStringList& args)
         return exit;
     if (Scan(worker)) {
         std::fprintf(stderr, "quillet-cli: interrupted during the scan; nothing was deleted\n");
-        return KExitInterrupted;
+        return InterruptedExit();
     }
 
     QStringList found, dates;
@@ -251,7 +287,7 @@ int RunDeleteCommand(const QStringList& args)
     }
     if (!parser.isSet(yes) && !AskToDelete(rows)) {
         if (Interrupted())
-            return KExitInterrupted;
+            return InterruptedExit();
         std::fprintf(stderr, "quillet-cli: nothing deleted\n");
         return KExitDone;
     }
@@ -276,9 +312,13 @@ int RunDeleteCommand(const QStringList& args)
                      qPrintable(PrintableText(outcome.FPointError)));
     const bool interrupted = Interrupted();
     if (json) {
+        QJsonObject why;
+        for (const QString& path : outcome.FFailed)
+            why.insert(path, MissText(outcome.FWhy.value(path)));
         WriteJson(QJsonObject{{QStringLiteral("point"), outcome.FPointName},
                               {QStringLiteral("removed"), JsonPaths(outcome.FRemoved)},
                               {QStringLiteral("notRemoved"), JsonPaths(outcome.FFailed)},
+                              {QStringLiteral("why"), why},
                               {QStringLiteral("interrupted"), interrupted}});
     } else {
         for (const QString& path : outcome.FRemoved) {
@@ -286,15 +326,27 @@ int RunDeleteCommand(const QStringList& args)
             WritePathLine(stdout, path);
         }
         for (const QString& path : outcome.FFailed) {
-            WriteText(stdout, QStringLiteral("not removed  "));
+            WriteText(
+                stdout,
+                QStringLiteral("not removed  (%1)  ").arg(MissText(outcome.FWhy.value(path))));
             WritePathLine(stdout, path);
         }
         WriteText(stdout, QStringLiteral("restore point: %1\n").arg(outcome.FPointName));
     }
     std::fflush(stdout);
     if (interrupted) {
-        std::fprintf(stderr, "quillet-cli: interrupted; the folders not reached are still there\n");
-        return KExitInterrupted;
+        if (outcome.FStopped)
+            std::fprintf(
+                stderr,
+                "quillet-cli: interrupted; %lld of the %lld folders to remove were not "
+                "reached and are still there; the restore point holds the folders that "
+                "went\n",
+                static_cast<long long>(NotReachedCount(outcome)),
+                static_cast<long long>(static_cast<qsizetype>(rows.size()) + BelowCount(rows)));
+        else
+            std::fprintf(stderr, "quillet-cli: interrupted after the removal had reached every "
+                                 "folder\n");
+        return InterruptedExit();
     }
     if (!outcome.FFailed.isEmpty())
         return KExitPartly;
