@@ -552,7 +552,10 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         }
         return;
     }
-    notice.Finished(
-        NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, main->FListModel->rowCount()));
+    // Every empty folder found, the ones inside a row's top folder too.
+    qsizetype found = 0;
+    for (const auto& row : main->FListModel->Rows())
+        found += 1 + static_cast<qsizetype>(row.FBelow.size());
+    notice.Finished(NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, found));
     accept();
 }
