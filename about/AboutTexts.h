@@ -17,4 +17,6 @@ struct TAboutText
 inline constexpr TAboutText KAboutCaption{"AboutBox.Caption", "About Quillet"};
 inline constexpr TAboutText KAboutInfo{"AboutBox.InformativeText",
                                        "Finds and removes empty folders."};
-inline constexpr TAboutText KAboutTexts[] = {KAboutCaption, KAboutInfo};
+inline constexpr TAboutText KAboutNoBrowser{"AboutBox.NoBrowser",
+                                            "No web browser could be opened for this address:"};
+inline constexpr TAboutText KAboutTexts[] = {KAboutCaption, KAboutInfo, KAboutNoBrowser};

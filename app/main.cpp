@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program's entry: one copy per user; a second start hands over to the running copy.
+#include "app/FileManagerActions.h"
 #include "common/AppFrame_New.h"
 #include "forms/ProgramWindows.h"
 #include "forms/Unit_Main.h"
@@ -19,26 +20,32 @@
 namespace {
 
 constexpr const char* KHelpText =
-    "Usage: Quillet [--help | --version] [FOLDER]\n"
+    "Usage: Quillet [--help | --version] [--install-file-manager-actions |\n"
+    "               --remove-file-manager-actions] [--] [FOLDER...]\n"
     "\n"
     "Finds empty folders on the local drives or below one folder, lists them with their\n"
     "creation dates and deletes the ticked ones after recording a restore point from which\n"
     "they can be re-created. One copy runs per user: starting it again brings the running\n"
     "copy's window to the front.\n"
     "\n"
-    "With a FOLDER, the scan wizard opens on that folder and scans it at once; a folder that\n"
-    "cannot be scanned leaves the wizard open on it with the reason. When a copy already runs,\n"
-    "the folder is handed to it: it comes to the front and scans the folder, unless a scan,\n"
-    "deletion, restore or dialog is under way, which it says. Only the first FOLDER counts.\n"
+    "With FOLDERs, the scan wizard opens on them and scans them at once, in one scan; a folder\n"
+    "that cannot be scanned is named with the reason, and the others are scanned. When a copy\n"
+    "already runs, the folders are handed to it: it comes to the front and scans them, unless a\n"
+    "scan, deletion, restore or dialog is under way, which it says, naming the folders.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
     "  -v, --version  Show the version and exit.\n"
     "  --write-language-template FILE\n"
     "                 Write every text the program shows, in English, as a language file.\n"
+    "  --install-file-manager-actions\n"
+    "                 Add \"Find Empty Folders with Quillet\" to the folder menus of the file\n"
+    "                 managers that take actions per user (Nemo, Thunar, Nautilus), and exit.\n"
+    "  --remove-file-manager-actions\n"
+    "                 Take those actions away again, and exit.\n"
     "\n"
-    "Qt's own options (such as -platform NAME) apply; any other option is ignored. Put -- before\n"
-    "a FOLDER whose name begins with -.\n"
+    "Qt's own options (such as -platform NAME) apply; any other option is ignored. After --\n"
+    "every argument is a FOLDER, even one whose name begins with -.\n"
     "See also quillet-scan(1), the command-line scanner.\n";
 
 // --help and --version, answered before anything needs a display or looks for a running copy.
@@ -47,6 +54,8 @@ int AnswerInfoOption(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0)
+            break; // folders follow, whatever their names
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(KHelpText, stdout);
         } else if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-v") == 0) {
@@ -59,11 +68,22 @@ int AnswerInfoOption(int argc, char* argv[])
     return -1;
 }
 
-// The folder given on the command line, once Qt has taken its own options out: the first
-// argument that is no option, made absolute against the current folder; empty when none. Kept
-// as bytes, so that a name in another encoding still reaches the check that refuses it.
-QByteArray FolderArgument(int argc, char* argv[])
+// Whether `option` is given before any "--".
+bool HasOption(int argc, char* argv[], const char* option)
 {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// The folders given on the command line, once Qt has taken its own options out: every argument
+// that is no option (after "--", every argument), made absolute against the current folder,
+// in the order given. Kept as bytes, so that a name in another encoding still reaches the
+// check that refuses it.
+QList<QByteArray> FolderArguments(int argc, char* argv[])
+{
+    QList<QByteArray> folders;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -73,21 +93,25 @@ QByteArray FolderArgument(int argc, char* argv[])
         }
         if ((options && arg.startsWith('-')) || arg.isEmpty())
             continue;
-        if (arg.startsWith('/'))
-            return arg;
-        return QFile::encodeName(QDir::currentPath()) + '/' + arg;
+        folders.append(arg.startsWith('/') ? arg
+                                           : QFile::encodeName(QDir::currentPath()) + '/' + arg);
     }
-    return {};
+    return folders;
 }
 
-// The running copy's side of a folder given at start or handed over: the wizard opens on it.
-void StartOnFolderArgument(const QByteArray& folder)
+// The running copy's side of the folders given at start: the first activation's wizard opens on
+// them.
+void StartOnFolderArguments(const QList<QByteArray>& arguments)
 {
-    if (folder.isEmpty() || Quillet_FormMain == nullptr)
+    if (arguments.isEmpty() || Quillet_FormMain == nullptr)
         return;
-    bool exact = false;
-    const QString path = TSingleInstance::DecodeFolder(folder, &exact);
-    Quillet_FormMain->SetStartFolder(path, exact);
+    QList<THandedFolder> folders;
+    for (const QByteArray& argument : arguments) {
+        THandedFolder folder;
+        folder.FPath = TSingleInstance::DecodeFolder(argument, &folder.FHeldExactly);
+        folders.append(folder);
+    }
+    Quillet_FormMain->SetStartFolders(folders);
 }
 
 } // namespace
@@ -98,11 +122,12 @@ int main(int argc, char* argv[])
     if (const int code = AnswerInfoOption(argc, argv); code >= 0)
         return code;
     // Writing the language template shows no window, so it needs no display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--write-language-template") == 0 &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // Nor do the file-manager actions, which are written from the language files' texts.
+    const bool installActions = HasOption(argc, argv, "--install-file-manager-actions");
+    const bool removeActions = HasOption(argc, argv, "--remove-file-manager-actions");
+    if ((HasOption(argc, argv, "--write-language-template") || installActions || removeActions) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!DisplayCanOpen(argc, argv)) {
         std::fprintf(stderr, "%s\n", KNoDisplayMessage);
         return 1;
@@ -116,16 +141,17 @@ int main(int argc, char* argv[])
     if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--write-language-template"));
         at > 0)
         return WriteLanguageTemplate(app.arguments().value(at + 1)) ? 0 : 1;
+    if (installActions || removeActions)
+        return installActions ? InstallFileManagerActions() : RemoveFileManagerActions();
 
     TSingleInstance instance(QStringLiteral("_Corvana_Quillet_"),
                              QStringLiteral("TQuillet_FormMain"));
-    const QByteArray folder = FolderArgument(argc, argv);
+    const QList<QByteArray> folders = FolderArguments(argc, argv);
     if (!instance.TryBecomeTheOnlyCopy()) {
-        // The running copy's window comes forward, with the folder to scan if one was given; a
+        // The running copy's window comes forward, with the folders to scan if any were given; a
         // copy that holds the lock and does not answer is named, so that the start does not
         // end without a word.
-        const bool answered =
-            folder.isEmpty() ? instance.SendShowInstance() : instance.SendShowFolder(folder);
+        const bool answered = instance.SendShowFolders(folders);
         if (!answered)
             std::fprintf(stderr,
                          "Quillet: another copy holds the lock %s but did not answer; it may "
@@ -137,7 +163,7 @@ int main(int argc, char* argv[])
 
     CreateProgramWindows();
     ConnectSecondStarts(instance, Quillet_FormMain);
-    StartOnFolderArgument(folder);
+    StartOnFolderArguments(folders);
     instance.Listen();
 
     const QPointer<TQuilletThread> worker = WorkerThread;

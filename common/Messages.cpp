@@ -34,6 +34,10 @@ QString D_NoticeRestored;
 QString D_NoticeRestoredOne;
 QString D_NoticeNotRestored;
 QString D_NoticeNotRestoredOne;
+QString D_DesktopGenericName;
+QString D_DesktopComment;
+QString D_DesktopActionName;
+QString D_NoBrowser;
 QString D_ScanRootSystem;
 QString D_ScanRootInSystem;
 QString D_ScanRootHome;
@@ -109,6 +113,10 @@ const TMessage Messages[] = {
     {&D_NoticeRestoredOne, "D_NoticeRestoredOne", "Re-created %1 folder"},
     {&D_NoticeNotRestored, "D_NoticeNotRestored", "%1 could not be re-created"},
     {&D_NoticeNotRestoredOne, "D_NoticeNotRestoredOne", "%1 could not be re-created"},
+    {&D_DesktopGenericName, "D_DesktopGenericName", "Empty Folder Cleaner"},
+    {&D_DesktopComment, "D_DesktopComment", "Find and remove empty folders, with restore points"},
+    {&D_DesktopActionName, "D_DesktopActionName", "Find Empty Folders with Quillet"},
+    {&D_NoBrowser, "D_NoBrowser", "No web browser could be opened for this address:"},
     {&D_ScanRootSystem, "D_ScanRootSystem",
      "This is one of the system's own folders. Nothing in it is ever reported or deleted, so "
      "the scan finds nothing here."},

@@ -3,6 +3,7 @@
 
 #include "forms/MainCommand.h"
 #include "forms/ResultListModel.h"
+#include "platform/gui/SingleInstance.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -35,12 +36,22 @@ public:
     // The show-instance step: a second start asked this copy to come to the front.
     void ShowInstance();
 
-    // A folder given at start: the first activation's wizard opens on it and scans it.
-    void SetStartFolder(const QString& folder, bool heldExactly = true);
-    // A folder handed over by a second start (after ShowInstance): scanned as a start folder
-    // when the program is idle; while a job or a dialog runs, the user is told that it is busy
-    // and nothing is scanned.
-    void ScanHandedFolder(const QString& folder, bool heldExactly = true);
+    // The folders given at start: the first activation's wizard opens on them and scans them,
+    // in one scan.
+    void SetStartFolders(const QList<THandedFolder>& folders);
+    void SetStartFolder(const QString& folder, bool heldExactly = true)
+    {
+        SetStartFolders({{folder, heldExactly}});
+    }
+    // Folders handed over by a second start (after ShowInstance): scanned as start folders
+    // when the program is idle, and with the start folders when a scan of those is still to
+    // begin; while a job or a dialog runs, the user is told that it is busy, with every folder
+    // handed over meanwhile, and nothing is scanned.
+    void ScanHandedFolders(const QList<THandedFolder>& folders);
+    void ScanHandedFolder(const QString& folder, bool heldExactly = true)
+    {
+        ScanHandedFolders({{folder, heldExactly}});
+    }
     // Whether a job runs, or a dialog other than the scan wizard waiting for its user.
     bool IsBusy() const;
 
@@ -130,7 +141,8 @@ private:
     // them takes the selection with it: no neighbour becomes selected in its place.
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
-    // Has the scan wizard, once shown, start on the start folder, if there is one.
+    // Has the scan wizard, once shown, start on the start folders, if there are any: those
+    // handed over until it does are scanned with them.
     void QueueStartFolder();
 
     void FormCreate();
@@ -153,9 +165,10 @@ private:
 
     std::array<QAction*, static_cast<std::size_t>(TMainCommand::Count)> FCommands{};
     bool FCommandsLocked = false; // a removal runs
-    // The folder the next opening of the scan wizard starts on; empty for none.
-    QString FStartFolder;
-    bool FStartFolderExact = true;
+    // The folders the next opening of the scan wizard starts on; none for none.
+    QList<THandedFolder> FStartFolders;
+    bool FStartQueued = false;    // the wizard is about to take FStartFolders
+    QStringList FBusyFolders;     // the folders the busy note names
     bool FActivationDone = false; // the first activation's wizard has been asked for
     bool FShown = false;
     bool FActivated = false;

@@ -2,6 +2,8 @@
 // The main window's small commands: the tick commands, Open, Help, Homepage and About.
 #include "forms/Unit_Main.h"
 
+#include "common/Messages.h"
+#include "forms/MessageBoxes.h"
 #include "platform/gui/Browser.h"
 #include "platform/gui/LibraryLoader.h"
 
@@ -79,8 +81,10 @@ void TQuillet_FormMain::dxBarButton_File_OpenFolderClick()
 void TQuillet_FormMain::dxBarButton_Help_HelpClick()
 {
     const QString address = QStringLiteral(QUILLET_HELP_URL);
-    if (!ShellOpenWebAddress(address))
-        StartFallbackBrowser(address); // a failing fallback is not reported
+    // The opener's failure shows only on standard error: the user hears of it here.
+    if (!OpenWebAddress(address))
+        Inform(this, windowTitle(), D_NoBrowser + QStringLiteral("\n\n") + address,
+               QMessageBox::Warning);
 }
 
 void TQuillet_FormMain::dxBarButton_Help_HomePageClick()

@@ -149,10 +149,13 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
     UpdateListCaption();
     const qsizetype removed = rowsBefore - FListModel->rowCount();
     const qsizetype failedRows = tickedRows - removed;
-    QString line = NoticeLine(D_NoticeDeleted, D_NoticeDeletedOne, removed);
-    if (failedRows > 0)
+    // Counted in folders, as the question and the restore point count them: a row goes with
+    // the empty folders inside it.
+    const qsizetype stayedFolders = outcome.FStayed.size();
+    QString line = NoticeLine(D_NoticeDeleted, D_NoticeDeletedOne, total - stayedFolders);
+    if (stayedFolders > 0)
         line += QStringLiteral("; ") +
-                NoticeLine(D_NoticeNotDeleted, D_NoticeNotDeletedOne, failedRows);
+                NoticeLine(D_NoticeNotDeleted, D_NoticeNotDeletedOne, stayedFolders);
     notice.Finished(line);
     QString note;
     if (failedRows == 0)

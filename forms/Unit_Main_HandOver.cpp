@@ -17,23 +17,27 @@
 #include <memory>
 #include <utility>
 
-void TQuillet_FormMain::SetStartFolder(const QString& folder, bool heldExactly)
+void TQuillet_FormMain::SetStartFolders(const QList<THandedFolder>& folders)
 {
-    FStartFolder = folder;
-    FStartFolderExact = heldExactly;
+    FStartFolders = folders;
 }
 
 void TQuillet_FormMain::QueueStartFolder()
 {
-    if (FStartFolder.isEmpty() || Quillet_FormScanWizard == nullptr)
+    if (FStartFolders.isEmpty() || Quillet_FormScanWizard == nullptr || FStartQueued)
         return;
-    const QString folder = std::exchange(FStartFolder, QString());
-    const bool exact = FStartFolderExact;
-    // Once the wizard is shown and its modal loop runs, as when the user clicks Scan.
+    FStartQueued = true;
+    // Once the wizard is shown and its modal loop runs, as when the user clicks Scan; the
+    // folders are taken then, so that those handed over meanwhile join the same scan.
     const QPointer<TQuillet_FormScanWizard> wizard = Quillet_FormScanWizard;
-    QTimer::singleShot(0, wizard, [wizard, folder, exact] {
+    const QPointer<TQuillet_FormMain> self = this;
+    QTimer::singleShot(0, wizard, [wizard, self] {
+        if (!self)
+            return;
+        self->FStartQueued = false;
+        const QList<THandedFolder> folders = std::exchange(self->FStartFolders, {});
         if (wizard)
-            wizard->StartOnFolder(folder, exact);
+            wizard->StartOnFolders(folders);
     });
 }
 
@@ -50,15 +54,26 @@ bool TQuillet_FormMain::IsBusy() const
     return modal != Quillet_FormScanWizard || Quillet_FormScanWizard->Scanning();
 }
 
-void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly)
+void TQuillet_FormMain::ScanHandedFolders(const QList<THandedFolder>& folders)
 {
-    if (folder.isEmpty() || FClosed)
+    if (folders.isEmpty() || FClosed)
         return; // a closing copy scans nothing and says nothing
+    if (FStartQueued) {
+        // The wizard is about to start on the start folders: these join the same scan.
+        FStartFolders += folders;
+        return;
+    }
     if (IsBusy()) {
-        const QString text = D_HandOverBusy + QStringLiteral("\n\n") + folder;
-        // One note, however many starts come meanwhile: it names the last folder.
-        if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
-            shown != nullptr && shown->isVisible()) {
+        // One note, however many starts come meanwhile: it names every folder handed over.
+        auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
+        if (shown == nullptr || !shown->isVisible())
+            FBusyFolders.clear();
+        for (const THandedFolder& folder : folders)
+            if (!FBusyFolders.contains(folder.FPath))
+                FBusyFolders.append(folder.FPath);
+        const QString text =
+            D_HandOverBusy + QStringLiteral("\n\n") + FBusyFolders.join(QLatin1Char('\n'));
+        if (shown != nullptr && shown->isVisible()) {
             shown->setText(text); // it stays over the window that has just come forward
             return;
         }
@@ -73,15 +88,15 @@ void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly
         return;
     }
     if (!FActivationDone) {
-        // The first activation is still to open the wizard: it opens it on this folder.
-        SetStartFolder(folder, heldExactly);
+        // The first activation is still to open the wizard: it opens it on these too.
+        FStartFolders += folders;
         return;
     }
     if (Quillet_FormScanWizard != nullptr && Quillet_FormScanWizard->isVisible()) {
-        Quillet_FormScanWizard->StartOnFolder(folder, heldExactly);
+        Quillet_FormScanWizard->StartOnFolders(folders);
         return;
     }
-    SetStartFolder(folder, heldExactly);
+    SetStartFolders(folders);
     dxBarButton_File_ScanClick();
 }
 
@@ -89,6 +104,6 @@ void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main)
 {
     QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested, main,
                      &TQuillet_FormMain::ShowInstance);
-    QObject::connect(&instance, &TSingleInstance::FolderHandedOver, main,
-                     &TQuillet_FormMain::ScanHandedFolder, Qt::QueuedConnection);
+    QObject::connect(&instance, &TSingleInstance::FoldersHandedOver, main,
+                     &TQuillet_FormMain::ScanHandedFolders, Qt::QueuedConnection);
 }

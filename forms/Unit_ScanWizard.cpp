@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <utility>
+
 TQuillet_FormScanWizard* Quillet_FormScanWizard = nullptr;
 
 namespace {
@@ -474,6 +476,10 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         if (!root.endsWith(u'/'))
             root += u'/';
         roots.append(root);
+        // A start on several folders scans the others with it, in one job.
+        for (const QString& more : std::exchange(FMoreRoots, {}))
+            if (more != root)
+                roots.append(more);
     }
     if (!RootsAccepted(roots))
         return; // the list keeps its rows: nothing was scanned
@@ -552,7 +558,10 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         }
         return;
     }
-    notice.Finished(
-        NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, main->FListModel->rowCount()));
+    // Every empty folder found, the ones inside a row's top folder too.
+    qsizetype found = 0;
+    for (const auto& row : main->FListModel->Rows())
+        found += 1 + static_cast<qsizetype>(row.FBelow.size());
+    notice.Finished(NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, found));
     accept();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/gui/SingleInstance.h"
 #include "worker/FixedExclusion.h"
 
 #include <QDialog>
@@ -56,7 +57,15 @@ public:
     // as the user would. A path that cannot be held exactly (`heldExactly` false, or a text the
     // field cannot take as it is) or that names no folder leaves the wizard on it and says why;
     // every other refusal is the Scan button's own.
-    void StartOnFolder(const QString& folder, bool heldExactly = true);
+    void StartOnFolder(const QString& folder, bool heldExactly = true)
+    {
+        StartOnFolders({{folder, heldExactly}});
+    }
+    // The same with several folders, scanned in one scan as the drive mode scans several
+    // drives: those that cannot be scanned are named, with the reasons, in one note, and the
+    // others are scanned (the path field shows the first of them). A folder inside another of
+    // them is scanned with that one.
+    void StartOnFolders(const QList<THandedFolder>& folders);
     bool Scanning() const { return FScanning; }
 
     // The existing folder `text` names (absolute, or from "~" for the home folder), made clean;
@@ -87,6 +96,9 @@ private:
 
     bool FScanning = false;
     bool FClosePending = false;
+    // The roots that the next Scan in folder mode takes beside the path field's folder: the
+    // other folders of a start on several folders.
+    QStringList FMoreRoots;
 };
 
 extern TQuillet_FormScanWizard* Quillet_FormScanWizard;

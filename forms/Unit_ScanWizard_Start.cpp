@@ -6,28 +6,80 @@
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
 
+#include "worker/ScanRoot.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
-void TQuillet_FormScanWizard::StartOnFolder(const QString& folder, bool heldExactly)
+namespace {
+
+// `roots` (each ending in "/") without those at or below another of them, in their order.
+QStringList OutermostRoots(const QStringList& roots)
 {
-    if (FScanning || !isVisible())
+    const QSet<QString> all(roots.cbegin(), roots.cend());
+    QSet<QString> taken;
+    QStringList out;
+    for (const QString& root : roots) {
+        bool inside = false;
+        for (qsizetype slash = root.lastIndexOf(u'/', root.size() - 2); slash >= 0 && !inside;
+             slash = slash > 0 ? root.lastIndexOf(u'/', slash - 1) : -1)
+            inside = all.contains(root.left(slash + 1));
+        if (!inside && !taken.contains(root)) {
+            taken.insert(root);
+            out.append(root);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TQuillet_FormScanWizard::StartOnFolders(const QList<THandedFolder>& folders)
+{
+    if (FScanning || !isVisible() || folders.isEmpty())
         return;
     RadioButton_ScanFolder->setChecked(true);
     RadioButton_ScanFolderClick();
-    Edit_ScanPath->setText(folder);
-    // The field drops line breaks: a path it changed would name another folder.
-    if (!heldExactly || Edit_ScanPath->text() != folder) {
-        Inform(this, windowTitle(), D_ScanFolderNotHeld + QStringLiteral("\n\n") + folder,
-               QMessageBox::Warning);
-        return;
+    QStringList refused; // each the reason, a blank line and the folder
+    QStringList roots;
+    QString first;
+    for (const THandedFolder& folder : folders) {
+        Edit_ScanPath->setText(folder.FPath);
+        // The field drops line breaks: a path it changed would name another folder.
+        if (!folder.FHeldExactly || Edit_ScanPath->text() != folder.FPath) {
+            refused.append(D_ScanFolderNotHeld + QStringLiteral("\n\n") + folder.FPath);
+            continue;
+        }
+        const QString path = ScanPathOf(folder.FPath);
+        if (path.isEmpty()) {
+            refused.append(D_ScanFolderMissing + QStringLiteral("\n\n") + folder.FPath);
+            continue;
+        }
+        QString root = RealScanRoot(path);
+        if (!root.endsWith(u'/'))
+            root += u'/';
+        if (const TScanRootVerdict verdict = CheckScanRoot(root);
+            verdict != TScanRootVerdict::Accepted) {
+            refused.append((verdict == TScanRootVerdict::NotHeldExactly ? D_ScanFolderNotHeld
+                                                                        : D_ScanFolderSystem) +
+                           QStringLiteral("\n\n") + root); // the real folder judged
+            continue;
+        }
+        if (first.isEmpty())
+            first = folder.FPath;
+        roots.append(root);
     }
-    if (ScanPathOf(folder).isEmpty()) {
-        Inform(this, windowTitle(), D_ScanFolderMissing + QStringLiteral("\n\n") + folder,
-               QMessageBox::Warning);
+    // The wizard stays on the first folder it can scan, or on the first one given.
+    Edit_ScanPath->setText(first.isEmpty() ? folders.front().FPath : first);
+    if (!refused.isEmpty())
+        Inform(this, windowTitle(), refused.join(QStringLiteral("\n\n")), QMessageBox::Warning);
+    if (roots.isEmpty())
         return;
-    }
+    roots = OutermostRoots(roots);
+    FMoreRoots = roots.mid(1);
     if (Button_Scan->isEnabled())
         Button_ScanClick();
+    FMoreRoots.clear();
 }

@@ -19,6 +19,9 @@ constexpr const char* KSystemTrees[] = {
     "bin",  "boot", "dev",  "etc",  "lib", "lib32", "lib64", "libx32", "opt",
     "proc", "run",  "sbin", "snap", "srv", "sys",   "tmp",   "usr",    "var",
 };
+// The data the machine serves, which its administrator owns: no walk enters it from above,
+// but a root at or below it is the administrator's own choice.
+constexpr const char* KServedTree = "srv";
 
 QString WithSlash(const QString& path)
 {
@@ -46,6 +49,7 @@ TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
     const QString base = WithSlash(systemRoot);
     for (const char* tree : KSystemTrees)
         fixed.Add(base + QLatin1String(tree), TKind::Tree, TNote::SystemFolder);
+    fixed.AddServedTree(base + QLatin1String(KServedTree));
 
     fixed.AddHome(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     // The desktop's own folders: the desktop and file manager expect them, empty or not.
@@ -92,6 +96,43 @@ void TFixedExclusion::AddHome(const QString& path)
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty() && WithSlash(resolved) != FHomes.back())
         FHomes.append(WithSlash(resolved));
+    for (const QString& home : FHomes)
+        OpenWayTo(home);
+}
+
+void TFixedExclusion::OpenWayTo(const QString& home)
+{
+    // The outermost tree above the home: from there down to the home's parent the walk goes in,
+    // but no further than the way.
+    qsizetype top = -1;
+    for (qsizetype slash = home.indexOf(u'/', 1); slash > 0 && slash < home.size() - 1;
+         slash = home.indexOf(u'/', slash + 1)) {
+        if (FFolders.value(home.left(slash + 1)).FKind == TKind::Tree) {
+            top = slash;
+            break;
+        }
+    }
+    if (top < 0)
+        return;
+    for (qsizetype slash = top; slash > 0 && slash < home.size() - 1;
+         slash = home.indexOf(u'/', slash + 1)) {
+        const QString way = home.left(slash + 1);
+        TEntry& entry = FFolders[way];
+        if (entry.FKind != TKind::Tree && FPassages.contains(way))
+            continue;
+        entry = {TKind::Folder, slash == top ? TNote::SystemFolder : TNote::InSystemFolder};
+        FPassages.insert(way);
+    }
+}
+
+void TFixedExclusion::AddServedTree(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return;
+    FServed.insert(WithSlash(path));
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty())
+        FServed.insert(WithSlash(resolved));
 }
 
 void TFixedExclusion::AddExact(const QString& path, TKind kind, TNote note)
@@ -112,7 +153,16 @@ TFixedExclusion::TEntry TFixedExclusion::Lookup(const QString& path, bool inVolu
 {
     if (inVolumeRoot && path.endsWith(QLatin1String("/lost+found/")))
         return {TKind::Tree, TNote::SystemFolder};
-    return FFolders.value(path);
+    const auto known = FFolders.constFind(path);
+    if (known != FFolders.cend())
+        return *known;
+    // Inside a tree the walk follows only the way to a home: everything beside it is the tree.
+    if (!FPassages.isEmpty()) {
+        const qsizetype slash = path.lastIndexOf(u'/', path.size() - 2);
+        if (slash > 0 && FPassages.contains(path.left(slash + 1)))
+            return {TKind::Tree, TNote::InSystemFolder};
+    }
+    return {};
 }
 
 TFixedExclusion::TKind TFixedExclusion::Of(const QString& path, bool inVolumeRoot) const
@@ -123,6 +173,8 @@ TFixedExclusion::TKind TFixedExclusion::Of(const QString& path, bool inVolumeRoo
 TFixedExclusion::TEntry TFixedExclusion::OfGiven(const QString& path) const
 {
     const QString folder = WithSlash(path);
+    if (FServed.contains(folder))
+        return {TKind::Folder, TNote::None}; // kept itself, like a volume root, and walked
     const TEntry own = Lookup(folder, IsVolumeRootLostAndFound(folder));
     if (own.FKind == TKind::Tree)
         return own;
@@ -131,6 +183,8 @@ TFixedExclusion::TEntry TFixedExclusion::OfGiven(const QString& path) const
     for (qsizetype slash = folder.lastIndexOf(u'/', folder.size() - 2); slash > 0;
          slash = folder.lastIndexOf(u'/', slash - 1)) {
         const QString above = folder.left(slash + 1);
+        if (FServed.contains(above))
+            break; // below the served tree, a root is judged as anywhere else
         const TEntry entry = Lookup(above, IsVolumeRootLostAndFound(above));
         if (entry.FKind != TKind::Tree)
             continue;

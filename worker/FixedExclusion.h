@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,9 @@
 // list or the ticks say: the system's own trees and everything inside them, "lost+found" at the
 // root of a volume, the user's home and desktop folders, and the program's data folder with the
 // folders above it. The user's home is the one exception inside a tree (a home under
-// /var/home): below it, folders are judged as anywhere else.
+// /var/home): below it, folders are judged as anywhere else, and a walk from above enters the
+// tree along the way to the home, and nowhere else in it. The served tree (/srv) is never
+// entered from above, but a root at or below it is scanned as anywhere else.
 //
 // Paths are matched exactly (Linux names are case-sensitive), each with one trailing "/", by
 // one hash lookup per folder. Built on the GUI thread and handed to the worker as an input of
@@ -51,8 +54,11 @@ public:
     // Adds an absolute path in any form ("/a/b", "/a/b/", "/a//b"), and its form with links
     // resolved where that differs. A tree stays a tree when the same path is added as a folder.
     void Add(const QString& path, TKind kind, TNote note = TNote::None);
-    // The user's home: kept itself, and what lies below it is judged as outside every tree.
+    // The user's home: kept itself, and what lies below it is judged as outside every tree. A
+    // tree that holds it (added before) is opened along the way to it.
     void AddHome(const QString& path);
+    // A tree (added as one) whose inside a root at or below it may scan: the root itself is kept.
+    void AddServedTree(const QString& path);
 
     // What `path` (absolute, ending in "/") is, met by a walk that entered its parent.
     // `inVolumeRoot` tells whether the folder holding it is the root of a mounted volume, where
@@ -73,9 +79,14 @@ private:
     };
 
     void AddExact(const QString& path, TKind kind, TNote note);
+    // Turns the folders from the outermost tree above `home` down to its parent into folders
+    // the walk enters, whose other sub-folders stay part of the tree.
+    void OpenWayTo(const QString& home);
     TEntry Lookup(const QString& path, bool inVolumeRoot) const;
     TEntry OfGiven(const QString& path) const;
 
     QHash<QString, TEntry> FFolders;
-    QStringList FHomes; // each ending in "/"
+    QStringList FHomes;      // each ending in "/"
+    QSet<QString> FPassages; // the folders inside a tree on the way to a home
+    QSet<QString> FServed;   // trees a root at or below may scan
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/gui/Browser.h"
 
+#include "platform/gui/WebOpen.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -13,6 +15,11 @@ bool ShellOpenFolder(const QString& path)
 bool ShellOpenWebAddress(const QString& address)
 {
     return QDesktopServices::openUrl(QUrl(address));
+}
+
+bool OpenWebAddress(const QString& address)
+{
+    return OpenWebAddressWatched(address, QStringLiteral("xdg-open"), BrowserFallbacks());
 }
 
 bool StartFallbackBrowser(const QString& address)

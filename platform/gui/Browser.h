@@ -14,6 +14,10 @@ bool ShellOpenFolder(const QString& path);
 // Opens a web address; false when no handler took it.
 bool ShellOpenWebAddress(const QString& address);
 
+// Opens a web address through the desktop's opener, then the fallbacks, as
+// OpenWebAddressWatched does; false when no browser took it, which the caller says.
+bool OpenWebAddress(const QString& address);
+
 // Starts the first of BrowserFallbacks() that can be started, with the address as its only
 // argument; false when none could.
 bool StartFallbackBrowser(const QString& address);

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,27 @@ QByteArray EncodedFolderMessage(const QByteArray& folder)
     return bytes + folder;
 }
 
+void AppendNumber(QByteArray& bytes, quint32 number)
+{
+    char be[4];
+    qToBigEndian(number, be);
+    bytes.append(be, 4);
+}
+
+// The folders message for `folders`, each a valid path that fits, as many as one message holds.
+QByteArray EncodedFoldersMessage(const QList<QByteArray>& folders)
+{
+    QByteArray body;
+    for (const QByteArray& folder : folders) {
+        AppendNumber(body, static_cast<quint32>(folder.size()));
+        body += folder;
+    }
+    QByteArray bytes;
+    AppendNumber(bytes, TSingleInstance::KShowFoldersMessage);
+    AppendNumber(bytes, static_cast<quint32>(body.size()));
+    return bytes + body;
+}
+
 // What a message's first bytes say: how long the whole message is, 0 while that cannot be told
 // yet, -1 when the bytes are no message.
 qint64 MessageLength(const QByteArray& head)
@@ -61,12 +83,16 @@ qint64 MessageLength(const QByteArray& head)
     const quint32 number = qFromBigEndian<quint32>(head.constData());
     if (number == TSingleInstance::KShowInstanceMessage)
         return KMessageSize;
-    if (number != TSingleInstance::KShowFolderMessage)
+    if (number != TSingleInstance::KShowFolderMessage &&
+        number != TSingleInstance::KShowFoldersMessage)
         return -1;
     if (head.size() < KFolderHeaderSize)
         return 0;
     const quint32 length = qFromBigEndian<quint32>(head.constData() + KMessageSize);
-    if (length == 0 || length > TSingleInstance::KMaxFolderBytes)
+    const quint32 most = number == TSingleInstance::KShowFolderMessage
+                             ? TSingleInstance::KMaxFolderBytes
+                             : TSingleInstance::KMaxFoldersBytes;
+    if (length == 0 || length > most)
         return -1;
     return KFolderHeaderSize + length;
 }
@@ -76,6 +102,29 @@ qint64 MessageLength(const QByteArray& head)
 bool IsFolderPath(const QByteArray& path)
 {
     return path.startsWith('/') && !path.contains('\0');
+}
+
+// The paths of a folders message's body, each checked as IsFolderPath; empty when the body is
+// not a well-formed list of at least one path.
+QList<QByteArray> FolderPaths(const QByteArray& body)
+{
+    QList<QByteArray> paths;
+    qsizetype at = 0;
+    while (at < body.size()) {
+        if (body.size() - at < KMessageSize)
+            return {};
+        const quint32 length = qFromBigEndian<quint32>(body.constData() + at);
+        at += KMessageSize;
+        if (length == 0 || length > TSingleInstance::KMaxFolderBytes ||
+            length > static_cast<quint32>(body.size() - at))
+            return {};
+        QByteArray path = body.mid(at, length);
+        if (!IsFolderPath(path))
+            return {};
+        paths.append(std::move(path));
+        at += length;
+    }
+    return paths;
 }
 
 int Remaining(const QDeadlineTimer& deadline)
@@ -282,10 +331,14 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
         return; // the rest is on its way
     }
     const QByteArray bytes = client->read(length);
-    QByteArray folder;
+    QList<QByteArray> paths;
     if (length > KMessageSize) {
-        folder = bytes.mid(KFolderHeaderSize);
-        if (!IsFolderPath(folder)) {
+        const QByteArray body = bytes.mid(KFolderHeaderSize);
+        if (qFromBigEndian<quint32>(bytes.constData()) == KShowFoldersMessage)
+            paths = FolderPaths(body);
+        else if (IsFolderPath(body))
+            paths.append(body);
+        if (paths.isEmpty()) {
             drop();
             return;
         }
@@ -294,10 +347,14 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
     const QPointer<QLocalSocket> alive(client);
     emit ShowInstanceRequested();
-    if (!folder.isEmpty()) {
-        bool exact = false;
-        const QString path = DecodeFolder(folder, &exact);
-        emit FolderHandedOver(path, exact);
+    if (!paths.isEmpty()) {
+        QList<THandedFolder> folders;
+        for (const QByteArray& path : paths) {
+            THandedFolder folder;
+            folder.FPath = DecodeFolder(path, &folder.FHeldExactly);
+            folders.append(folder);
+        }
+        emit FoldersHandedOver(folders);
     }
     if (!alive)
         return;
@@ -326,6 +383,39 @@ bool TSingleInstance::SendShowFolder(const QByteArray& folder, int timeoutMs)
     // An older copy closes the connection on the longer message unanswered; it still knows the
     // plain one.
     return Send(EncodedFolderMessage(folder), timeoutMs) || SendShowInstance(timeoutMs);
+}
+
+bool TSingleInstance::SendShowFolders(const QList<QByteArray>& folders, int timeoutMs)
+{
+    if (folders.size() <= 1)
+        return folders.isEmpty() ? SendShowInstance(timeoutMs)
+                                 : SendShowFolder(folders[0], timeoutMs);
+    QList<QByteArray> carried;
+    qint64 bytes = 0;
+    qsizetype left = 0;
+    for (const QByteArray& folder : folders) {
+        if (!IsFolderPath(folder) || folder.size() > static_cast<qsizetype>(KMaxFolderBytes)) {
+            std::fprintf(stderr, "Quillet: this folder's path is too long to hand over: %s\n",
+                         folder.constData());
+            continue;
+        }
+        if (bytes + KMessageSize + folder.size() > static_cast<qint64>(KMaxFoldersBytes)) {
+            ++left;
+            continue;
+        }
+        bytes += KMessageSize + folder.size();
+        carried.append(folder);
+    }
+    if (left > 0)
+        std::fprintf(stderr,
+                     "Quillet: %lld folders are more than one start can hand over; "
+                     "they were left out\n",
+                     static_cast<long long>(left));
+    if (carried.size() <= 1)
+        return carried.isEmpty() ? SendShowInstance(timeoutMs)
+                                 : SendShowFolder(carried[0], timeoutMs);
+    // An older copy closes the connection on this message unanswered; it still takes the first.
+    return Send(EncodedFoldersMessage(carried), timeoutMs) || SendShowFolder(carried[0], timeoutMs);
 }
 
 bool TSingleInstance::Send(const QByteArray& message, int timeoutMs)

@@ -16,16 +16,27 @@ class QLockFile;
 // mutex, and a local socket named after the main window's class carries the show-instance
 // message (0x049F) from a second start to the running copy. The socket accepts only the same
 // user (its mode, and the peer's credentials on every connection), and a message can do
-// nothing but ask the window to show itself and, in its folder form, hand over one folder path
+// nothing but ask the window to show itself and, in its folder forms, hand over folder paths
 // as data. GUI thread.
 //
 // The plain message is the number as 4 bytes, most significant first. The folder message is
 // the number 0x0001049F (version 1 of the show-instance message) as 4 bytes, the length of the
 // path in bytes as 4 more (1 to KMaxFolderBytes), then the path itself: absolute, in the file
-// system's encoding, no NUL byte. The answer to either is one byte. Any other content, or more
+// system's encoding, no NUL byte. The folders message, for several folders (a file manager's
+// selection), is the number 0x0002049F, the length in bytes of what follows as 4 bytes (at most
+// KMaxFoldersBytes), then each path as its length in 4 bytes and the path, as above. A copy that
+// does not know it (an older one) closes the connection unanswered, and is then sent the first
+// folder alone. The answer to each is one byte. Any other content, or more
 // bytes than the message holds, closes the connection unanswered, and so does a client that
 // stays silent for 2 s. At most 32 connections are open at once: a new one closes the oldest,
 // so idle connections cannot hold up a second start.
+// A folder path handed over, as a text, and whether that text names exactly the bytes given.
+struct THandedFolder
+{
+    QString FPath;
+    bool FHeldExactly = true;
+};
+
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -33,7 +44,9 @@ class TSingleInstance : public QObject
 public:
     static constexpr quint32 KShowInstanceMessage = 0x049F;
     static constexpr quint32 KShowFolderMessage = 0x0001049F;
-    static constexpr quint32 KMaxFolderBytes = 4095; // PATH_MAX without its NUL
+    static constexpr quint32 KShowFoldersMessage = 0x0002049F;
+    static constexpr quint32 KMaxFolderBytes = 4095;      // PATH_MAX without its NUL
+    static constexpr quint32 KMaxFoldersBytes = 4u << 20; // thousands of folders, bounded
 
     // A folder path from the command line or the socket, as a text, and whether that text
     // names exactly these bytes (an invalid encoding does not survive the decoding).
@@ -67,14 +80,20 @@ public:
     // A running copy that does not take the folder message (an older one) is sent the plain
     // message instead, so its window still comes to the front. False when no window answered.
     bool SendShowFolder(const QByteArray& folder, int timeoutMs = 1000);
+    // The same with several folders, in one message, so that the running copy scans them in one
+    // job; a copy that does not take it gets the first folder alone. A path that no message can
+    // carry (too long) is named on standard error and left out; so are the folders beyond what
+    // one message holds.
+    bool SendShowFolders(const QList<QByteArray>& folders, int timeoutMs = 1000);
 
     // The lock file's path; empty when there is no runtime folder.
     const QString& LockPath() const { return FLockPath; }
 
 signals:
     void ShowInstanceRequested();
-    // After ShowInstanceRequested, for a folder message; the answer goes back right after it.
-    void FolderHandedOver(const QString& folder, bool heldExactly);
+    // After ShowInstanceRequested, for a folder or folders message, the folders in the order
+    // given; the answer goes back right after it.
+    void FoldersHandedOver(const QList<THandedFolder>& folders);
 
 private:
     void AcceptConnections();

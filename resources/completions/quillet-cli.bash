@@ -12,7 +12,7 @@ _quillet_cli()
     fi
     local command=${COMP_WORDS[1]} options=
     case $command in
-    scan) options='--json --exclude --help' ;;
+    scan) options='--json --null --exclude --help' ;;
     delete) options='--dry-run --yes --json --only --keep-roots --exclude --help' ;;
     points) options='--json --help' ;;
     show | restore) options='--json --help' ;;

@@ -20,3 +20,4 @@ complete -c quillet-cli -n "__fish_seen_subcommand_from show restore forget" -a 
 complete -c quillet-cli -n "__fish_seen_subcommand_from exclusions; and not __fish_seen_subcommand_from list add remove clear" -a 'list add remove clear'
 complete -c quillet-cli -n "__fish_seen_subcommand_from add remove" -a '(__fish_complete_directories (commandline -ct))'
 complete -c quillet-cli -s h -l help -d 'Show the options'
+complete -c quillet-cli -n "__fish_seen_subcommand_from scan" -l null -d 'Print each path alone, ended by a NUL byte'

@@ -178,8 +178,9 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     two.Dir("a");
     two.Dir("b");
     two.File("f");
+    // Three rows, one of them a nested empty tree: counts are in folders, not rows.
     TTempTree three;
-    for (const char* name : {"a", "b", "c"})
+    for (const char* name : {"a/x/y", "b", "c"})
         three.Dir(name);
     three.File("f");
 
@@ -194,7 +195,7 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     ASSERT_EQ(recorder.FCalls.size(), 1u);
     EXPECT_EQ(recorder.FCalls[0].FApplication.toStdString(), "Quillet");
     EXPECT_EQ(recorder.FCalls[0].FSummary.toStdString(), "Quillet");
-    EXPECT_EQ(recorder.FCalls[0].FBody.toStdString(), "3 empty folders found");
+    EXPECT_EQ(recorder.FCalls[0].FBody.toStdString(), "5 empty folders found");
 
     // A deletion of the three, one of which is no longer empty.
     ASSERT_EQ(FMain->FListModel->rowCount(), 3);
@@ -202,7 +203,7 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     three.File("c/new");
     FMain->dxBarButton_File_DeleteSelectedFolderClick();
     ASSERT_TRUE(nextCall(2));
-    EXPECT_EQ(recorder.FCalls[1].FBody.toStdString(), "Deleted 2 folders; 1 could not be deleted");
+    EXPECT_EQ(recorder.FCalls[1].FBody.toStdString(), "Deleted 4 folders; 1 could not be deleted");
 
     // The restore of that point, with a file where one of its folders goes.
     three.File("b");
@@ -216,8 +217,8 @@ TEST_F(LongJobNotice, LongJobsEndedWhileTheUserWasElsewhereAreAnnounced)
     restore->Button_Restroe_RestoreClick();
     ASSERT_TRUE(nextCall(3));
     EXPECT_EQ(recorder.FCalls[2].FBody.toStdString(),
-              "Re-created 1 folder; 1 could not be re-created");
-    EXPECT_TRUE(three.IsFolder("a"));
+              "Re-created 3 folders; 1 could not be re-created");
+    EXPECT_TRUE(three.IsFolder("a/x/y"));
     EXPECT_EQ(recorder.FCalls.size(), 3u);
 }
 

@@ -57,6 +57,23 @@ QByteArray FolderMessage(const QByteArray& path)
 {
     return FolderMessage(path, static_cast<quint32>(path.size()));
 }
+QByteArray BigEndian(quint32 number)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(static_cast<char>((number >> shift) & 0xff));
+    return bytes;
+}
+// The form for several folders: its number, the length of the rest, then each path's length
+// and the path; `extra` is added to the length that the header gives.
+QByteArray FoldersMessage(const QList<QByteArray>& paths, int extra = 0)
+{
+    QByteArray body;
+    for (const QByteArray& path : paths)
+        body += BigEndian(static_cast<quint32>(path.size())) + path;
+    return QByteArray("\x00\x02\x04\x9f", 4) +
+           BigEndian(static_cast<quint32>(body.size() + extra)) + body;
+}
 // Under offscreen, the only trace of the main window's show-instance step is the platform's
 // note that it cannot raise a window; nothing else in the program raises one.
 qsizetype ShowInstanceCount(TChild& copy)
@@ -199,6 +216,19 @@ TEST_F(SingleInstanceTest, RunningCopyAnswersOnlyTheShowInstanceMessage)
         {"a folder and more", {FolderMessage("/no/such/folder") + "x"}, false},
         {"a folder shorter than its length, then silence", {FolderMessage("/no/such", 20)}, false},
         {"a length beyond any folder", {FolderMessage("/x", 0xffffffffu)}, false},
+        {"folders", {FoldersMessage({"/no/such", "/nor/this"})}, true},
+        {"folders in two parts",
+         {FoldersMessage({"/no/such", "/nor/this"}).left(9),
+          FoldersMessage({"/no/such", "/nor/this"}).mid(9)},
+         true},
+        {"folders, one relative", {FoldersMessage({"/no/such", "nor/this"})}, false},
+        {"folders, one empty", {FoldersMessage({"/no/such", ""})}, false},
+        {"folders, one too long", {FoldersMessage({"/no", "/" + QByteArray(4095, 'a')})}, false},
+        {"folders, one with a NUL", {FoldersMessage({"/no", QByteArray("/a\0b", 4)})}, false},
+        {"folders cut short, then silence", {FoldersMessage({"/no/such"}, 4)}, false},
+        {"folders and more", {FoldersMessage({"/no/such"}) + "x"}, false},
+        {"folders of no length", {FoldersMessage({})}, false},
+        {"folders beyond any length", {FoldersMessage({"/x"}, 0x7fffffff)}, false},
     };
     auto copy = StartRunningCopy();
     ASSERT_TRUE(copy->Running());
@@ -282,6 +312,50 @@ TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], FolderMessage(QFile::encodeName(folder.path())));
     EXPECT_EQ(received[1], KMessage);
+}
+
+// A copy that takes one folder but not several (an older build) still gets the first folder of
+// a start with several, after the message with all of them was refused.
+TEST_F(SingleInstanceTest, SecondStartWithFoldersFallsBackToTheFirstForAnOlderCopy)
+{
+    QLockFile lock(LockPath());
+    ASSERT_TRUE(lock.tryLock(0));
+    QLocalServer older;
+    older.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(older.listen(SocketPath()));
+    std::vector<QByteArray> received;
+    QObject::connect(&older, &QLocalServer::newConnection, &older, [&] {
+        while (QLocalSocket* client = older.nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::readyRead, client, [&received, client] {
+                if (client->bytesAvailable() < 8)
+                    return;
+                const QByteArray bytes = client->readAll();
+                received.push_back(bytes);
+                if (bytes.startsWith(QByteArray("\x00\x01\x04\x9f", 4)))
+                    client->write("\x01", 1);
+                client->disconnectFromServer(); // anything else, unanswered
+            });
+        }
+    });
+    QTemporaryDir first;
+    QTemporaryDir second;
+    auto start = std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN),
+                                          QStringList{first.path(), second.path()}, FEnv);
+    QEventLoop loop;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        if (!start->Running())
+            loop.quit();
+    });
+    turn.start(10);
+    QTimer::singleShot(KWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(start->Running());
+    EXPECT_TRUE(start->EndedNormallyWith(0));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0],
+              FoldersMessage({QFile::encodeName(first.path()), QFile::encodeName(second.path())}));
+    EXPECT_EQ(received[1], FolderMessage(QFile::encodeName(first.path())));
 }
 
 // Without a runtime folder there is no lock to share: every start runs as the only copy.

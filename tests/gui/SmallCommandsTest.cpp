@@ -2,6 +2,8 @@
 // The main window's small commands on the real window: the tick commands, Open, Help, the
 // pop-up's enabling, and About and Homepage with the About library present, absent or lacking
 // one entry.
+#include "common/Messages.h"
+#include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
 #include "platform/gui/Browser.h"
 #include "platform/gui/LibraryLoader.h"
@@ -236,40 +238,85 @@ TEST_F(SmallCommands, PopupEntriesTakeTheirMainMenuTwinsStateWhenOpening)
     EXPECT_TRUE(Enabled("PopupMenu_Tree_OpenFolder"));
 }
 
-TEST_F(SmallCommands, HelpOpensTheForumAndFallsBackToABrowserWithoutAHandler)
+// Stand-ins for the desktop's opener and the browsers, found first on the PATH, so that no real
+// browser ever opens: each writes the address it was given to its record file, or fails as
+// xdg-open fails without a browser.
+class TFakeOpeners
 {
-    QString address;
+public:
+    TFakeOpeners() : FPath(qgetenv("PATH")) {}
+    ~TFakeOpeners() { qputenv("PATH", FPath); }
+
+    // `name` on the PATH; it records its address, or fails with xdg-open's "no method".
+    QString Add(const QString& name, bool works)
     {
-        TUrlCatcher catcher({u"https"_s, u"http"_s});
-        Trigger("dxBarButton_Help_Help");
-        ASSERT_EQ(catcher.FUrls.size(), 1);
-        address = catcher.FUrls.first().toString();
-        EXPECT_TRUE(address.startsWith(u"https://"_s)) << address.toStdString();
+        const QString program = FDir.filePath(name);
+        QFile script(program);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(works ? QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n")
+                                 .arg(Record(name))
+                                 .toUtf8()
+                           : QByteArray("#!/bin/sh\necho 'xdg-open: no method available for "
+                                        "opening '\"$1\" >&2\nexit 3\n"));
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Only these are found by name: no real opener or browser.
+        qputenv("PATH", QFile::encodeName(FDir.path()));
+        return program;
+    }
+    QString Record(const QString& name) const { return FDir.filePath(name + u".opened"_s); }
+    // What `name` was given; empty when it never ran.
+    QString Opened(const QString& name) const
+    {
+        QFile file(Record(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    // No handler for web addresses (the offscreen desktop has none): the fallbacks are tried in
-    // order, a missing one skipped, and the first that starts gets the address.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString browser = dir.filePath(u"browser"_s);
-    const QString record = dir.filePath(u"opened"_s);
-    QFile script(browser);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n")
-            .arg(record)
-            .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+private:
+    QByteArray FPath;
+    QTemporaryDir FDir;
+};
+
+// The desktop's opener takes the forum's address; when it fails (no browser set up), the
+// fallbacks are tried in order, a missing one skipped; when none opens it, the user is told.
+TEST_F(SmallCommands, HelpOpensTheForumOrSaysThatNoBrowserOpened)
+{
+    std::vector<TMessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+        boxes.push_back(r);
+        return QMessageBox::Ok;
+    });
     const QStringList saved = BrowserFallbacks();
-    BrowserFallbacks() = {dir.filePath(u"missing"_s), browser};
-    qputenv("BROWSER", browser.toUtf8()); // should the desktop try a browser, it is ours too
-    Trigger("dxBarButton_Help_Help");
+    QString address;
+    {
+        TFakeOpeners fake;
+        fake.Add(u"xdg-open"_s, true);
+        Trigger("dxBarButton_Help_Help");
+        address = fake.Opened(u"xdg-open"_s);
+        EXPECT_TRUE(address.startsWith(u"https://"_s)) << address.toStdString();
+        EXPECT_TRUE(boxes.empty());
+    }
+    {
+        TFakeOpeners fake;
+        fake.Add(u"xdg-open"_s, false);
+        const QString browser = fake.Add(u"browser"_s, true);
+        BrowserFallbacks() = {u"missing-browser"_s, browser};
+        Trigger("dxBarButton_Help_Help");
+        ASSERT_TRUE(Pump([&] { return !fake.Opened(u"browser"_s).isEmpty(); }, 30000));
+        EXPECT_EQ(fake.Opened(u"browser"_s), address);
+        EXPECT_TRUE(boxes.empty());
+    }
+    {
+        TFakeOpeners fake;
+        fake.Add(u"xdg-open"_s, false);
+        BrowserFallbacks() = {u"missing-browser"_s};
+        Trigger("dxBarButton_Help_Help");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].FIcon, QMessageBox::Warning);
+        EXPECT_EQ(boxes[0].FText, D_NoBrowser + u"\n\n"_s + address);
+    }
     BrowserFallbacks() = saved;
-    ASSERT_TRUE(Pump([&] { return QFile::exists(record); }, 30000));
-    QFile opened(record);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(opened.readAll()), address);
+    SetMessageBoxHook({});
 }
 
 // About and Homepage with the library in the program's folder, absent, or lacking one entry.
@@ -320,12 +367,39 @@ TEST_P(AboutLibrary, AboutAndHomepageRunOnlyTheEntriesTheLibraryHas)
             << aboutText.toStdString();
     }
 
-    TUrlCatcher catcher({u"https"_s, u"http"_s});
+    TFakeOpeners fake;
+    fake.Add(u"xdg-open"_s, true);
     Trigger("dxBarButton_Help_HomePage");
-    EXPECT_EQ(catcher.FUrls.size(), c.FHomepage ? 1 : 0);
-    if (c.FHomepage && !catcher.FUrls.isEmpty()) {
-        EXPECT_EQ(catcher.FUrls.first().scheme(), u"https"_s);
+    const QString opened = fake.Opened(u"xdg-open"_s);
+    EXPECT_EQ(!opened.isEmpty(), c.FHomepage);
+    if (c.FHomepage) {
+        EXPECT_TRUE(opened.startsWith(u"https://"_s)) << opened.toStdString();
     }
+}
+
+// Without a browser, the homepage says so in a message naming the address, and returns once
+// it is answered.
+TEST_F(SmallCommands, HomepageSaysWhenNoBrowserOpened)
+{
+    TFakeOpeners fake;
+    fake.Add(u"xdg-open"_s, false); // and no x-www-browser, no sensible-browser
+    QString text;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, FMain, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box != nullptr && box->isVisible() &&
+                box->objectName() == u"MessageBox_NoBrowser"_s) {
+                text = box->text();
+                box->accept();
+            }
+        }
+    });
+    closer.start(10);
+    Trigger("dxBarButton_Help_HomePage");
+    closer.stop();
+    EXPECT_TRUE(text.startsWith(u"No web browser could be opened for this address:\n\nhttps://"_s))
+        << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -156,11 +157,35 @@ protected:
     }
 
     // Starts the built program with `folder`, without waiting for it.
-    void StartSecond(const QString& folder)
+    void StartSecond(const QString& folder) { StartSecond(QStringList{folder}); }
+    void StartSecond(const QStringList& arguments, const QString& workDir = {})
     {
-        FSecond = std::make_unique<QProcess>();
-        FSecond->setProcessChannelMode(QProcess::MergedChannels);
-        FSecond->start(QString::fromUtf8(QUILLET_BIN), {folder});
+        FSecond = StartedProgram(arguments, workDir);
+    }
+    static std::unique_ptr<QProcess> StartedProgram(const QStringList& arguments,
+                                                    const QString& workDir = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        if (!workDir.isEmpty())
+            process->setWorkingDirectory(workDir);
+        process->start(QString::fromUtf8(QUILLET_BIN), arguments);
+        return process;
+    }
+    static bool EndedWith(const QProcess& process, int code)
+    {
+        return process.state() == QProcess::NotRunning &&
+               process.exitStatus() == QProcess::NormalExit && process.exitCode() == code;
+    }
+    // The folders the busy note names, one a line below its text.
+    QStringList BusyNoteFolders() const
+    {
+        const QMessageBox* note = BusyNote();
+        if (note == nullptr)
+            return {};
+        const QString text = note->text();
+        const qsizetype at = text.indexOf(u"\n\n"_s);
+        return at < 0 ? QStringList() : text.mid(at + 2).split(u'\n');
     }
     bool SecondEndedWith(int code) const
     {
@@ -285,6 +310,138 @@ TEST_F(HandOver, ABusyCopySaysSoAndScansNothing)
     EXPECT_EQ(notes, 1);
     EXPECT_EQ(Paths(), QStringList{running.Path(u"A"_s)});
     shown->close();
+}
+
+// A file manager hands over every selected folder: one start with several folders has them
+// scanned in one job, rows of every folder in one list; one that cannot be scanned is named,
+// and the others are still scanned. After "--" every argument is a folder, "--help" too.
+TEST_F(HandOver, EveryFolderOfASecondStartIsScannedInOneJob)
+{
+    TTempTree one;
+    one.Dir("A/inner");
+    one.File("f");
+    TTempTree two;
+    two.Dir("B");
+    two.File("f");
+    const QString missing = one.Path(u"gone"_s);
+    std::vector<TMessageBoxRequest> boxes;
+    SetMessageBoxHook([&](const TMessageBoxRequest& r) {
+        boxes.push_back(r);
+        return QMessageBox::Ok;
+    });
+    ShowMainIdle();
+    FCloseWizard = false;
+
+    StartSecond({one.Root(), missing, two.Root()});
+    ASSERT_TRUE(
+        Pump([&] { return SecondEndedWith(0) && !Paths().isEmpty() && !WizardOpen(); }, 15000))
+        << FSecond->readAll().toStdString();
+    QStringList rows = Paths();
+    rows.sort();
+    QStringList expected{one.Path(u"A"_s), two.Path(u"B"_s)};
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(WorkerThread->FScanRoots, (QStringList{one.RootSlash(), two.RootSlash()}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].FText, D_ScanFolderMissing + u"\n\n"_s + missing);
+
+    // "--help" after "--" is a folder of the working folder, not the help.
+    TTempTree odd;
+    odd.Dir("--help/C");
+    odd.File("--help/f");
+    FMain->FListModel->Clear();
+    boxes.clear();
+    StartSecond({u"--"_s, u"--help"_s}, odd.Root());
+    ASSERT_TRUE(
+        Pump([&] { return SecondEndedWith(0) && !Paths().isEmpty() && !WizardOpen(); }, 15000))
+        << FSecond->readAll().toStdString();
+    EXPECT_EQ(Paths(), QStringList{odd.Path(u"--help/C"_s)});
+    EXPECT_FALSE(FSecond->readAll().contains("Usage"));
+    EXPECT_TRUE(boxes.empty());
+    SetMessageBoxHook({});
+}
+
+// Twenty second starts at once, each with a folder of its own: every folder is scanned (the
+// starts that come before the first scan begins join it) or named in the one busy note.
+TEST_F(HandOver, EveryFolderOfManyStartsAtOnceIsScannedOrNamed)
+{
+    constexpr int KStarts = 20;
+    std::vector<std::unique_ptr<TTempTree>> trees;
+    QStringList roots;
+    for (int i = 0; i < KStarts; ++i) {
+        trees.push_back(std::make_unique<TTempTree>());
+        trees.back()->Dir("E");
+        trees.back()->File("f");
+        roots.append(trees.back()->Root());
+    }
+    ShowMainIdle();
+    FCloseWizard = false;
+
+    // The scan holds at its first step until every folder is accounted for.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool held = false;
+    bool released = false;
+    WorkerThread->FProgressProbe = [&](std::int32_t) {
+        std::unique_lock guard(lock);
+        if (held)
+            return;
+        held = true;
+        wake.wait_for(guard, std::chrono::seconds(60), [&] { return released; });
+    };
+    const auto release = [&] {
+        const std::lock_guard guard(lock);
+        released = true;
+        wake.notify_all();
+    };
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const QString& root : roots)
+        starts.push_back(StartedProgram({root}));
+    QStringList scanned;
+    QStringList named;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, FMain, [&] {
+        const bool ended = std::all_of(starts.cbegin(), starts.cend(), [](const auto& p) {
+            return p->state() == QProcess::NotRunning;
+        });
+        {
+            const std::lock_guard guard(lock);
+            if (!held || !ended)
+                return;
+        }
+        const qsizetype accounted = WorkerThread->FScanRoots.size() + BusyNoteFolders().size();
+        if (accounted < KStarts && std::all_of(starts.cbegin(), starts.cend(),
+                                               [](const auto& p) { return EndedWith(*p, 0); }))
+            return; // the last hand-overs are still on their way to the window
+        steps.stop();
+        for (const QString& root : WorkerThread->FScanRoots)
+            scanned.append(root.chopped(1));
+        named = BusyNoteFolders();
+        release();
+    });
+    steps.start(5);
+    ASSERT_TRUE(Pump([&] { return !steps.isActive() && !WizardOpen(); }, 120000));
+    release();
+    WorkerThread->FProgressProbe = {};
+
+    for (const auto& start : starts)
+        EXPECT_TRUE(EndedWith(*start, 0)) << start->readAll().toStdString();
+    EXPECT_FALSE(scanned.isEmpty());
+    QStringList all = scanned + named;
+    all.sort();
+    QStringList expected = roots;
+    expected.sort();
+    EXPECT_EQ(all, expected) << "scanned: " << scanned.join(u' ').toStdString()
+                             << "\nnamed: " << named.join(u' ').toStdString();
+    QStringList rows;
+    for (const QString& root : scanned)
+        rows.append(root + u"/E"_s);
+    rows.sort();
+    QStringList listed = Paths();
+    listed.sort();
+    EXPECT_EQ(listed, rows);
+    if (QMessageBox* note = BusyNote())
+        note->close();
 }
 
 } // namespace

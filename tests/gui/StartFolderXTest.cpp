@@ -36,7 +36,23 @@ protected:
 
     std::unique_ptr<TChild> Start(const QString& folder) const
     {
-        return std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList{folder}, FEnv);
+        return Start(QStringList{folder});
+    }
+    std::unique_ptr<TChild> Start(const QStringList& folders) const
+    {
+        return std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), folders, FEnv);
+    }
+    // Ticks every row of the list and deletes them, answering the question and the note.
+    void DeleteEveryRow(qint64 pid, quint64 main) const
+    {
+        Menu(u"alt+e"_s, {});                     // Select All
+        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+        ASSERT_NE(AwaitDialog(pid, main, u"Confirmation"_s), 0u);
+        FX.Keys({u"shift+Tab"_s, u"space"_s}); // from Cancel, the default, to OK
+        const quint64 note = AwaitDialog(pid, main, u"Corvana Quillet"_s);
+        ASSERT_NE(note, 0u);
+        FX.Keys({u"Return"_s});
+        ASSERT_TRUE(AwaitGone(note));
     }
     // The screen, saved as NAME.png (taken into a private file first: copies of this test
     // running at once share the folder).
@@ -127,6 +143,61 @@ TEST_F(StartFolderX, AMissingFolderIsRefusedAndASecondStartsFolderIsScanned)
     EXPECT_FALSE(tree.Exists("Old photos"));
     EXPECT_FALSE(tree.Exists("Downloads old"));
     EXPECT_TRUE(tree.Exists("Music/song.ogg"));
+    EXPECT_TRUE(first->Running());
+}
+
+// A file manager's selection: a fresh start on several folders scans them all in one scan,
+// after naming the one it cannot scan; a second start with two more has the running copy scan
+// both. What the lists held shows on disk once every row is deleted.
+TEST_F(StartFolderX, EveryFolderOfAStartAndOfASecondStartIsScanned)
+{
+    TTempTree tree;
+    for (const char* dir : {"one/Old", "two/Older/inner", "three/A", "four/B"})
+        tree.Dir(dir);
+    for (const char* file : {"one/f", "two/f", "three/f", "four/f"})
+        tree.File(file);
+    const QString missing = tree.Path(u"Nowhere"_s);
+
+    auto first = Start({tree.Path(u"one"_s), missing, tree.Path(u"two"_s)});
+    const TFirstWindows windows =
+        WaitForWizard(FX, first->Pid(), [](quint64, quint64) { return true; });
+    ASSERT_NE(windows.FWizard, 0u) << first->Output().toStdString();
+    const quint64 why = AwaitDialog(first->Pid(), windows.FWizard, u"Corvana Quillet"_s);
+    ASSERT_NE(why, 0u) << first->Output().toStdString();
+    Shot("11-several-folders-one-missing");
+    FX.Keys({u"Return"_s});
+    ASSERT_TRUE(AwaitGone(why));
+    // The others are scanned: the wizard closes on their rows.
+    ASSERT_TRUE(AwaitGone(windows.FWizard)) << first->Output().toStdString();
+    ASSERT_TRUE(AwaitActive(windows.FMain));
+    Shot("12-list-of-both-folders");
+    DeleteEveryRow(first->Pid(), windows.FMain);
+    EXPECT_FALSE(tree.Exists("one/Old"));
+    EXPECT_FALSE(tree.Exists("two/Older"));
+    EXPECT_TRUE(tree.Exists("three/A"));
+
+    // A missing folder among them holds the wizard on its note, so that each step shows.
+    auto second = Start({tree.Path(u"three"_s), missing, tree.Path(u"four"_s)});
+    ASSERT_TRUE(second->Ends());
+    EXPECT_TRUE(second->EndedNormallyWith(0));
+    EXPECT_EQ(second->Output().toStdString(), "");
+    quint64 wizard = 0;
+    quint64 refusal = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        wizard = FX.DialogOf(first->Pid(), windows.FMain, u"^Corvana Quillet$"_s);
+        refusal = wizard != 0 ? FX.DialogOf(first->Pid(), wizard, u"^Corvana Quillet$"_s) : 0;
+        return refusal != 0 && FX.ActiveWindow() == refusal;
+    })) << first->Output().toStdString();
+    FX.Keys({u"Return"_s});
+    ASSERT_TRUE(AwaitGone(refusal));
+    ASSERT_TRUE(AwaitGone(wizard)) << first->Output().toStdString();
+    ASSERT_TRUE(AwaitActive(windows.FMain));
+    Shot("13-list-after-the-second-start");
+    DeleteEveryRow(first->Pid(), windows.FMain);
+    EXPECT_FALSE(tree.Exists("three/A"));
+    EXPECT_FALSE(tree.Exists("four/B"));
+    for (const char* file : {"one/f", "two/f", "three/f", "four/f"})
+        EXPECT_TRUE(tree.Exists(file)) << file;
     EXPECT_TRUE(first->Running());
 }
 

@@ -527,7 +527,16 @@ TEST(QuilletCli, TheSystemsFoldersStayWhateverTheRoot)
         sys.Dir(dir);
     const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT", QFile::encodeName(sys.Root()));
     const TEnvGuard homeEnv("HOME", QFile::encodeName(sys.Path(u"var/home/me"_s)));
-    for (const char* root : {"", "var", "var/lib", "var/lib/dpkg", "usr/share", "etc/apt"}) {
+    // From above, the walk goes into var only along the way to the home.
+    for (const char* root : {"", "var"}) {
+        SCOPED_TRACE(root);
+        const TRun scan = RunCli({u"scan"_s, sys.Path(QString::fromLatin1(root))});
+        EXPECT_EQ(scan.FExit, 0) << Show(scan);
+        EXPECT_TRUE(scan.FOut.startsWith(QFile::encodeName(sys.Path(u"var/home/me/Old"_s)) + '\t'))
+            << Show(scan);
+        EXPECT_EQ(scan.FOut.count('\n'), 1) << Show(scan);
+    }
+    for (const char* root : {"var/lib", "var/lib/dpkg", "usr/share", "etc/apt"}) {
         SCOPED_TRACE(root);
         const QString path = sys.Path(QString::fromLatin1(root));
         const TRun scan = RunCli({u"scan"_s, path});
@@ -535,12 +544,10 @@ TEST(QuilletCli, TheSystemsFoldersStayWhateverTheRoot)
         EXPECT_TRUE(scan.FOut.isEmpty()) << Show(scan);
         const TRun del = RunCli({u"delete"_s, u"--yes"_s, path});
         EXPECT_EQ(del.FExit, 0) << Show(del);
-        if (*root != '\0') {
-            const QByteArray note = "quillet-cli: " + QFile::encodeName(QDir::cleanPath(path)) +
-                                    ": it " + (std::strchr(root, '/') ? "lies inside" : "is");
-            EXPECT_TRUE(scan.FErr.startsWith(note)) << Show(scan);
-            EXPECT_EQ(scan.FErr.count('\n'), 1) << Show(scan);
-        }
+        const QByteArray note = "quillet-cli: " + QFile::encodeName(QDir::cleanPath(path)) +
+                                ": it " + (std::strchr(root, '/') ? "lies inside" : "is");
+        EXPECT_TRUE(scan.FErr.startsWith(note)) << Show(scan);
+        EXPECT_EQ(scan.FErr.count('\n'), 1) << Show(scan);
     }
     for (const char* kept : {"var/lib/dpkg/updates", "var/lib/dpkg/parts", "usr/share/empty"})
         EXPECT_TRUE(sys.IsFolder(kept)) << kept;

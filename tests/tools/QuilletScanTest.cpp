@@ -28,8 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -593,33 +593,56 @@ TEST(QuilletScan, EveryOptionTheHelpListsWorks)
         EXPECT_TRUE(tried.contains(QLatin1String(expected))) << expected << " not in --help";
 }
 
-// With --null every row ends in NUL and no newline is written, for readers splitting on NUL.
-TEST(QuilletScan, NullEndsEachTextRowWithNul)
+// With --null each row is the bare path ended by NUL, as find -print0 gives it: xargs -0 hands
+// every folder over as it is, names with blanks and quotes too, from both tools.
+TEST(QuilletScan, NullRowsAreBarePathsForXargs)
 {
-    TTempTree tree;
-    tree.Dir("two words");
-    tree.File("file"); // keeps the root itself from being a row
-    tree.Dir("plain/inner");
-    for (const QString& mode : {u""_s, u"--raw"_s}) {
-        QStringList args{u"--null"_s, tree.Root()};
-        if (!mode.isEmpty())
-            args.prepend(mode);
-        const TRun run = RunScan(args);
-        ASSERT_EQ(run.FExit, 0) << Show(run);
-        ASSERT_TRUE(run.FOut.endsWith('\0')) << Show(run);
-        QStringList paths;
-        for (const QByteArray& row : run.FOut.chopped(1).split('\0')) {
-            const QList<QByteArray> fields = row.split('\t');
-            ASSERT_EQ(fields.size(), 2) << row.toStdString();
-            EXPECT_EQ(fields[1], TodayText().toLatin1());
-            paths << QFile::decodeName(fields[0]);
-        }
-        const QString slash = mode.isEmpty() ? u""_s : u"/"_s;
-        QStringList expected{tree.Path(u"plain"_s) + slash, tree.Path(u"two words"_s) + slash};
-        if (!mode.isEmpty())
-            expected << tree.Path(u"plain/inner/"_s);
-        EXPECT_EQ(Sorted(paths), Sorted(expected)) << Show(run);
+    const struct
+    {
+        const char* FName;
+        QStringList FCommand; // before the root
+        bool FRaw;            // rows with their trailing "/" and nested folders of their own
+        QString FConsumer;    // what a user pipes the rows into
+    } cases[] = {
+        // A row is the top of an empty tree: find takes the folders inside it with it.
+        {"scan",
+         {ScanBinary(), u"--null"_s},
+         false,
+         u"xargs -0 -I{} find {} -depth -type d -empty -delete"_s},
+        // Raw rows come inner folders first, so rmdir alone does it.
+        {"scan --raw", {ScanBinary(), u"--raw"_s, u"--null"_s}, true, u"xargs -0 rmdir --"_s},
+        {"cli scan",
+         {QString::fromUtf8(QUILLET_CLI_BIN), u"scan"_s, u"--null"_s},
+         false,
+         u"xargs -0 -I{} find {} -depth -type d -empty -delete"_s},
+    };
+    for (const auto& c : cases) {
+        TTempTree tree;
+        tree.Dir("two words");
+        tree.Dir("it's \"quoted\"/inner");
+        tree.File("file"); // keeps the root itself from being a row
+        const TRun run = RunTool(c.FCommand.first(), c.FCommand.mid(1) + QStringList{tree.Root()});
+        ASSERT_EQ(run.FExit, 0) << c.FName << '\n' << Show(run);
+        ASSERT_TRUE(run.FOut.endsWith('\0')) << c.FName << '\n' << Show(run);
         EXPECT_FALSE(run.FOut.contains('\n')) << Show(run);
+        QStringList paths;
+        for (const QByteArray& row : run.FOut.chopped(1).split('\0'))
+            paths << QFile::decodeName(row);
+        const QString slash = c.FRaw ? u"/"_s : u""_s;
+        QStringList expected{tree.Path(u"two words"_s) + slash,
+                             tree.Path(u"it's \"quoted\""_s) + slash};
+        if (c.FRaw)
+            expected << tree.Path(u"it's \"quoted\"/inner/"_s);
+        EXPECT_EQ(Sorted(paths), Sorted(expected)) << c.FName << '\n' << Show(run);
+
+        const TRun piped =
+            RunTool(u"sh"_s, QStringList{u"-c"_s, u"\"$@\" | "_s + c.FConsumer, u"sh"_s} +
+                                 c.FCommand + QStringList{tree.Root()});
+        EXPECT_EQ(piped.FExit, 0) << c.FName << '\n' << Show(piped);
+        EXPECT_TRUE(piped.FErr.isEmpty()) << c.FName << '\n' << Show(piped);
+        EXPECT_FALSE(QFileInfo::exists(tree.Path(u"two words"_s))) << c.FName;
+        EXPECT_FALSE(QFileInfo::exists(tree.Path(u"it's \"quoted\""_s))) << c.FName;
+        EXPECT_TRUE(QFileInfo::exists(tree.Path(u"file"_s))) << c.FName;
     }
 }
 
@@ -749,13 +772,15 @@ TEST(QuilletScan, TheRealVarLibOffersNothing)
 }
 
 // Below a system root of the test's own: each root the system keeps is named with the reason
-// and finds nothing; a home inside a tree is scanned below it.
+// and finds nothing; a home inside a tree is scanned below it, from any root that reaches it.
 TEST(QuilletScan, RootsTheSystemKeepsAreNamedAndFindNothing)
 {
     TTempTree sys;
-    for (const char* dir : {"var/lib/dpkg/updates", "usr/share/empty", "etc/apt/x",
-                            "var/home/me/Old", "var/home/me/Documents/inner"})
+    for (const char* dir :
+         {"var/lib/dpkg/updates", "usr/share/empty", "etc/apt/x", "var/home/me/Old",
+          "var/home/me/Documents/inner", "var/home/other/Old", "srv/www/empty"})
         sys.Dir(dir);
+    sys.File("srv/www/index.html");
     const TEnvGuard systemRoot("QUILLET_TEST_SYSTEM_ROOT", QFile::encodeName(sys.Root()));
     const TEnvGuard home("HOME", QFile::encodeName(sys.Path(u"var/home/me"_s)));
     const TEnvGuard config("XDG_CONFIG_HOME", QFile::encodeName(sys.Path(u"var/home/me/cfg"_s)));
@@ -765,9 +790,18 @@ TEST(QuilletScan, RootsTheSystemKeepsAreNamedAndFindNothing)
         const char* FWhy; // the start of the reason; null when none is given
         QStringList FFound;
     } cases[] = {
-        // It holds the data folder, inside the home.
-        {"", "it holds or lies inside the program's data folder", {}},
-        {"var", "it is one of the system's own folders", {}},
+        // It holds the data folder, inside the home; the walk goes into var only on the way
+        // to the home, and never into srv.
+        {"",
+         "it holds or lies inside the program's data folder",
+         {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
+        {"var",
+         "it is one of the system's own folders",
+         {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
+        {"var/home/other", "it lies inside one of the system's own folders", {}},
+        // The served tree is the administrator's: scanned from a root at or below it.
+        {"srv", nullptr, {u"srv/www/empty/"_s}},
+        {"srv/www", nullptr, {u"srv/www/empty/"_s}},
         {"usr/share", "it lies inside one of the system's own folders", {}},
         {"etc/apt/x", "it lies inside one of the system's own folders", {}},
         {"var/home/me",

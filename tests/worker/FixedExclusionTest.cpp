@@ -103,16 +103,18 @@ const TFixedCase KFixedCases[] = {
      {{u"sys"_s, TKind::Tree}},
      {u"sys/lib"_s, u"sys/lib/pick"_s, u"sys/lib/pick/a"_s},
      {}},
-    // Below a home that lies inside a tree, folders are found as anywhere else; the folders
-    // above the home, and the rest of the tree, stay out of reach.
+    // Below a home that lies inside a tree, folders are found as anywhere else, from every root
+    // that reaches it (each root finds it once); the folders on the way to the home, and the
+    // rest of the tree, are never found.
     {"AHomeInsideATreeIsScannedBelowIt",
      [](TTempTree& t) {
          t.Dir("sys/home/me/Old");
          t.Dir("sys/home/other/Old");
+         t.Dir("sys/lib/empty");
      },
      {{u"sys"_s, TKind::Tree}},
      {u"sys"_s, u"sys/home"_s, u"sys/home/other"_s, u"sys/home/me"_s, u"sys/home/me/Old"_s},
-     {u"sys/home/me/Old"_s, u"sys/home/me/Old"_s},
+     {u"sys/home/me/Old"_s, u"sys/home/me/Old"_s, u"sys/home/me/Old"_s, u"sys/home/me/Old"_s},
      u"sys/home/me"_s},
     {"ATreeBelowAHomeInsideATreeStaysATree",
      [](TTempTree& t) {
@@ -262,10 +264,16 @@ TEST(FixedExclusion, SaysWhyARootIsKept)
         TNote FNote;
         TKind FKind;
     } cases[] = {
-        {tree.Path(u"sys/var"_s), TNote::SystemFolder, TKind::Tree},
+        // The way to the home inside a tree is walked, and nothing beside it.
+        {tree.Path(u"sys/var"_s), TNote::SystemFolder, TKind::Folder},
         {tree.Path(u"sys/usr/"_s), TNote::SystemFolder, TKind::Tree},
+        {tree.Path(u"sys/var/lib"_s), TNote::InSystemFolder, TKind::Tree},
         {tree.Path(u"sys/var/lib/dpkg"_s), TNote::InSystemFolder, TKind::Tree},
-        {tree.Path(u"sys/var/home"_s), TNote::InSystemFolder, TKind::Tree},
+        {tree.Path(u"sys/var/home"_s), TNote::InSystemFolder, TKind::Folder},
+        {tree.Path(u"sys/var/home/other/Old"_s), TNote::InSystemFolder, TKind::Tree},
+        // Never entered from above, but a root at or below it is scanned.
+        {tree.Path(u"sys/srv"_s), TNote::None, TKind::Folder},
+        {tree.Path(u"sys/srv/www/data"_s), TNote::None, TKind::None},
         {home, TNote::HomeFolder, TKind::Folder},
         {home + u"/Documents"_s, TNote::DesktopFolder, TKind::Folder},
         {home + u"/.config"_s, TNote::DataFolder, TKind::Folder},
@@ -280,6 +288,14 @@ TEST(FixedExclusion, SaysWhyARootIsKept)
         EXPECT_EQ(fixed.NoteOf(c.FPath), c.FNote) << c.FPath.toStdString();
         EXPECT_EQ(fixed.OfGivenPath(c.FPath), c.FKind) << c.FPath.toStdString();
     }
+    // Met by a walk from above.
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/var/"_s), false), TKind::Folder);
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/var/lib/"_s), false), TKind::Tree);
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/var/home/"_s), false), TKind::Folder);
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/var/home/other/"_s), false), TKind::Tree);
+    EXPECT_EQ(fixed.Of(home + u"/Old/"_s, false), TKind::None);
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/srv/"_s), false), TKind::Tree);
+    EXPECT_EQ(fixed.Of(tree.Path(u"sys/srv/www/"_s), false), TKind::None);
 }
 
 // A removal entry can come from a restore point or a command line: one inside a system tree is

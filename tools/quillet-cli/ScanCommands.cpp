@@ -30,6 +30,9 @@ const QCommandLineOption KExclude(QStringLiteral("exclude"),
                                   QStringLiteral("Also leave out folders whose path holds ENTRY."),
                                   QStringLiteral("ENTRY"));
 const QCommandLineOption KJson(QStringLiteral("json"), QStringLiteral("Print JSON."));
+const QCommandLineOption KNull(QStringLiteral("null"),
+                               QStringLiteral("Print each folder's path alone, ended by a NUL "
+                                              "byte (for xargs -0), without its date."));
 
 // Readies `worker` for a scan (its input from the command line and the user's exclusion list)
 // and starts its thread; false with the exit code in `exit` when the input cannot be built, and
@@ -150,11 +153,15 @@ int RunScanCommand(const QStringList& args)
     parser.setApplicationDescription(
         QStringLiteral("Lists the empty folders below each FOLDER as the program's scan finds "
                        "them, with the exclusion list applied. Changes nothing."));
-    parser.addOptions({KJson, KExclude});
+    parser.addOptions({KJson, KNull, KExclude});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!ParseCommand(parser, args))
         return KExitRefused;
+    if (parser.isSet(KNull) && parser.isSet(KJson)) {
+        std::fprintf(stderr, "quillet-cli: --null applies to text rows, not to --json\n");
+        return KExitRefused;
+    }
 
     TQuilletThread worker;
     int exit = KExitDone;
@@ -168,7 +175,7 @@ int RunScanCommand(const QStringList& args)
     if (parser.isSet(KJson))
         WriteRowJson(stdout, found, dates);
     else
-        WriteRowLines(stdout, found, dates);
+        WriteRowLines(stdout, found, dates, parser.isSet(KNull) ? '\0' : '\n');
     // A full disk must not pass for a complete (or an empty) result.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "quillet-cli: cannot write the result: %s\n", std::strerror(errno));

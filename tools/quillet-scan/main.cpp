@@ -77,7 +77,8 @@ int main(int argc, char* argv[])
         QStringLiteral("The rows as a JSON array of {path, name, created, created_iso}."));
     const QCommandLineOption nullEnd(
         QStringLiteral("null"),
-        QStringLiteral("End each text row with a NUL byte instead of a newline."));
+        QStringLiteral("Print each folder's path alone, ended by a NUL byte instead of a "
+                       "newline (for xargs -0), without its date."));
     const QCommandLineOption progress(
         QStringLiteral("progress"),
         QStringLiteral("Show progress on standard error, ending with the final counters."));

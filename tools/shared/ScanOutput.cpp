@@ -23,11 +23,15 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
 }
 
+// A NUL-ended row is the bare path, as find -print0 gives it, so that xargs -0 hands each
+// folder over as it is; a line keeps its date.
 void WriteLine(std::FILE* out, const QString& path, const QString& date, char end)
 {
     WriteBytes(out, QFile::encodeName(path));
-    std::fputc('\t', out);
-    WriteBytes(out, date.toLatin1());
+    if (end != '\0') {
+        std::fputc('\t', out);
+        WriteBytes(out, date.toLatin1());
+    }
     std::fputc(end, out);
 }
 

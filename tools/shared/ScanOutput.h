@@ -11,10 +11,12 @@ class TQuilletThread;
 // The ways the command-line tools print a finished scan, and its progress. Lines are streamed,
 // so printing costs no memory beyond the scan's own lists.
 
-// Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`.
+// Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`; with
+// `end` NUL, the path alone.
 void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
                    char end = '\n');
-// The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`.
+// The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`;
+// with `end` NUL, the path alone.
 void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
                    char end = '\n');
 // The same rows as a JSON array of {path, name, created, created_iso}.
