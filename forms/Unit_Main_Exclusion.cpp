@@ -27,13 +27,17 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
         return; // the window closed meanwhile, and the program ends
     for (const QString& kept : std::as_const(FExclusionList))
         removed.removeOne(kept);
+    // A copy: the lock's wait runs events, and a close meanwhile frees AppFrame.
+    const TAppFrame frame = *AppFrame;
     try {
-        FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
+        QStringList list = UpdateExclusionList(frame, [&removed](QStringList& list) {
             for (const QString& entry : std::as_const(removed))
                 list.removeOne(entry);
         });
+        if (!FClosed)
+            FExclusionList = std::move(list);
     } catch (const TStoreWaitGivenUp&) {
-        if (AppFrame == nullptr)
+        if (FClosed || AppFrame == nullptr)
             return;
         // The removals are dropped with the file unchanged: the list shows it again.
         LoadExclusionList(*AppFrame, FExclusionList);
@@ -56,15 +60,19 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
             ticked.append(row->FPath);
     }
     // Appended to the file as it is now, which may hold entries quillet-cli added since the scan.
+    // A copy of the frame: the lock's wait runs events, and a close meanwhile frees AppFrame.
+    const TAppFrame frame = *AppFrame;
+    QStringList list;
     try {
-        FExclusionList =
-            UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
+        list = UpdateExclusionList(frame, [&ticked](QStringList& list) { list += ticked; });
     } catch (const TStoreWaitGivenUp&) {
-        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        if (!FClosed)
+            Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
         return;
     }
     if (FClosed)
         return; // the wait ran events, and the window closed meanwhile
+    FExclusionList = std::move(list);
     // The rows written, whatever their ticks show after the wait's events.
     const QSet<QString> excluded(ticked.cbegin(), ticked.cend());
     RemoveListRows(
