@@ -57,3 +57,7 @@ bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
 void WaitTurn(TQuilletThread& worker);
 // Whether an interrupt has come since the program started.
 bool Interrupted();
+
+// From here on, a store lock that another process holds for more than a moment is said on
+// stderr, with the store's name, on whichever thread waits; an interrupt gives the wait up.
+void SayStoreLockWaits();
