@@ -13,13 +13,13 @@
 
 // The dialog edits FExclusionList in place and can only take rows out. Its removals are applied
 // to the file as it is when the dialog closes, so entries that another process (quillet-cli)
-// added meanwhile stay. A failed load or save is left to the handler of unexpected errors; a
-// wait for another process's lock that the user gave up keeps the file and says so.
+// added meanwhile stay. A file that cannot be read is said and opens no dialog; a failed save
+// is left to the handler of unexpected errors; a wait for another process's lock that the user
+// gave up keeps the file and says so.
 void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
 {
-    if (AppFrame == nullptr || Quillet_FormExclusion == nullptr)
+    if (AppFrame == nullptr || Quillet_FormExclusion == nullptr || !LoadExclusionListOrSay())
         return;
-    LoadExclusionList(*AppFrame, FExclusionList);
     QStringList removed = FExclusionList;
     CenterDialog(Quillet_FormExclusion);
     Quillet_FormExclusion->exec();
