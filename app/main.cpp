@@ -7,6 +7,7 @@
 #include "platform/fs/Descriptors.h"
 #include "platform/gui/CrashReporter.h"
 #include "platform/gui/DisplayCheck.h"
+#include "platform/gui/SessionBusProbe.h"
 #include "platform/gui/SingleInstance.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -132,6 +133,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", KNoDisplayMessage);
         return 1;
     }
+    DropSilentSessionBus(); // before Qt's first use of the bus, which would wait for ever
     TQuilletApplication app(argc, argv);
     TQuilletApplication::SetReportFolder(TAppFrame().DataFolder());
     QCoreApplication::setApplicationName(QStringLiteral("Quillet"));

@@ -23,6 +23,7 @@ QString D_RestoreFailed;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
 QString D_ScanFolderMissing;
+QString D_ExclusionListUnreadable;
 QString D_HandOverBusy;
 QString D_NoticeScanFound;
 QString D_NoticeScanFoundOne;
@@ -98,6 +99,9 @@ const TMessage Messages[] = {
      "itself, which holds no folders of yours."},
     {&D_ScanFolderMissing, "D_ScanFolderMissing",
      "This folder cannot be scanned: there is no folder at this path."},
+    {&D_ExclusionListUnreadable, "D_ExclusionListUnreadable",
+     "The exclusion list cannot be read, so Quillet scans nothing and leaves the list alone "
+     "until it can:"},
     {&D_HandOverBusy, "D_HandOverBusy",
      "Quillet is busy, so this folder was not scanned. Try again when the current task has "
      "finished."},

@@ -30,6 +30,7 @@ extern QString D_RestoreFailed;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;
 extern QString D_ScanFolderMissing;
+extern QString D_ExclusionListUnreadable;
 extern QString D_HandOverBusy;
 extern QString D_NoticeScanFound;
 extern QString D_NoticeScanFoundOne;

@@ -4,12 +4,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
 thread_local TStoreLockWaiter* GWaiter = nullptr;
+std::atomic<TStoreLockWaiter*> GDefaultWaiter{nullptr};
 
 } // namespace
 
@@ -18,6 +21,11 @@ TStoreLockWaiter* SetStoreLockWaiter(TStoreLockWaiter* waiter)
     TStoreLockWaiter* const before = GWaiter;
     GWaiter = waiter;
     return before;
+}
+
+void SetDefaultStoreLockWaiter(TStoreLockWaiter* waiter)
+{
+    GDefaultWaiter = waiter;
 }
 
 QString StoreLockPath(const QString& storePath)
@@ -33,7 +41,7 @@ TStoreLock::TStoreLock(const QString& storePath, int waitMs)
     }
     const QString lockPath = StoreLockPath(storePath);
     const std::string nativePath = QFile::encodeName(lockPath).toStdString();
-    TStoreLockWaiter* const waiter = GWaiter;
+    TStoreLockWaiter* const waiter = GWaiter != nullptr ? GWaiter : GDefaultWaiter.load();
     int error = FLock.Lock(nativePath, waiter != nullptr ? 0 : waitMs);
     if (waiter != nullptr && error == EWOULDBLOCK && waitMs > 0) {
         const std::unique_ptr<TStoreLockWaiter::TWait> wait = waiter->BeginWait(lockPath);
@@ -44,7 +52,8 @@ TStoreLock::TStoreLock(const QString& storePath, int waitMs)
                 FGaveUp = true;
                 break;
             }
-            error = FLock.Lock(nativePath, 0);
+            const qint64 left = std::max<qint64>(waitMs - waited.elapsed(), 0);
+            error = FLock.Lock(nativePath, static_cast<int>(std::min<qint64>(wait->TryMs(), left)));
         }
     }
     if (error == 0)

@@ -21,6 +21,9 @@ public:
         virtual ~TWait() = default;
         // Called between two tries, `waitedMs` into the wait. False gives up.
         virtual bool Turn(qint64 waitedMs) = 0;
+        // How long one try may wait in the kernel for the holder to let go: 0 for a thread that
+        // must keep running events (its turns then pace the tries).
+        virtual int TryMs() const { return 0; }
     };
 
     virtual ~TStoreLockWaiter() = default;
@@ -31,6 +34,9 @@ public:
 
 // Sets the calling thread's waiter (null: sleep between tries); returns the one it replaces.
 TStoreLockWaiter* SetStoreLockWaiter(TStoreLockWaiter* waiter);
+// Sets the waiter of every thread that has none of its own (null: none), for a process that
+// says on any thread that it waits, as quillet-cli does. Its waits must work on any thread.
+void SetDefaultStoreLockWaiter(TStoreLockWaiter* waiter);
 
 // Holds the lock on one store file for one read-modify-write, so that the program and
 // quillet-cli, running at the same time, never write over each other's changes. The lock is

@@ -6,12 +6,14 @@
 #include "common/Messages.h"
 #include "common/PLanguage.h"
 #include "common/ScanResultRows.h"
+#include "common/StoreError.h"
 #include "common/gui/LanguageCatalogue.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/ImageLists.h"
 #include "controls/Skin.h"
 #include "controls/StatusBarPanels.h"
 #include "forms/ListLayout.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ResultListModel.h"
 #include "forms/Unit_ScanWizard.h"
 #include "forms/WindowFont.h"
@@ -227,15 +229,28 @@ void TQuillet_FormMain::CenterDialog(QWidget* dialog) const
 }
 
 // The scan command: the exclusion list is loaded before the wizard opens, so every scan uses
-// the list as stored.
+// the list as stored. A list that cannot be read opens no wizard: a scan without it would
+// offer the very folders the user excluded.
 void TQuillet_FormMain::dxBarButton_File_ScanClick()
 {
-    if (AppFrame == nullptr)
+    if (AppFrame == nullptr || !LoadExclusionListOrSay())
         return;
-    LoadExclusionList(*AppFrame, FExclusionList);
     RunScanWizard();
     ListView_MainItemChecked();
     CheckBox_CheckAll->setChecked(false); // unticks every row when the box was ticked
+}
+
+bool TQuillet_FormMain::LoadExclusionListOrSay()
+{
+    try {
+        LoadExclusionList(*AppFrame, FExclusionList);
+        return true;
+    } catch (const TStoreError& e) {
+        Inform(this, windowTitle(),
+               D_ExclusionListUnreadable + u'\n' + QString::fromStdString(e.what()),
+               QMessageBox::Warning);
+        return false;
+    }
 }
 
 void TQuillet_FormMain::RunScanWizard()

@@ -115,6 +115,9 @@ public:
     }
     // Centres the scan wizard over this window, shows it modally, then titles the list.
     void RunScanWizard();
+    // Loads FExclusionList from its file; false, with the reason shown, when the file cannot be
+    // read (a folder or a FIFO in its place, no permission).
+    bool LoadExclusionListOrSay();
     // The list title with the row count.
     void UpdateListCaption();
     void ListView_MainColumnClick(int column);

@@ -13,13 +13,13 @@
 
 // The dialog edits FExclusionList in place and can only take rows out. Its removals are applied
 // to the file as it is when the dialog closes, so entries that another process (quillet-cli)
-// added meanwhile stay. A failed load or save is left to the handler of unexpected errors; a
-// wait for another process's lock that the user gave up keeps the file and says so.
+// added meanwhile stay. A file that cannot be read is said and opens no dialog; a failed save
+// is left to the handler of unexpected errors; a wait for another process's lock that the user
+// gave up keeps the file and says so.
 void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
 {
-    if (AppFrame == nullptr || Quillet_FormExclusion == nullptr)
+    if (AppFrame == nullptr || Quillet_FormExclusion == nullptr || !LoadExclusionListOrSay())
         return;
-    LoadExclusionList(*AppFrame, FExclusionList);
     QStringList removed = FExclusionList;
     CenterDialog(Quillet_FormExclusion);
     Quillet_FormExclusion->exec();
@@ -27,13 +27,17 @@ void TQuillet_FormMain::dxBarButton_File_ExclusionListClick()
         return; // the window closed meanwhile, and the program ends
     for (const QString& kept : std::as_const(FExclusionList))
         removed.removeOne(kept);
+    // A copy: the lock's wait runs events, and a close meanwhile frees AppFrame.
+    const TAppFrame frame = *AppFrame;
     try {
-        FExclusionList = UpdateExclusionList(*AppFrame, [&removed](QStringList& list) {
+        QStringList list = UpdateExclusionList(frame, [&removed](QStringList& list) {
             for (const QString& entry : std::as_const(removed))
                 list.removeOne(entry);
         });
+        if (!FClosed)
+            FExclusionList = std::move(list);
     } catch (const TStoreWaitGivenUp&) {
-        if (AppFrame == nullptr)
+        if (FClosed || AppFrame == nullptr)
             return;
         // The removals are dropped with the file unchanged: the list shows it again.
         LoadExclusionList(*AppFrame, FExclusionList);
@@ -56,15 +60,19 @@ void TQuillet_FormMain::dxBarButton_Edit_ExclusionCheckedFolderClick()
             ticked.append(row->FPath);
     }
     // Appended to the file as it is now, which may hold entries quillet-cli added since the scan.
+    // A copy of the frame: the lock's wait runs events, and a close meanwhile frees AppFrame.
+    const TAppFrame frame = *AppFrame;
+    QStringList list;
     try {
-        FExclusionList =
-            UpdateExclusionList(*AppFrame, [&ticked](QStringList& list) { list += ticked; });
+        list = UpdateExclusionList(frame, [&ticked](QStringList& list) { list += ticked; });
     } catch (const TStoreWaitGivenUp&) {
-        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        if (!FClosed)
+            Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
         return;
     }
     if (FClosed)
         return; // the wait ran events, and the window closed meanwhile
+    FExclusionList = std::move(list);
     // The rows written, whatever their ticks show after the wait's events.
     const QSet<QString> excluded(ticked.cbegin(), ticked.cend());
     RemoveListRows(

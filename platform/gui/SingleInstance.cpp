@@ -210,6 +210,8 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
     if (IsNoLockFile(FLockPath) && ::unlink(QFile::encodeName(FLockPath).constData()) != 0 &&
         errno != ENOENT) {
         const int error = errno;
+        if (!StartWithoutLock())
+            return false;
         std::fprintf(stderr,
                      "Quillet: the lock %s is not a lock file and cannot be removed (%s); "
                      "starting without it\n",
@@ -237,6 +239,8 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
             if (FLock->error() == QLockFile::LockFailedError && HoldsCopyId(*FLock) &&
                 NamesThisHost(*FLock))
                 return false; // another start took it meanwhile
+            if (!StartWithoutLock())
+                return false;
             std::fprintf(stderr,
                          "Quillet: the lock %s names a copy on another machine and is held "
                          "here; starting without it\n",
@@ -259,6 +263,8 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
         }
     }
     // A lock that cannot be used is no reason to leave the user without the program.
+    if (!StartWithoutLock())
+        return false;
     const QFileInfo info(FLockPath);
     const QString why = info.isDir() ? QStringLiteral("a folder stands in its place")
                         : FLock->error() == QLockFile::PermissionError
@@ -269,9 +275,28 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
     return true;
 }
 
+bool TSingleInstance::StartWithoutLock()
+{
+    if (CopyListens())
+        return false;
+    FWithoutLock = true;
+    return true;
+}
+
+bool TSingleInstance::CopyListens() const
+{
+    if (FSocketName.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(FSocketName);
+    const bool listens = socket.waitForConnected(KAnswerWaitMs);
+    socket.abort();
+    return listens;
+}
+
 bool TSingleInstance::Listen()
 {
-    if (FSocketName.isEmpty() || !FLock || !FLock->isLocked())
+    if (FSocketName.isEmpty() || (!FWithoutLock && (!FLock || !FLock->isLocked())))
         return false;
     if (FServer == nullptr) {
         FServer = new QLocalServer(this);
@@ -281,6 +306,9 @@ bool TSingleInstance::Listen()
     if (FServer->isListening())
         return true;
     // A socket left by a copy that died; holding the lock, nobody else can be listening on it.
+    // Without the lock, the socket itself must say that nobody does.
+    if (FWithoutLock && CopyListens())
+        return false;
     QLocalServer::removeServer(FSocketName);
     return FServer->listen(FSocketName);
 }

@@ -62,7 +62,8 @@ public:
     // by a copy that died, empty, unreadable, a link, a FIFO or another non-file, one naming a
     // copy on another machine) is taken over; a link goes, never its target. True also when
     // no runtime folder can be found, and when the lock cannot be used at all (a folder in its
-    // place, no permission): the start then goes on as the only copy and says why on
+    // place, no permission): unless a copy listens on the socket (then false, as for a held
+    // lock), the start then goes on as the only copy, listens all the same and says why on
     // standard error.
     bool TryBecomeTheOnlyCopy();
 
@@ -99,10 +100,14 @@ private:
     void AcceptConnections();
     void ReadMessage(QLocalSocket* client);
     bool Send(const QByteArray& message, int timeoutMs);
+    // For a lock that cannot be used: false when a running copy listens on the socket.
+    bool StartWithoutLock();
+    bool CopyListens() const;
 
     QString FLockPath;   // empty: no runtime folder
     QString FSocketName; // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
     QList<QPointer<QLocalSocket>> FClients; // open connections, oldest first
+    bool FWithoutLock = false; // the lock cannot be used: the socket alone marks this copy
 };

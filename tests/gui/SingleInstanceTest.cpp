@@ -475,17 +475,17 @@ TEST_P(SingleInstanceLockTest, ALockNamingNoCopyNeverStopsTheStart)
 
     auto first = Start();
     ASSERT_FALSE(first->Ends(3000)) << first->Output().toStdString();
-    if (GetParam() == ELockInTheWay::Folder) {
-        EXPECT_TRUE(WaitFor([&] { return first->Output().contains(u"cannot be used"_s); }))
-            << first->Output().toStdString();
-        EXPECT_TRUE(QFileInfo(LockPath() + u"/inside"_s).isDir());
-        return;
-    }
     // Taken over: the copy holds a lock of its own and listens, and the next start hands over.
+    // A folder cannot be taken over: the copy listens without a lock, and says so.
     EXPECT_TRUE(WaitFor([&] { return Exchange(SocketPath(), {KMessage}).Answer.size() == 1; }))
         << first->Output().toStdString();
-    EXPECT_TRUE(QFileInfo(LockPath()).isFile() && !QFileInfo(LockPath()).isSymLink());
-    EXPECT_FALSE(first->Output().contains(u"cannot be used"_s));
+    if (GetParam() == ELockInTheWay::Folder) {
+        EXPECT_TRUE(first->Output().contains(u"cannot be used"_s)) << first->Output().toStdString();
+        EXPECT_TRUE(QFileInfo(LockPath() + u"/inside"_s).isDir());
+    } else {
+        EXPECT_TRUE(QFileInfo(LockPath()).isFile() && !QFileInfo(LockPath()).isSymLink());
+        EXPECT_FALSE(first->Output().contains(u"cannot be used"_s));
+    }
     auto second = Start();
     ASSERT_TRUE(second->Ends());
     EXPECT_TRUE(second->EndedNormallyWith(0));

@@ -218,4 +218,63 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
     }
 }
 
+// The window closed (File > Exit, Ctrl+Q, the close box) while a command waits for another
+// process's lock: the command ends without touching what the close freed, and the change it
+// was making still reaches the file once the other process lets go.
+class StoreLockWaitClose : public StoreLockWait
+{
+protected:
+    void CloseWhileWaiting(const std::function<void()>& run, const QByteArray& written)
+    {
+        const QString store = ExclusionFilePath(*AppFrame);
+        HoldLock(store);
+        // The timer's first turn with the dialog gone runs inside the lock's wait.
+        bool closed = false;
+        QTimer other;
+        QObject::connect(&other, &QTimer::timeout, FMain, [&] {
+            if (Quillet_FormExclusion->isVisible())
+                return;
+            if (!closed) {
+                closed = true;
+                FMain->Command(u"dxBarButton_File_Exit"_s)->trigger();
+            } else {
+                EndHolder();
+            }
+        });
+        other.start(10);
+        run();
+        other.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(FMain->isVisible());
+        EXPECT_EQ(AppFrame, nullptr);
+        EXPECT_EQ(Bytes(store), written);
+    }
+};
+
+TEST_F(StoreLockWaitClose, DuringTheExcludeCommand)
+{
+    QFile::remove(ExclusionFilePath(*AppFrame));
+    EXPECT_TRUE(
+        FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s}));
+    FMain->FListModel->SetChecked(0, true);
+    CloseWhileWaiting([&] { FMain->dxBarButton_Edit_ExclusionCheckedFolderClick(); },
+                      "/data/a\r\n");
+}
+
+TEST_F(StoreLockWaitClose, DuringTheExclusionDialogsClose)
+{
+    EXPECT_TRUE(WriteTextFile(ExclusionFilePath(*AppFrame), {u"/x"_s, u"/y"_s}));
+    CloseWhileWaiting(
+        [&] {
+            TQuillet_FormExclusion* dialog = Quillet_FormExclusion;
+            QTimer::singleShot(0, dialog, [dialog] {
+                dialog->ListView_ExclusionList->setCurrentIndex(dialog->FListModel->index(0, 0));
+                dialog->Button_DeleteClick();
+                dialog->close();
+            });
+            FMain->dxBarButton_File_ExclusionListClick();
+        },
+        "/y\r\n");
+}
+
 } // namespace

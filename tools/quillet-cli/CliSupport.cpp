@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quillet-cli/CliSupport.h"
 
+#include "common/StoreLock.h"
 #include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
 #include "platform/fs/DirStream.h"
@@ -160,4 +161,50 @@ bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done)
     while (!done)
         WaitTurn(worker);
     return Interrupted();
+}
+
+namespace {
+
+// Waits in the kernel a quarter of a second at a time, so that an interrupt is seen soon.
+class TCliLockWait : public TStoreLockWaiter::TWait
+{
+public:
+    explicit TCliLockWait(const QString& lockPath) : FLockPath(lockPath) {}
+
+    bool Turn(qint64 waitedMs) override
+    {
+        if (!FSaid && waitedMs >= KSayAfterMs) {
+            FSaid = true;
+            QString store = FLockPath;
+            store.chop(QStringLiteral(".lock").size());
+            std::fprintf(stderr,
+                         "quillet-cli: waiting for %s: another process holds its lock (%s)\n",
+                         QFile::encodeName(PrintableText(store)).constData(),
+                         QFile::encodeName(PrintableText(FLockPath)).constData());
+        }
+        return !Interrupted();
+    }
+    int TryMs() const override { return 250; }
+
+private:
+    static constexpr qint64 KSayAfterMs = 1000;
+    QString FLockPath;
+    bool FSaid = false;
+};
+
+class TCliLockWaiter : public TStoreLockWaiter
+{
+public:
+    std::unique_ptr<TWait> BeginWait(const QString& lockPath) override
+    {
+        return std::make_unique<TCliLockWait>(lockPath);
+    }
+};
+
+} // namespace
+
+void SayStoreLockWaits()
+{
+    static TCliLockWaiter waiter;
+    SetDefaultStoreLockWaiter(&waiter);
 }

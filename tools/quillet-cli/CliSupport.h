@@ -59,3 +59,7 @@ void WaitTurn(TQuilletThread& worker);
 bool Interrupted();
 // The exit code that names the interrupt: 130 for Ctrl-C, 129 for a hang-up, 143 for SIGTERM.
 int InterruptedExit();
+
+// From here on, a store lock that another process holds for more than a moment is said on
+// stderr, with the store's name, on whichever thread waits; an interrupt gives the wait up.
+void SayStoreLockWaits();

@@ -11,6 +11,7 @@
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
 #include "tools/shared/ScanOutput.h"
+#include "tools/shared/ToolStart.h"
 #include "worker/FolderDeletion.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -177,10 +178,8 @@ int RunScanCommand(const QStringList& args)
     else
         WriteRowLines(stdout, found, dates, parser.isSet(KNull) ? '\0' : '\n');
     // A full disk must not pass for a complete (or an empty) result.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "quillet-cli: cannot write the result: %s\n", std::strerror(errno));
+    if (OutputFailed())
         return KExitWriteFailed;
-    }
     if (interrupted) {
         std::fprintf(stderr, "quillet-cli: interrupted; the list above is partial\n");
         return KExitInterrupted;

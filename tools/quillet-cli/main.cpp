@@ -6,6 +6,7 @@
 #include "tools/shared/ToolStart.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -56,22 +57,32 @@ const TCommand KCommands[] = {
 int main(int argc, char* argv[])
 {
     const auto app = StartTool(argc, argv, "quillet-cli");
+    SayStoreLockWaits();
 
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2)
         return std::fputs(KUsage, stderr), KExitRefused;
     const QString command = args[1];
     if (command == u"--help" || command == u"-h" || command == u"help")
-        return std::fputs(KUsage, stdout), KExitDone;
+        return std::fputs(KUsage, stdout), FinishTool(KExitDone);
     if (command == u"--version") {
         std::printf("quillet-cli %s\n", QUILLET_VERSION);
-        return KExitDone;
+        return FinishTool(KExitDone);
+    }
+    // Qt reads the arguments as UTF-8 and puts U+FFFD in place of bytes that are not: such a
+    // path or name would stand for another one.
+    for (int i = 2; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(raw)) != raw)
+            return Refuse(QStringLiteral("%1 is not valid UTF-8: a name like that cannot be "
+                                         "stored and given back exactly")
+                              .arg(QFile::decodeName(raw)));
     }
     for (const TCommand& c : KCommands) {
         if (command == QLatin1String(c.FName)) {
             args.removeAt(0);
             args[0] = QStringLiteral("quillet-cli ") + command;
-            return c.FRun(args);
+            return FinishTool(c.FRun(args));
         }
     }
     return Refuse(QStringLiteral("unknown command \"%1\" (see quillet-cli --help)").arg(command));

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int KExitWriteFailed = 1;
 constexpr int KExitBadArguments = 2;
 constexpr int KExitPassedOver = 3;
 constexpr int KExitInterrupted = 130;
@@ -195,10 +194,8 @@ int main(int argc, char* argv[])
     else
         WriteRowLines(stdout, paths, dates, end);
     // A full disk must not pass for a complete (or an empty) result.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "quillet-scan: cannot write the result: %s\n", std::strerror(errno));
-        return KExitWriteFailed;
-    }
+    if (OutputFailed())
+        return KExitOutputFailed;
     // A Ctrl-C while the rows were written lets them end whole, and still says it came.
     if (interrupted)
         std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
