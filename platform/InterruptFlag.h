@@ -8,4 +8,10 @@ namespace platform {
 void InstallInterruptFlag();
 bool InterruptRequested();
 
+// Sleeps until one of those signals comes, WakeInterruptWait is called, or `timeoutMs` passes
+// (never, when negative). A wake-up that came before the call ends it at once.
+void WaitForInterrupt(int timeoutMs);
+// Ends the current or next WaitForInterrupt; from any thread.
+void WakeInterruptWait();
+
 } // namespace platform

@@ -87,6 +87,9 @@ public:
     // For tests: called on the worker thread with every value the scan gives FProgressPos, in
     // order. Set while the worker is idle.
     std::function<void(std::int32_t)> FProgressProbe;
+    // Called on the worker thread right after each scan set FScanDone, so that a waiter can
+    // sleep until then. Set while the worker is idle.
+    std::function<void()> FScanEnded;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;

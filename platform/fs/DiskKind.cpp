@@ -182,6 +182,20 @@ bool IsOnSpinningDisk(std::uint64_t device, const TSystemFiles& system)
     return DeviceSpins(device, system, 0);
 }
 
+bool IsOnSharedFilesystem(std::uint64_t device, const TSystemFiles& system)
+{
+    TMountEntry mount;
+    if (!FindMount(device, mount, system.FMountInfo.c_str()))
+        return false;
+    const std::string_view type = mount.FType;
+    if (type == "fuse" || type == "fuseblk" || type.starts_with("fuse."))
+        return true;
+    static constexpr std::string_view KNetwork[] = {"nfs",   "nfs4", "cifs",      "smb3",
+                                                    "smbfs", "9p",   "ceph",      "afs",
+                                                    "ncpfs", "coda", "glusterfs", "lustre"};
+    return std::find(std::begin(KNetwork), std::end(KNetwork), type) != std::end(KNetwork);
+}
+
 int UsableProcessorCount()
 {
     cpu_set_t set;

@@ -23,6 +23,10 @@ struct TSystemFiles
 // network and pool filesystems and anything unknown.
 bool IsOnSpinningDisk(std::uint64_t device, const TSystemFiles& system = {});
 
+// Whether filesystem `device` is served over a network or by a program (NFS, SMB, 9p, any
+// FUSE file system): each read waits on someone else, and may never be answered.
+bool IsOnSharedFilesystem(std::uint64_t device, const TSystemFiles& system = {});
+
 // The processors this process may run on (its affinity mask), at least 1.
 int UsableProcessorCount();
 

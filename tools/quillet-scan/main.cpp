@@ -20,12 +20,12 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -162,6 +162,11 @@ int main(int argc, char* argv[])
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextLive = Clock::now();
     worker.FScanThreads = threadCount;
+    // Woken by the job's end or a signal, never by a clock but for the live progress: a folder
+    // that does not answer leaves the tool asleep.
+    worker.FScanEnded = [] {
+        platform::WakeInterruptWait();
+    };
     worker.StartScan();
     bool interrupted = false;
     while (!worker.FScanDone) {
@@ -169,14 +174,20 @@ int main(int argc, char* argv[])
             worker.StopScan();
             interrupted = true;
         }
-        if (liveProgress && Clock::now() >= nextLive) {
-            WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
-                              worker.FFoldersRead.load(std::memory_order_relaxed),
-                              worker.FEmptyFound.load(std::memory_order_relaxed),
-                              worker.CurrentPath(), platform::TerminalColumns(stderr));
-            nextLive = Clock::now() + std::chrono::milliseconds(100);
+        int timeout = -1;
+        if (liveProgress) {
+            if (Clock::now() >= nextLive) {
+                WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
+                                  worker.FFoldersRead.load(std::memory_order_relaxed),
+                                  worker.FEmptyFound.load(std::memory_order_relaxed),
+                                  worker.CurrentPath(), platform::TerminalColumns(stderr));
+                nextLive = Clock::now() + std::chrono::milliseconds(100);
+            }
+            timeout = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nextLive - Clock::now()).count());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!worker.FScanDone)
+            platform::WaitForInterrupt(std::max(timeout, liveProgress ? 1 : -1));
     }
 
     if (liveProgress)
