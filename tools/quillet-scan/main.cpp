@@ -218,7 +218,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(progress))
         std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
                      worker.FProgressMax.load());
-    if (interrupted)
+    if (interrupted) {
+        // Readers a stop left in a call that never returns keep the process from ending: its
+        // output ends here all the same.
+        platform::CloseStandardStreams();
         return KExitInterrupted;
+    }
     return passedOver ? KExitPassedOver : 0;
 }
