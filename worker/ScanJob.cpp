@@ -112,6 +112,7 @@ void TQuilletThread::DoScan()
     const std::function<bool()> stopAsked = [this] {
         return ShouldStop();
     };
+    SetScanWake([&readers] { readers.Interrupt(); });
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
@@ -242,6 +243,7 @@ void TQuilletThread::DoScan()
 
     // The readers are gone when it returns true; the ones still in a call keep what they may
     // touch, and the rest of the tree goes with the last of them.
+    SetScanWake({});
     const bool ended = readers.Stop();
     std::vector<TScanNode*> left;
     for (const TLevel& level : stack)

@@ -17,6 +17,7 @@ public:
     TScanNode& Top() { return FTop; }
     bool Await(TScanNode& node, std::uint32_t k, const std::function<bool()>& stopAsked);
     void Free(TScanNode* node);
+    void Interrupt();
     bool Stop();
     void LeaveBehind(std::vector<TScanNode*> nodes);
 

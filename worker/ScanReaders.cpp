@@ -23,7 +23,7 @@ void Pause()
 
 // How long a stop waits for the readers before it leaves those still in a call behind: far
 // longer than any read a stop can cut short, far shorter than a user notices.
-constexpr std::chrono::milliseconds KStopWait{40};
+constexpr std::chrono::milliseconds KStopWait{10};
 
 // The descriptors a reader may hold at once: a folder opened again, the one it lists, a probe and
 // one on the way down to a folder opened again.
@@ -366,11 +366,18 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
             FWalkWaits.store(false, std::memory_order_relaxed);
             return false;
         }
-        // Woken by the read; the timeout only polls for a stop nobody signals here.
-        FDone.wait_for(lock, std::chrono::milliseconds(5));
+        FDone.wait(lock); // woken by the read or by Interrupt
     }
     FWalkWaits.store(false, std::memory_order_relaxed);
     return true;
+}
+
+void TScanReaderPool::Interrupt()
+{
+    {
+        std::lock_guard lock(FLock);
+    }
+    FDone.notify_all();
 }
 
 void TScanReaderPool::WakeForRoom()
@@ -425,6 +432,11 @@ TScanNode& TScanReaders::Top()
 bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<bool()>& stopAsked)
 {
     return FPool->Await(node, k, stopAsked);
+}
+
+void TScanReaders::Interrupt()
+{
+    FPool->Interrupt();
 }
 
 void TScanReaders::Free(TScanNode* node)

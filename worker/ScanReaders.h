@@ -98,6 +98,9 @@ public:
     // walk may read; false when the job stops first (`stopAsked` is polled meanwhile).
     bool Await(TScanNode& node, std::uint32_t k, const std::function<bool()>& stopAsked);
 
+    // Ends Await's wait so that it asks `stopAsked` again; from any thread.
+    void Interrupt();
+
     // The walk is done with `node` (its memory and descriptor go back to the budgets); frees it.
     void Free(TScanNode* node);
 

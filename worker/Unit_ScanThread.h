@@ -120,7 +120,11 @@ public:
     void StartScan() { StartJob(FScanDone); }
     void StartDelete() { StartJob(FDeleteDone); }
     void StartRecreate() { StartJob(FRecreateDone); }
-    void StopScan() { FStopRequested = true; }
+    void StopScan()
+    {
+        FStopRequested = true;
+        WakeScanWaits();
+    }
     void StopDelete() { FStopRequested = true; }
     void StopRecreate() { FStopRequested = true; }
     void ClearResults();
@@ -163,6 +167,10 @@ private:
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);
+    // What ends the scan's waits for its readers at once, so that they wait on the readers'
+    // state and the stop alone, never on a clock; set by the scan while it runs.
+    void SetScanWake(std::function<void()> wake);
+    void WakeScanWaits();
     void SetProgress(std::int32_t position)
     {
         // Only shown: a plain store, where a sequentially consistent one would fence the walk
@@ -176,6 +184,9 @@ private:
     void IdleWait();
     // Sleeps for `ms` unless Terminate comes first.
     void PauseUnlessTerminated(int ms);
+
+    std::mutex FScanWakeLock;
+    std::function<void()> FScanWake;
 
     mutable std::mutex FCurrentPathLock;
     QString FCurrentPath;
