@@ -76,8 +76,9 @@ public:
     // replacement character) is never created; nor is one whose path passes through a link.
     QStringList FRecreateList;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
-    // process may use but one (at most 16; one on a spinning disk); 1 walks alone. Every count
-    // finds the same.
+    // process may use but one (at most 16; one on a spinning disk, 64 on a share), no more than
+    // the descriptors afford; 1 walks alone (but on a share, where one reader reads for it).
+    // Every count finds the same.
     int FScanThreads = 0;
     // For tests: the bytes the readers' nodes may hold ahead of the walk, and the folders they
     // may hold open; KScanDefault picks what the machine affords.

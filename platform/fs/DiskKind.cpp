@@ -211,6 +211,11 @@ int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors
     for (std::uint64_t d : devices)
         if (IsOnSpinningDisk(d, system))
             return 1;
+    // On a share each read waits on the other side, not on a processor here: many reads in
+    // flight are what makes it fast (the descriptors the process has bound them).
+    for (std::uint64_t d : devices)
+        if (IsOnSharedFilesystem(d, system))
+            return KShareReaders;
     // The walk takes one processor; fewer than two readers beside it are no help.
     const int readers = std::min(processors - 1, 16);
     return readers >= 2 ? readers : 1;

@@ -87,8 +87,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption threads(
         QStringLiteral("threads"),
         QStringLiteral("Read folders with N threads (1: one walk alone; default: one fewer "
-                       "than the processors free to it, at most 16, or 1 on a spinning disk). "
-                       "The list is the same."),
+                       "than the processors free to it, at most 16, or 1 on a spinning disk, or "
+                       "64 on a share (NFS, SMB, sshfs and other FUSE), fewer when the limit of "
+                       "open files is low). The list is the same."),
         QStringLiteral("N"));
     parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
