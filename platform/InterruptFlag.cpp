@@ -2,7 +2,11 @@
 #include "platform/InterruptFlag.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -10,6 +14,20 @@ namespace {
 
 std::atomic<int> GSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// A pipe to itself: a byte in it wakes the waiting thread, whoever wrote it.
+int GWakeRead = -1;
+int GWakeWrite = -1;
+
+void WriteWakeByte()
+{
+    if (GWakeWrite < 0)
+        return;
+    const char byte = 1;
+    const int saved = errno;
+    // A full pipe already wakes the waiter.
+    [[maybe_unused]] const ssize_t n = ::write(GWakeWrite, &byte, 1);
+    errno = saved;
+}
 
 extern "C" void OnInterrupt(int sig)
 {
@@ -18,12 +36,18 @@ extern "C" void OnInterrupt(int sig)
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
+    WriteWakeByte();
 }
 
 } // namespace
 
 void InstallInterruptFlag()
 {
+    int ends[2];
+    if (GWakeRead < 0 && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        GWakeRead = ends[0];
+        GWakeWrite = ends[1];
+    }
     struct sigaction sa
     {
     };
@@ -44,6 +68,24 @@ bool InterruptRequested()
 int InterruptSignal()
 {
     return GSignal.load();
+}
+
+void WaitForInterrupt(int timeoutMs)
+{
+    if (GWakeRead < 0) {
+        ::poll(nullptr, 0, timeoutMs < 0 ? 10 : timeoutMs); // no pipe: a slow poll at worst
+        return;
+    }
+    pollfd p{GWakeRead, POLLIN, 0};
+    ::poll(&p, 1, timeoutMs);
+    char drain[64];
+    while (::read(GWakeRead, drain, sizeof(drain)) > 0) {
+    }
+}
+
+void WakeInterruptWait()
+{
+    WriteWakeByte();
 }
 
 } // namespace platform

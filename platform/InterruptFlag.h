@@ -12,4 +12,10 @@ bool InterruptRequested();
 // The first signal caught; 0 before one came.
 int InterruptSignal();
 
+// Sleeps until one of those signals comes, WakeInterruptWait is called, or `timeoutMs` passes
+// (never, when negative). A wake-up that came before the call ends it at once.
+void WaitForInterrupt(int timeoutMs);
+// Ends the current or next WaitForInterrupt; from any thread.
+void WakeInterruptWait();
+
 } // namespace platform

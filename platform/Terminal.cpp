@@ -19,4 +19,12 @@ int TerminalColumns(std::FILE* file)
     return size.ws_col;
 }
 
+void CloseStandardStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+}
+
 } // namespace platform

@@ -11,4 +11,9 @@ bool IsTerminal(std::FILE* file);
 // say.
 int TerminalColumns(std::FILE* file);
 
+// Flushes and closes standard output and error, so that whoever reads them sees their end at
+// once: a thread still waiting on a file system that never answers keeps the process, and its
+// descriptors, until the file system answers or its server goes.
+void CloseStandardStreams();
+
 } // namespace platform

@@ -59,7 +59,9 @@ std::uint32_t KeepName(TScanNode& node, std::string_view name)
 
 // The entries of a listing as the walk takes them: hidden and read-only ones pass quietly,
 // files are content, sub-folders are slots unless their name or path rules them out at once.
-void ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch)
+// False when `stop` comes while it looks entries up.
+bool ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch,
+             const platform::TStopFlags& stop)
 {
     const platform::TFolderListing& listing = scratch.FListing;
     scratch.FPending.clear();
@@ -75,6 +77,9 @@ void ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch)
         }
         platform::TFolderInfo info;
         if (rules.FSkipReadOnly) {
+            // A lookup each: on a slow share a large folder takes long enough to want a stop.
+            if (stop.Raised())
+                return false;
             info = platform::StatAt(listing.FHandle.Get(), name.data());
             if (info.FReadOnly) {
                 AddContent(node, 0, 1);
@@ -103,7 +108,7 @@ void ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch)
     }
     node.FSlotCount = static_cast<std::uint32_t>(scratch.FPending.size());
     if (node.FSlotCount == 0)
-        return;
+        return true;
     node.FSlots = std::make_unique<TScanSlot[]>(node.FSlotCount);
     for (std::uint32_t i = 0; i < node.FSlotCount; ++i) {
         const TReadScratch::TPending& p = scratch.FPending[i];
@@ -113,6 +118,7 @@ void ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch)
         slot.FHasInfo = p.FHasInfo;
         slot.FInfo = p.FInfo;
     }
+    return true;
 }
 
 } // namespace
@@ -143,7 +149,12 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
         break;
     }
     node.FOpen = TNodeOpen::Listed;
-    ItemsOf(node, rules, scratch);
+    if (!ItemsOf(node, rules, scratch, stop)) {
+        node.FOpen = TNodeOpen::Stopped;
+        node.FItems.clear();
+        listing.FHandle.Reset();
+        return;
+    }
     if (status == platform::TListingStatus::Broke)
         node.FItems.push_back({TScanItem::Broke, static_cast<std::uint32_t>(error), 0});
     if (root)
@@ -174,9 +185,13 @@ bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& ch
         // passed over; opening it tells why.
         slot.FOutcome = TSlotOutcome::LookUpFailed;
         int error = 0;
-        if (parentFd >= 0 && !platform::OpenFolderAt(parentFd, name.data(), error) &&
-            error != ENOENT)
-            slot.FError = error;
+        if (parentFd >= 0 && !platform::OpenFolderAt(parentFd, name.data(), error)) {
+            if (error != ENOENT)
+                slot.FError = error;
+        } else {
+            // It opens, yet its lookup failed (an I/O error): still unknown, and said so.
+            slot.FError = info.FError != 0 ? info.FError : EIO;
+        }
         return false;
     }
     if (!info.FIsFolder || info.FMountRoot || info.FDevice != parent.FDevice) {

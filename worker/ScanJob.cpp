@@ -48,7 +48,9 @@ void TQuilletThread::DoScan()
     FProgressMax = roots > INT32_MAX / 10000 ? INT32_MAX : static_cast<std::int32_t>(roots * 10000);
     SetProgress(0);
 
-    const TExclusionMatcher exclusions(FExcludes);
+    // Shared with the readers: one a stop leaves in the kernel still applies it afterwards.
+    const auto matcher = std::make_shared<const TExclusionMatcher>(FExcludes);
+    const TExclusionMatcher& exclusions = *matcher;
     TDateTexts dates;
     std::vector<TLevel> stack;
     bool currentShown = false;
@@ -71,13 +73,19 @@ void TQuilletThread::DoScan()
         root->FFixed = fixed != TFixedExclusion::TKind::None;
         if (exclusions.Feed(root->FMatchState, root->FName) ||
             fixed == TFixedExclusion::TKind::Tree ||
-            CheckScanRoot(root->FPath) != TScanRootVerdict::Accepted)
+            CheckScanRoot(root->FPath) != TScanRootVerdict::Accepted) {
             root->FOpen = TNodeOpen::Excluded;
+        } else if (info.FStatus != platform::TInfoStatus::Ok) {
+            // Without its device the walk would take every sub-folder for another volume's.
+            root->FOpen = info.FStatus == platform::TInfoStatus::Vanished ? TNodeOpen::Vanished
+                                                                          : TNodeOpen::Failed;
+            root->FError = info.FError != 0 ? info.FError : EIO;
+        }
         devices.push_back(info.FDevice);
     }
     std::vector<TScanNode*> listed; // the roots to read, in the walk's order
     for (auto r = stack.rbegin(); r != stack.rend(); ++r) {
-        if (r->FNode->FOpen == TNodeOpen::Excluded)
+        if (r->FNode->FOpen != TNodeOpen::Listed)
             continue;
         r->FRootSlot = static_cast<std::uint32_t>(listed.size());
         listed.push_back(r->FNode);
@@ -85,8 +93,15 @@ void TQuilletThread::DoScan()
 
     const TScanRules rules{&exclusions, &FFixedExclusion, FSkipHidden, FSkipReadOnly};
     const int threads = FScanThreads > 0 ? FScanThreads : platform::DefaultReaderCount(devices);
+    // Where a folder may never answer, the walk leaves every read to a reader, so that a stop
+    // can always leave one behind.
+    const bool mayHang = std::any_of(devices.begin(), devices.end(), [](std::uint64_t d) {
+        return d != 0 && platform::IsOnSharedFilesystem(d);
+    });
     TScanReaderOptions options;
-    options.FReaders = threads > 1 ? std::min(threads, 64) : 0;
+    options.FWalkReads = !mayHang;
+    options.FExclusions = matcher;
+    options.FReaders = threads > 1 || mayHang ? AffordableScanReaders(std::min(threads, 64)) : 0;
     options.FDescriptors = FScanDescriptors != KScanDefault
                                ? FScanDescriptors
                                : DefaultScanDescriptors(std::max(options.FReaders, 1));
@@ -97,6 +112,7 @@ void TQuilletThread::DoScan()
     const std::function<bool()> stopAsked = [this] {
         return ShouldStop();
     };
+    SetScanWake([&readers] { readers.Interrupt(); });
 
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
@@ -225,10 +241,22 @@ void TQuilletThread::DoScan()
     while (!stack.empty() && !ShouldStop() && step()) {
     }
 
-    readers.Stop(); // the readers are gone when it returns
+    // The readers are gone when it returns true; the ones still in a call keep what they may
+    // touch, and the rest of the tree goes with the last of them.
+    SetScanWake({});
+    const bool ended = readers.Stop();
+    std::vector<TScanNode*> left;
+    for (const TLevel& level : stack)
+        left.push_back(level.FNode);
+    if (!ended) {
+        readers.LeaveBehind(std::move(left));
+        left.clear();
+    }
     // Done before the memory goes: freeing what was read ahead takes longer than the stop
     // itself, and touches nothing the results are made of.
     FScanDone = true;
-    for (const TLevel& level : stack)
-        FreeScanTree(level.FNode);
+    if (FScanEnded)
+        FScanEnded();
+    for (TScanNode* node : left)
+        FreeScanTree(node);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "worker/ScanReaders.h"
 
+#include "worker/ScanReaderPool.h"
+
 #include "platform/fs/Descriptors.h"
 
 #include <algorithm>
@@ -19,6 +21,14 @@ void Pause()
 #endif
 }
 
+// How long a stop waits for the readers before it leaves those still in a call behind: far
+// longer than any read a stop can cut short, far shorter than a user notices.
+constexpr std::chrono::milliseconds KStopWait{10};
+
+// The descriptors a reader may hold at once: a folder opened again, the one it lists, a probe and
+// one on the way down to a folder opened again.
+constexpr std::size_t KReaderFds = 4;
+
 } // namespace
 
 std::size_t DefaultScanDescriptors(int readers)
@@ -26,10 +36,16 @@ std::size_t DefaultScanDescriptors(int readers)
     const std::size_t limit = platform::DescriptorLimit();
     const std::size_t affordable = limit / 2 > 64 ? limit / 2 - 64 : 0;
     const std::size_t wanted = std::max<std::size_t>(1024, 256 * static_cast<std::size_t>(readers));
-    // Each reader may hold a folder opened again, the one it lists and a probe.
-    const std::size_t reading = 3 * static_cast<std::size_t>(readers) + 3;
+    const std::size_t reading = KReaderFds * (static_cast<std::size_t>(readers) + 1);
     const std::size_t budget = std::min(wanted, affordable);
     return budget > reading ? budget - reading : 0;
+}
+
+int AffordableScanReaders(int wanted)
+{
+    const std::size_t limit = platform::DescriptorLimit();
+    const std::size_t most = std::max<std::size_t>(1, limit / 2 / KReaderFds);
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(wanted), most));
 }
 
 void FreeScanTree(TScanNode* node)
@@ -47,9 +63,13 @@ void FreeScanTree(TScanNode* node)
     }
 }
 
-TScanReaders::TScanReaders(const TScanRules& rules, const TScanReaderOptions& options,
-                           const std::vector<TScanNode*>& roots)
-    : FRules(rules), FOptions(options), FStops{&FStop, options.FJobStop}
+TScanReaderPool::TScanReaderPool(const TScanRules& rules, const TScanReaderOptions& options,
+                                 const std::vector<TScanNode*>& roots)
+    : FExclusions(options.FExclusions ? options.FExclusions
+                                      : std::make_shared<TExclusionMatcher>(*rules.FExclusions)),
+      FFixed(*rules.FFixed), FRules{FExclusions.get(), &FFixed, rules.FSkipHidden,
+                                    rules.FSkipReadOnly},
+      FOptions(options), FStops{&FStop, nullptr}, FWalkStops{&FStop, options.FJobStop}
 {
     FTop.FSlotCount = static_cast<std::uint32_t>(roots.size());
     FTop.FSlots = std::make_unique<TScanSlot[]>(roots.size());
@@ -58,29 +78,49 @@ TScanReaders::TScanReaders(const TScanRules& rules, const TScanReaderOptions& op
     FTop.FClaimable = true;
     if (!roots.empty())
         InsertLocked(FTop, nullptr);
-    for (int i = 0; i < options.FReaders; ++i)
-        FReaders.emplace_back([this] { ReaderLoop(); });
 }
 
-TScanReaders::~TScanReaders()
+void TScanReaderPool::Start(const std::shared_ptr<TScanReaderPool>& self)
 {
-    Stop();
+    const int readers = FOptions.FReaders > 0 || FOptions.FWalkReads ? FOptions.FReaders : 1;
+    FRunning = readers;
+    for (int i = 0; i < readers; ++i)
+        FReaders.emplace_back([self] { self->ReaderLoop(); });
 }
 
-void TScanReaders::Stop()
+TScanReaderPool::~TScanReaderPool()
 {
-    {
-        std::lock_guard lock(FLock);
-        FStopping = true;
-        FStop = true;
-    }
+    // Only ever the last owner: every reader has ended, every claim is resolved.
+    for (TScanNode* node : FLeftBehind)
+        FreeScanTree(node);
+}
+
+bool TScanReaderPool::Stop()
+{
+    std::unique_lock lock(FLock);
+    FStopping = true;
+    FStop = true;
     FWork.notify_all();
-    for (std::thread& t : FReaders)
-        t.join();
+    FDone.notify_all();
+    const bool ended = FEnded.wait_for(lock, KStopWait, [this] { return FRunning == 0; });
+    lock.unlock();
+    for (std::thread& t : FReaders) {
+        if (ended)
+            t.join(); // each is on its way out
+        else
+            t.detach(); // holds the pool: the last one out frees it
+    }
     FReaders.clear();
+    return ended;
 }
 
-void TScanReaders::InsertLocked(TScanNode& node, TScanNode* before)
+void TScanReaderPool::LeaveBehind(std::vector<TScanNode*> nodes)
+{
+    std::lock_guard lock(FLock);
+    FLeftBehind.insert(FLeftBehind.end(), nodes.begin(), nodes.end());
+}
+
+void TScanReaderPool::InsertLocked(TScanNode& node, TScanNode* before)
 {
     node.FQueued = true;
     node.FNext = before;
@@ -89,7 +129,7 @@ void TScanReaders::InsertLocked(TScanNode& node, TScanNode* before)
     (before ? before->FPrev : FTail) = &node;
 }
 
-void TScanReaders::UnlinkLocked(TScanNode& node)
+void TScanReaderPool::UnlinkLocked(TScanNode& node)
 {
     (node.FPrev ? node.FPrev->FNext : FHead) = node.FNext;
     (node.FNext ? node.FNext->FPrev : FTail) = node.FPrev;
@@ -97,7 +137,7 @@ void TScanReaders::UnlinkLocked(TScanNode& node)
     node.FQueued = false;
 }
 
-void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch)
+void TScanReaderPool::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch)
 {
     claim.FNode = &node;
     claim.FSlot = node.FNextSlot++;
@@ -108,7 +148,8 @@ void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scr
     claim.FChild = &node == &FTop ? slot.FChild : scratch.FSpare.release();
     InsertLocked(*claim.FChild, &node);
     if (&node == &FTop) {
-        claim.FParentFd = AT_FDCWD; // a root is opened by its path
+        claim.FParentFd = AT_FDCWD;                       // a root is opened by its path
+        FHeldFds.fetch_add(1, std::memory_order_relaxed); // for its anchor, until it is freed
     } else if (node.FFd) {
         node.FFdUsers.fetch_add(1, std::memory_order_relaxed);
         claim.FParentFd = node.FFd.Get();
@@ -124,7 +165,7 @@ void TScanReaders::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scr
     }
 }
 
-bool TScanReaders::PickLocked(TClaim& claim, TReadScratch& scratch)
+bool TScanReaderPool::PickLocked(TClaim& claim, TReadScratch& scratch)
 {
     TScanNode* node = nullptr;
     if (FAwaitedNode != nullptr && FAwaitedNode->FQueued &&
@@ -135,6 +176,11 @@ bool TScanReaders::PickLocked(TClaim& claim, TReadScratch& scratch)
         node = FHead; // past the few being read
         while (node != nullptr && !node->FClaimable)
             node = node->FNext;
+        // A root ahead of the walk keeps its anchor open until the walk is through it.
+        if (node == &FTop && FHeldFds.load(std::memory_order_relaxed) >= FOptions.FDescriptors) {
+            FFdsWanted.store(true, std::memory_order_relaxed);
+            node = nullptr;
+        }
     } else if (FHead != nullptr) {
         FRoomWanted.store(true, std::memory_order_relaxed);
     }
@@ -144,7 +190,7 @@ bool TScanReaders::PickLocked(TClaim& claim, TReadScratch& scratch)
     return true;
 }
 
-void TScanReaders::LetGo(TScanNode& node)
+void TScanReaderPool::LetGo(TScanNode& node)
 {
     if (node.FFdUsers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
@@ -152,7 +198,7 @@ void TScanReaders::LetGo(TScanNode& node)
     FHeldFds.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool TScanReaders::Read(TClaim& claim, TReadScratch& scratch)
+bool TScanReaderPool::Read(TClaim& claim, TReadScratch& scratch, const platform::TStopFlags& stops)
 {
     TScanNode& parent = *claim.FNode;
     TScanSlot& slot = parent.FSlots[claim.FSlot];
@@ -165,16 +211,18 @@ bool TScanReaders::Read(TClaim& claim, TReadScratch& scratch)
             parentFd = reopened.Get();
         }
         if (&parent == &FTop) {
-            if (FStops.Raised()) {
+            if (stops.Raised()) {
                 slot.FOutcome = TSlotOutcome::Stopped;
             } else {
-                ListNode(*child, AT_FDCWD, FRules, scratch, FStops);
+                ListNode(*child, AT_FDCWD, FRules, scratch, stops);
                 slot.FOutcome = TSlotOutcome::Entered;
                 claim.FEntered = true;
             }
+            if (!child->FAnchor)
+                FHeldFds.fetch_sub(1, std::memory_order_relaxed);
         } else {
             claim.FEntered =
-                ResolveSlot(parent, claim.FSlot, parentFd, *child, FRules, scratch, FStops);
+                ResolveSlot(parent, claim.FSlot, parentFd, *child, FRules, scratch, stops);
         }
     }
     if (claim.FUsesFd)
@@ -186,7 +234,7 @@ bool TScanReaders::Read(TClaim& claim, TReadScratch& scratch)
     return claim.FEntered && child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0;
 }
 
-bool TScanReaders::FinishLocked(const TClaim& claim, bool claimable)
+bool TScanReaderPool::FinishLocked(const TClaim& claim, bool claimable)
 {
     TScanNode* child = claim.FChild;
     if (!claimable) {
@@ -203,7 +251,7 @@ bool TScanReaders::FinishLocked(const TClaim& claim, bool claimable)
     return FSleeping > 0;
 }
 
-void TScanReaders::Publish(const TClaim& claim, TReadScratch& scratch)
+void TScanReaderPool::Publish(const TClaim& claim, TReadScratch& scratch)
 {
     TScanNode& parent = *claim.FNode;
     if (!claim.FEntered && &parent != &FTop) {
@@ -222,9 +270,9 @@ void TScanReaders::Publish(const TClaim& claim, TReadScratch& scratch)
     }
 }
 
-void TScanReaders::Resolve(TClaim& claim, TReadScratch& scratch)
+void TScanReaderPool::Resolve(TClaim& claim, TReadScratch& scratch)
 {
-    const bool claimable = Read(claim, scratch);
+    const bool claimable = Read(claim, scratch, FWalkStops);
     bool wake = false;
     {
         std::lock_guard lock(FLock);
@@ -236,7 +284,7 @@ void TScanReaders::Resolve(TClaim& claim, TReadScratch& scratch)
 }
 
 // One lock a folder: the end of one claim and the start of the next are made together.
-void TScanReaders::ReaderLoop()
+void TScanReaderPool::ReaderLoop()
 {
     TReadScratch scratch;
     TClaim done;
@@ -252,8 +300,11 @@ void TScanReaders::ReaderLoop()
         const bool picked = !FStopping && PickLocked(claim, scratch);
         const bool more = picked && FSleeping > 0 && FHead != nullptr;
         if (!picked && done.FNode == nullptr) {
-            if (FStopping)
+            if (FStopping) {
+                --FRunning;
+                FEnded.notify_all();
                 return;
+            }
             ++FSleeping;
             FWork.wait(lock);
             --FSleeping;
@@ -266,11 +317,12 @@ void TScanReaders::ReaderLoop()
             Publish(done, scratch); // before any sleep: the walk may wait for it
         done = claim;
         if (picked)
-            claimable = Read(done, scratch);
+            claimable = Read(done, scratch, FStops);
     }
 }
 
-bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<bool()>& stopAsked)
+bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
+                            const std::function<bool()>& stopAsked)
 {
     TScanSlot& slot = node.FSlots[k];
     if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved)
@@ -285,7 +337,7 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
             if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
                 // With no reader awake (none started, or all held back by the memory budget),
                 // the walk reads its next folder itself: waking one costs more than the read.
-                if (FSleeping == static_cast<int>(FReaders.size())) {
+                if (FOptions.FWalkReads && FSleeping == static_cast<int>(FReaders.size())) {
                     ClaimLocked(node, claim, FWalkScratch);
                 } else {
                     FAwaitedNode = &node;
@@ -310,19 +362,42 @@ bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<b
     std::unique_lock lock(FLock);
     FWalkWaits.store(true, std::memory_order_seq_cst);
     while (slot.FState.load(std::memory_order_seq_cst) != TScanSlot::Resolved) {
-        if (stopAsked()) {
+        if (FStopping || stopAsked()) {
             FWalkWaits.store(false, std::memory_order_relaxed);
             return false;
         }
-        // Woken by the read; the timeout only polls for a stop nobody signals here.
-        FDone.wait_for(lock, std::chrono::milliseconds(5));
+        FDone.wait(lock); // woken by the read or by Interrupt
     }
     FWalkWaits.store(false, std::memory_order_relaxed);
     return true;
 }
 
-void TScanReaders::Free(TScanNode* node)
+void TScanReaderPool::Interrupt()
 {
+    {
+        std::lock_guard lock(FLock);
+    }
+    FDone.notify_all();
+}
+
+void TScanReaderPool::WakeForRoom()
+{
+    {
+        std::lock_guard lock(FLock);
+        FRoomWanted.store(false, std::memory_order_relaxed);
+        FFdsWanted.store(false, std::memory_order_relaxed);
+    }
+    FWork.notify_all();
+}
+
+void TScanReaderPool::Free(TScanNode* node)
+{
+    if (node->FParent == nullptr && node->FAnchor) {
+        node->FAnchor.Reset();
+        FHeldFds.fetch_sub(1, std::memory_order_relaxed);
+        if (FFdsWanted.load(std::memory_order_relaxed))
+            WakeForRoom();
+    }
     // Handed back a batch at a time: the count is the readers' too, and every change of it
     // takes the cache line from them.
     FFreedBytes += static_cast<std::ptrdiff_t>(node->FBytes);
@@ -333,11 +408,48 @@ void TScanReaders::Free(TScanNode* node)
         FLiveBytes.fetch_sub(FFreedBytes, std::memory_order_relaxed) - FFreedBytes;
     FFreedBytes = 0;
     if (FRoomWanted.load(std::memory_order_relaxed) &&
-        left < static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget) / 2) {
-        {
-            std::lock_guard lock(FLock);
-            FRoomWanted.store(false, std::memory_order_relaxed);
-        }
-        FWork.notify_all();
-    }
+        left < static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget) / 2)
+        WakeForRoom();
+}
+
+TScanReaders::TScanReaders(const TScanRules& rules, const TScanReaderOptions& options,
+                           const std::vector<TScanNode*>& roots)
+    : FPool(std::make_shared<TScanReaderPool>(rules, options, roots))
+{
+    FPool->Start(FPool);
+}
+
+TScanReaders::~TScanReaders()
+{
+    Stop();
+}
+
+TScanNode& TScanReaders::Top()
+{
+    return FPool->Top();
+}
+
+bool TScanReaders::Await(TScanNode& node, std::uint32_t k, const std::function<bool()>& stopAsked)
+{
+    return FPool->Await(node, k, stopAsked);
+}
+
+void TScanReaders::Interrupt()
+{
+    FPool->Interrupt();
+}
+
+void TScanReaders::Free(TScanNode* node)
+{
+    FPool->Free(node);
+}
+
+bool TScanReaders::Stop()
+{
+    return FPool->Stop();
+}
+
+void TScanReaders::LeaveBehind(std::vector<TScanNode*> nodes)
+{
+    FPool->LeaveBehind(std::move(nodes));
 }

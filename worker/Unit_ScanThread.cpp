@@ -73,6 +73,20 @@ void TQuilletThread::Terminate()
     FTerminateRequested = true;
     requestInterruption();
     Wake();
+    WakeScanWaits();
+}
+
+void TQuilletThread::SetScanWake(std::function<void()> wake)
+{
+    std::lock_guard lock(FScanWakeLock);
+    FScanWake = std::move(wake);
+}
+
+void TQuilletThread::WakeScanWaits()
+{
+    std::lock_guard lock(FScanWakeLock);
+    if (FScanWake)
+        FScanWake();
 }
 
 QString TQuilletThread::CurrentPath() const

@@ -79,8 +79,9 @@ public:
     // replacement character) is never created; nor is one whose path passes through a link.
     QStringList FRecreateList;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
-    // process may use but one (at most 16; one on a spinning disk); 1 walks alone. Every count
-    // finds the same.
+    // process may use but one (at most 16; one on a spinning disk, 64 on a share), no more than
+    // the descriptors afford; 1 walks alone (but on a share, where one reader reads for it).
+    // Every count finds the same.
     int FScanThreads = 0;
     // For tests: the bytes the readers' nodes may hold ahead of the walk, and the folders they
     // may hold open; KScanDefault picks what the machine affords.
@@ -90,6 +91,9 @@ public:
     // For tests: called on the worker thread with every value the scan gives FProgressPos, in
     // order. Set while the worker is idle.
     std::function<void(std::int32_t)> FProgressProbe;
+    // Called on the worker thread right after each scan set FScanDone, so that a waiter can
+    // sleep until then. Set while the worker is idle.
+    std::function<void()> FScanEnded;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;
@@ -121,7 +125,11 @@ public:
     void StartScan() { StartJob(FScanDone); }
     void StartDelete() { StartJob(FDeleteDone); }
     void StartRecreate() { StartJob(FRecreateDone); }
-    void StopScan() { FStopRequested = true; }
+    void StopScan()
+    {
+        FStopRequested = true;
+        WakeScanWaits();
+    }
     void StopDelete() { FStopRequested = true; }
     void StopRecreate() { FStopRequested = true; }
     void ClearResults();
@@ -176,6 +184,10 @@ private:
     void DoRecreate();
 
     void SetCurrentPath(const QString& path);
+    // What ends the scan's waits for its readers at once, so that they wait on the readers'
+    // state and the stop alone, never on a clock; set by the scan while it runs.
+    void SetScanWake(std::function<void()> wake);
+    void WakeScanWaits();
     void SetProgress(std::int32_t position)
     {
         // Only shown: a plain store, where a sequentially consistent one would fence the walk
@@ -189,6 +201,9 @@ private:
     void IdleWait();
     // Sleeps for `ms` unless Terminate comes first.
     void PauseUnlessTerminated(int ms);
+
+    std::mutex FScanWakeLock;
+    std::function<void()> FScanWake;
 
     mutable std::mutex FCurrentPathLock;
     QString FCurrentPath;

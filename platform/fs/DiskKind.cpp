@@ -182,6 +182,20 @@ bool IsOnSpinningDisk(std::uint64_t device, const TSystemFiles& system)
     return DeviceSpins(device, system, 0);
 }
 
+bool IsOnSharedFilesystem(std::uint64_t device, const TSystemFiles& system)
+{
+    TMountEntry mount;
+    if (!FindMount(device, mount, system.FMountInfo.c_str()))
+        return false;
+    const std::string_view type = mount.FType;
+    if (type == "fuse" || type == "fuseblk" || type.starts_with("fuse."))
+        return true;
+    static constexpr std::string_view KNetwork[] = {"nfs",   "nfs4", "cifs",      "smb3",
+                                                    "smbfs", "9p",   "ceph",      "afs",
+                                                    "ncpfs", "coda", "glusterfs", "lustre"};
+    return std::find(std::begin(KNetwork), std::end(KNetwork), type) != std::end(KNetwork);
+}
+
 int UsableProcessorCount()
 {
     cpu_set_t set;
@@ -197,6 +211,11 @@ int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors
     for (std::uint64_t d : devices)
         if (IsOnSpinningDisk(d, system))
             return 1;
+    // On a share each read waits on the other side, not on a processor here: many reads in
+    // flight are what makes it fast (the descriptors the process has bound them).
+    for (std::uint64_t d : devices)
+        if (IsOnSharedFilesystem(d, system))
+            return KShareReaders;
     // The walk takes one processor; fewer than two readers beside it are no help.
     const int readers = std::min(processors - 1, 16);
     return readers >= 2 ? readers : 1;

@@ -36,6 +36,7 @@ TFolderInfo Lookup(int dirFd, const char* name, int flags)
     if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0) {
         TFolderInfo info;
         info.FStatus = errno == ENOENT ? TInfoStatus::Vanished : TInfoStatus::Failed;
+        info.FError = errno;
         return info;
     }
     return FromStatx(sx);

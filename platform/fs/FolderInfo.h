@@ -27,6 +27,7 @@ struct TFolderId
 struct TFolderInfo
 {
     TInfoStatus FStatus = TInfoStatus::Failed;
+    int FError = 0;         // why, when Failed (0 when not known)
     bool FIsFolder = false; // a real directory (a link is never one)
     bool FIsLink = false;
     bool FMountRoot = false; // the root of a mounted filesystem, bind mounts included

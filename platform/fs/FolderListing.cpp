@@ -68,6 +68,9 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             // readdir() passes over deleted slots, and so do we.
             if (d->FIno == 0 || IsDotOrDotDot(d->FName))
                 continue;
+            // An unknown type is a lookup each, and a batch holds up to some 2 000 of them.
+            if (d->FType == DT_UNKNOWN && stop.Raised())
+                return TListingStatus::Stopped;
             TEntryType type;
             if (!EntryTypeOf(fd.Get(), d->FName, d->FType, type))
                 continue; // removed while we listed

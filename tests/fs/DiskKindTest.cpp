@@ -176,6 +176,27 @@ TEST_F(DiskKind, ReadersLeaveTheWalkAProcessorAndOneSpinningDiskMeansOne)
     EXPECT_EQ(platform::DefaultReaderCount({makedev(252, 1)}, 15, FSystem), 14); // virtio
 }
 
+// A share's reads wait on the other side: many readers whatever the processors, unless a
+// spinning disk is among the roots.
+TEST_F(DiskKind, AShareGetsManyReadersAndIsToldFromALocalFilesystem)
+{
+    Write("mountinfo", "60 1 0:60 / /net rw - nfs4 server:/export rw\n"
+                       "61 1 0:61 / /ssh rw - fuse.sshfs me@host:/ rw\n"
+                       "62 1 0:62 / /smb rw - cifs //host/share rw\n"
+                       "63 1 0:63 / /plain rw - fuse /dev/fuse rw\n"
+                       "64 1 0:64 / /merged rw - overlay overlay rw\n"
+                       "65 1 0:65 / /tank rw - zfs tank/data rw\n"
+                       "66 1 8:1 / /disk rw - ext4 /dev/sda1 rw\n");
+    for (const unsigned minor : {60u, 61u, 62u, 63u}) {
+        EXPECT_TRUE(platform::IsOnSharedFilesystem(makedev(0, minor), FSystem)) << minor;
+        EXPECT_EQ(platform::DefaultReaderCount({makedev(0, minor)}, 2, FSystem),
+                  platform::KShareReaders);
+    }
+    for (const unsigned minor : {64u, 65u, 99u})
+        EXPECT_FALSE(platform::IsOnSharedFilesystem(makedev(0, minor), FSystem)) << minor;
+    EXPECT_FALSE(platform::IsOnSharedFilesystem(makedev(8, 1), FSystem));
+}
+
 TEST(UsableProcessors, CountsTheAffinityMaskNotTheMachine)
 {
     cpu_set_t old;

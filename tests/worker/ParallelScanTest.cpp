@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The scan with readers must find exactly what the walk alone finds, in the same order, with the
 // same dates, identities and progress at every step.
+#include "tests/support/DescriptorLimit.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WorkerHarness.h"
@@ -31,26 +32,6 @@ struct TScanRecord
     QStringList FDates;
     std::vector<platform::TFolderId> FIds;
     std::vector<std::int32_t> FProgress; // every value the counter took, in order
-};
-
-// Lowers the process's descriptor limit while it lives: the folders the readers may keep open
-// shrink with it (to none for 200 descriptors), so they open each folder again by its path.
-class TDescriptorLimit
-{
-public:
-    explicit TDescriptorLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_NOFILE, &FOld);
-        rlimit tight = FOld;
-        tight.rlim_cur = std::min(limit, FOld.rlim_cur);
-        FSet = ::setrlimit(RLIMIT_NOFILE, &tight) == 0;
-    }
-    ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &FOld); }
-    bool Set() const { return FSet; }
-
-private:
-    rlimit FOld{};
-    bool FSet = false;
 };
 
 // The walk's own switches: which entries it passes over.

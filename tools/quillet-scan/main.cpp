@@ -20,12 +20,12 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -87,8 +87,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption threads(
         QStringLiteral("threads"),
         QStringLiteral("Read folders with N threads (1: one walk alone; default: one fewer "
-                       "than the processors free to it, at most 16, or 1 on a spinning disk). "
-                       "The list is the same."),
+                       "than the processors free to it, at most 16, or 1 on a spinning disk, or "
+                       "64 on a share (NFS, SMB, sshfs and other FUSE), fewer when the limit of "
+                       "open files is low). The list is the same."),
         QStringLiteral("N"));
     parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
@@ -162,6 +163,11 @@ int main(int argc, char* argv[])
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextLive = Clock::now();
     worker.FScanThreads = threadCount;
+    // Woken by the job's end or a signal, never by a clock but for the live progress: a folder
+    // that does not answer leaves the tool asleep.
+    worker.FScanEnded = [] {
+        platform::WakeInterruptWait();
+    };
     worker.StartScan();
     bool interrupted = false;
     while (!worker.FScanDone) {
@@ -169,14 +175,20 @@ int main(int argc, char* argv[])
             worker.StopScan();
             interrupted = true;
         }
-        if (liveProgress && Clock::now() >= nextLive) {
-            WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
-                              worker.FFoldersRead.load(std::memory_order_relaxed),
-                              worker.FEmptyFound.load(std::memory_order_relaxed),
-                              worker.CurrentPath(), platform::TerminalColumns(stderr));
-            nextLive = Clock::now() + std::chrono::milliseconds(100);
+        int timeout = -1;
+        if (liveProgress) {
+            if (Clock::now() >= nextLive) {
+                WriteLiveProgress(stderr, worker.FProgressPos, worker.FProgressMax,
+                                  worker.FFoldersRead.load(std::memory_order_relaxed),
+                                  worker.FEmptyFound.load(std::memory_order_relaxed),
+                                  worker.CurrentPath(), platform::TerminalColumns(stderr));
+                nextLive = Clock::now() + std::chrono::milliseconds(100);
+            }
+            timeout = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nextLive - Clock::now()).count());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!worker.FScanDone)
+            platform::WaitForInterrupt(std::max(timeout, liveProgress ? 1 : -1));
     }
 
     if (liveProgress)
@@ -205,7 +217,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(progress))
         std::fprintf(stderr, "progress %d %d\n", worker.FProgressPos.load(),
                      worker.FProgressMax.load());
-    if (interrupted)
+    if (interrupted) {
+        // Readers a stop left in a call that never returns keep the process from ending: its
+        // output ends here all the same.
+        platform::CloseStandardStreams();
         return KExitInterrupted;
+    }
     return passedOver ? KExitPassedOver : 0;
 }
