@@ -8,6 +8,7 @@
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
 #include "common/StoreLock.h"
+#include "common/TextFile.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
 #include "controls/Skin.h"
@@ -18,6 +19,7 @@
 #include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
+#include "worker/PointRestore.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QColor>
@@ -134,6 +136,19 @@ std::vector<qsizetype> SortedByPath(const QStringList& paths)
     for (const TKey& key : keys)
         order.push_back(key.FIndex);
     return order;
+}
+
+// The folders that came back differently, a few lines each; the rest counted.
+QString NotExactText(const QList<TRestoreNote>& notes)
+{
+    constexpr qsizetype KShown = 12;
+    QString text = D_RestoreNotExact + u'\n';
+    for (qsizetype i = 0; i < notes.size() && i < KShown; ++i)
+        text += u'\n' + PrintableText(notes[i].FPath) + QStringLiteral(": ") +
+                notes[i].FLines.join(QStringLiteral("; "));
+    if (notes.size() > KShown)
+        text += QStringLiteral("\n(+%1)").arg(notes.size() - KShown);
+    return text;
 }
 
 } // namespace
@@ -465,18 +480,18 @@ void TQuillet_FormRestore::ListView_RestoreCurrentChanged(const QModelIndex& cur
 
 void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
 {
-    QStringList paths;
+    FShownRecord = {};
     if (FRestoreFile) {
         // Point names are looked up as the store erases them: ignoring case, the first one.
         const QString wanted = section.toCaseFolded();
         for (TRestorePoint& point : ReadRestorePoints(FRestoreFile->FileName())) {
             if (point.FName.toCaseFolded() == wanted) {
-                paths = std::move(point.FPaths);
+                FShownRecord = std::move(point);
                 break;
             }
         }
     }
-    FDetailsModel->SetPaths(std::move(paths));
+    FDetailsModel->SetPaths(FShownRecord.Paths());
     FormResize();
 }
 
@@ -500,6 +515,7 @@ bool TQuillet_FormRestore::EraseShownPoint()
             return false; // closed meanwhile; the point is read afresh at the next showing
         gaveUp = lock.GaveUp();
         if (lock.Locked() && FRestoreFile->EraseSection(name, &error)) {
+            EraseRestoreFacts(file, name);
             // Cleared first, the list has no current row to hand on to a neighbour the user
             // never chose.
             ListView_Restore->selectionModel()->clear();
@@ -555,7 +571,13 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     imgProgressBar_Restore->setVisible(true);
     BringButtonToFront(Button_Stop, Button_Restroe_Restore);
 
-    worker->FRecreateList = FDetailsModel->Paths();
+    // The rows shown are the point's folders; the record adds what to give back to each.
+    if (FShownRecord.Paths() != FDetailsModel->Paths())
+        FShownRecord = {FShownRecord.FName, {}};
+    if (FShownRecord.FFolders.isEmpty())
+        for (const QString& path : FDetailsModel->Paths())
+            FShownRecord.FFolders.append({path, {}, false});
+    PrepareRestore(*worker, FShownRecord);
     TJobWatch watch;
     watch.FStopRequested = [this] {
         return FAbortRequested;
@@ -590,6 +612,9 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
             line += QStringLiteral("; ") +
                     NoticeLine(D_NoticeNotRestored, D_NoticeNotRestoredOne, failed);
         notice.Finished(line);
+        const QList<TRestoreNote> notes = RestoreNotes(*worker, FShownRecord);
+        if (!notes.isEmpty())
+            Inform(this, windowTitle(), NotExactText(notes), QMessageBox::Warning);
         if (failed > 0) {
             Inform(this, windowTitle(),
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/RestoreStore.h"
 #include "forms/ListColumns.h"
 
 #include <QAbstractTableModel>
@@ -76,6 +77,8 @@ public:
     QTreeView* ListView_Details = nullptr;
     QStandardItemModel* FRestoreModel = nullptr;
     TRestoreFolderModel* FDetailsModel = nullptr;
+    // The point shown, as the store gave it: its folders with what was recorded of them.
+    TRestorePoint FShownRecord;
     QPushButton* Button_Restroe_Delete = nullptr;
     QPushButton* Button_Restroe_Restore = nullptr;
     QPushButton* Button_Stop = nullptr;

@@ -3,6 +3,7 @@
 
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
+#include "worker/FolderRecord.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QSet>
@@ -38,9 +39,9 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         const TScanResultRow& row = rows[i];
         if (!row.FChecked)
             continue;
-        point.append({row.FName, static_cast<int>(i), row.FPath});
+        point.append({row.FName, static_cast<int>(i), row.FPath, row.FId});
         for (const TFoundFolder& below : row.FBelow)
-            point.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath});
+            point.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath, below.FId});
     }
 
     worker.FDeleteList.clear();
@@ -61,7 +62,8 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     QStringList recorded;
     for (const TRestoreRow& row : point)
         recorded.append(row.FPath);
-    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime] {
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime]() mutable {
+        RecordFolderAttributes(point);
         QString name, error;
         const bool written = RecordRestorePoint(frame, point, localTime, &name, &error);
         {

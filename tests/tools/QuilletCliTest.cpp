@@ -107,7 +107,7 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
 {
     QSet<QString> paths;
     for (const TRestorePoint& point : ReadRestorePoints(restoreIni))
-        for (const QString& path : point.FPaths)
+        for (const QString& path : point.Paths())
             paths.insert(path);
     return paths;
 }
@@ -1063,7 +1063,7 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     for (const TRestorePoint& point : points) {
         EXPECT_FALSE(names.contains(point.FName)) << point.FName.toStdString();
         names.insert(point.FName);
-        QStringList paths = point.FPaths;
+        QStringList paths = point.Paths();
         paths.sort();
         ASSERT_EQ(paths.size(), 2) << paths.join(u' ').toStdString();
         EXPECT_EQ(paths[1], paths[0] + u"/E"_s);
