@@ -123,6 +123,26 @@ QString FreeSectionName(const TExtIniFile& ini, const QString& base)
     return name;
 }
 
+// The lines of the file (as decoded) whose bytes do not come back from their text: a
+// replacement character there stands for bytes the file's encoding does not hold. Empty in the
+// usual case, found in one pass.
+QSet<QString> LinesNotDecodedExactly(const QByteArray& bytes)
+{
+    QSet<QString> inexact;
+    if (DetectTextEncoding(bytes) != TTextEncoding::Locale)
+        return inexact; // UTF-16 and marked UTF-8 files: decoded as written
+    const QString text = DecodeText(bytes);
+    if (!text.contains(QChar::ReplacementCharacter))
+        return inexact;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray raw = line.endsWith('\r') ? line.chopped(1) : line;
+        const QString decoded = DecodeText(raw);
+        if (EncodeTextLines({decoded}).chopped(2) != raw)
+            inexact.insert(decoded);
+    }
+    return inexact;
+}
+
 } // namespace
 
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
@@ -177,9 +197,11 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
 QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
 {
     QList<TRestorePoint> points;
-    QStringList lines;
-    if (!ReadTextFile(fileName, lines))
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes))
         return points;
+    const QStringList lines = SplitTextLines(DecodeText(bytes));
+    const QSet<QString> inexact = LinesNotDecodedExactly(bytes);
     // The rules of the INI document's load, without its per-line index: a point of 100 000
     // folders is read in a fraction of the document's time. Blanks around lines, names and
     // values are trimmed; empty lines and ";" comments are skipped, as are lines before the
@@ -209,7 +231,7 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
         const qsizetype eq = line.indexOf(u'=');
         if (current >= 0 && eq >= 0)
             points[current].FFolders.append(
-                {TrimBlanks(line.sliced(eq + 1)).toString(), {}, false});
+                {TrimBlanks(line.sliced(eq + 1)).toString(), {}, false, !inexact.contains(raw)});
     }
     TRestoreFacts facts;
     facts.Load(TRestoreFacts::PathFor(fileName));

@@ -77,6 +77,9 @@ struct TRestoreFolder
     // Attributes were recorded for the point but this folder's record cannot be read (damaged,
     // missing or from a newer version): it comes back as a plain new folder, and says so.
     bool FAttributesLost = false;
+    // False when the line holding the path did not decode exactly (bytes the file's encoding
+    // does not hold, read as replacement characters): the path is not the one deleted.
+    bool FReadExactly = true;
 };
 
 // One restore point as the file holds it: the section name and its folders, in file order.

@@ -32,20 +32,12 @@ constexpr int KRecreatePauseMs = 100;
 constexpr int KRecreatePauseBudgetMs = 1000;
 
 // Whether a restore point's path (without its trailing "/") is one a deletion could have
-// written: absolute, no empty, "." or ".." component, no replacement character (a name the file
-// could not carry was decoded to it) and every name one the scan can hold exactly. Anything else
-// was edited by hand and would create another folder than the one deleted.
+// written: the scan's own rule for what it may report. Anything else was edited by hand and
+// would create another folder than the one deleted.
 bool IsRestorablePath(const QString& path)
 {
-    if (!path.startsWith(u'/') || path.contains(QChar::ReplacementCharacter))
-        return false;
-    const QStringList parts = path.split(u'/');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        if (part.isEmpty() || part == u"."_s || part == u".."_s)
-            return false;
-    }
-    return parts.size() > 1 && platform::IsPathHeldExactly(QFile::encodeName(path).toStdString());
+    return platform::IsRestorablePath(QFile::encodeName(path).toStdString()) &&
+           QFile::decodeName(QFile::encodeName(path)) == path;
 }
 
 QString WithoutTrailingSlash(const QString& path)
@@ -317,7 +309,7 @@ void TQuilletThread::DoRecreate()
         [&](qsizetype i) {
             const auto at = static_cast<std::size_t>(i);
             reached[at] = true;
-            if (!IsRestorablePath(plain[i]))
+            if (!IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]))
                 return; // not what a deletion wrote: it is reported, never created as it reads
             const platform::TFolderMaker::TResult result =
                 maker.Make(QFile::encodeName(plain[i]).toStdString());
@@ -336,7 +328,7 @@ void TQuilletThread::DoRecreate()
             if (reached[at])
                 return !held[at];
             // Not reached before a stop: whatever is there already counts.
-            return !IsRestorablePath(plain[i]) ||
+            return !IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]) ||
                    look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
                        platform::TFolderMaker::TResult::Failed;
         });

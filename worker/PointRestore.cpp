@@ -43,9 +43,13 @@ void PrepareRestore(TQuilletThread& worker, const TRestorePoint& point)
 {
     worker.FRecreateList = point.Paths();
     worker.FRecreateAttributes.clear();
-    for (const TRestoreFolder& folder : point.FFolders)
+    worker.FRecreateRefused.clear();
+    for (const TRestoreFolder& folder : point.FFolders) {
         if (folder.FAttributes)
             worker.FRecreateAttributes.insert(folder.FPath, *folder.FAttributes);
+        if (!folder.FReadExactly)
+            worker.FRecreateRefused.insert(folder.FPath);
+    }
 }
 
 QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoint& point)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -74,12 +75,15 @@ public:
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
     // Re-creation input: absolute folder paths. An entry that no deletion could have written (a
-    // relative path, an empty, "." or ".." component, a name that cannot be held exactly, a
-    // replacement character) is never created; nor is one whose path passes through a link.
+    // relative path, an empty, "." or ".." component, a name the scan would not report) is never
+    // created; nor is one whose path passes through a link.
     QStringList FRecreateList;
     // Re-creation input beside it, by path (without a trailing "/"): what to give back to a
     // folder the job creates. A folder without one comes back as a plain new folder.
     QHash<QString, platform::TFolderAttributes> FRecreateAttributes;
+    // Re-creation input beside it: entries never created, since the store could not read them
+    // exactly (bytes its encoding does not hold, read as replacement characters).
+    QSet<QString> FRecreateRefused;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
     // process may use but one (at most 16; one on a spinning disk); 1 walks alone. Every count
     // finds the same.

@@ -357,3 +357,61 @@ TEST(ExactRestore, FactsLinesCarryAnyBytesAndKeepUnknownKinds)
     EXPECT_TRUE(FileBytes(file).contains(later + '\n'));
     EXPECT_FALSE(FileBytes(file).contains("F "));
 }
+
+// What the scan may remove, the restore makes again, name for name, whatever Restore.ini's
+// lines must escape or keep apart (keys with "=", ";", "[", "~1" after a repeated one).
+TEST(ExactRestore, ExoticNamesGoAndComeBack)
+{
+    TConfigHome home;
+    TTempTree tree;
+    const char* const names[] = {
+        "caf\xEF\xBF\xBD", // U+FFFD, as converters leave a name
+        "line\xE2\x80\xA8"
+        "break",              // U+2028
+        "in\xEF\xBB\xBFside", // U+FEFF inside
+        "\xEF\xBB\xBF"
+        "start",        // and at the start
+        "\xC2\xA0lead", // no-break space at either end
+        "trail\xC2\xA0",
+        "non\xEF\xB7\x90"
+        "char\xEF\xBF\xBE",       // U+FDD0, U+FFFE
+        "astral\xF0\x9F\x98\x80", // U+1F600
+        "e\xCC\x81\xCC\xA7",      // combining marks
+        "[bracket",
+        ";semi",
+        "=eq",
+        "a=b",
+        "x~1",
+        "x",
+        "x1",
+        "]",
+        "=",
+    };
+    QStringList paths;
+    for (const char* name : names) {
+        tree.Dir(std::string("n/") + name);
+        // Decoded whole: a name's own decoding would drop a leading U+FEFF as a byte-order mark.
+        paths.append(QFile::decodeName(tree.Bytes(std::string("n/") + name).c_str()));
+    }
+    tree.File("n/keep");
+    paths.sort();
+
+    const TToolRun deleted = RunCli({u"delete"_s, u"--yes"_s, u"--json"_s, tree.Path(u"n"_s)});
+    ASSERT_EQ(deleted.FExit, 0) << Show(deleted);
+    for (const char* name : names)
+        EXPECT_FALSE(tree.Exists(std::string("n/") + name)) << name;
+    QList<TRestorePoint> points = ReadRestorePoints(TAppFrame());
+    ASSERT_EQ(points.size(), 1);
+    QStringList recorded = points[0].Paths();
+    recorded.sort();
+    EXPECT_EQ(recorded.join(u'\n').toStdString(), paths.join(u'\n').toStdString());
+
+    const TToolRun restored = RunCli({u"restore"_s, u"--json"_s, u"1"_s});
+    ASSERT_EQ(restored.FExit, 0) << Show(restored);
+    const QJsonObject outcome = QJsonDocument::fromJson(restored.FOut).object();
+    EXPECT_TRUE(outcome.value(u"notRestored"_s).toArray().isEmpty()) << Show(restored);
+    EXPECT_TRUE(outcome.value(u"erased"_s).toBool());
+    for (const char* name : names)
+        EXPECT_TRUE(tree.IsFolder(std::string("n/") + name)) << name;
+    EXPECT_EQ(QDir(tree.Path(u"n"_s)).count(), std::size(names) + 3); // ".", "..", keep
+}

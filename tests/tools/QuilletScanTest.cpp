@@ -28,8 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
