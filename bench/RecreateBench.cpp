@@ -77,7 +77,7 @@ TQuilletRun RecreateWithQuillet(TQuilletThread& worker, const QString& pointName
     QStringList paths;
     for (const TRestorePoint& point : ReadRestorePoints(TAppFrame()))
         if (point.FName == pointName)
-            paths = point.FPaths;
+            paths = point.Paths();
     run.FRead = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     worker.FRecreateList = paths;
     worker.StartRecreate();

@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
         clock.start();
         const QList<TRestorePoint> points = ReadRestorePoints(file);
         read.push_back(Ms(clock));
-        if (points.size() != 3 || points[1].FPaths.size() != folders) {
+        if (points.size() != 3 || points[1].FFolders.size() != folders) {
             std::fprintf(stderr, "restore_bench: the store reads another file than was written\n");
             return 1;
         }

@@ -87,7 +87,7 @@ TQuilletRun DeleteWithQuillet(TQuilletThread& worker, const QString& root)
     run.FDone = outcome.FPointWritten && outcome.FFailed.isEmpty();
     for (const TRestorePoint& point : ReadRestorePoints(TAppFrame()))
         if (point.FName == outcome.FPointName)
-            run.FPointFolders = point.FPaths.size();
+            run.FPointFolders = point.Paths().size();
     EraseRestorePoint(TAppFrame(), outcome.FPointName);
     return run;
 }

@@ -20,6 +20,15 @@ QString D_ProgressOf;
 QString D_RestorePointFailed;
 QString D_RestorePointNotTrimmed;
 QString D_RestoreFailed;
+QString D_NotGivenBackOwner;
+QString D_NotGivenBackMode;
+QString D_NotGivenBackAttribute;
+QString D_NotGivenBackAccessAcl;
+QString D_NotGivenBackDefaultAcl;
+QString D_NotGivenBackTimes;
+QString D_NotGivenBackChanged;
+QString D_WithoutAttributes;
+QString D_RestoreNotExact;
 QString D_ScanFolderNotHeld;
 QString D_ScanFolderSystem;
 QString D_ScanFolderMissing;
@@ -91,6 +100,17 @@ const TMessage Messages[] = {
      "lists some folders that stayed."},
     {&D_RestoreFailed, "D_RestoreFailed",
      "Some folders could not be re-created; the restore point was kept."},
+    {&D_NotGivenBackOwner, "D_NotGivenBackOwner", "owner not given back"},
+    {&D_NotGivenBackMode, "D_NotGivenBackMode", "mode not given back"},
+    {&D_NotGivenBackAttribute, "D_NotGivenBackAttribute", "attribute %1 not given back"},
+    {&D_NotGivenBackAccessAcl, "D_NotGivenBackAccessAcl", "access ACL not given back"},
+    {&D_NotGivenBackDefaultAcl, "D_NotGivenBackDefaultAcl", "default ACL not given back"},
+    {&D_NotGivenBackTimes, "D_NotGivenBackTimes", "times not given back"},
+    {&D_NotGivenBackChanged, "D_NotGivenBackChanged", "the system set another value"},
+    {&D_WithoutAttributes, "D_WithoutAttributes",
+     "came back without its recorded attributes: their record is missing or damaged"},
+    {&D_RestoreNotExact, "D_RestoreNotExact",
+     "Some folders came back, but not exactly as they were deleted:"},
     {&D_ScanFolderNotHeld, "D_ScanFolderNotHeld",
      "This folder cannot be scanned: its path holds a name that cannot be recorded exactly (a "
      "trailing blank, a line break or another control character, or an invalid character)."},
@@ -161,6 +181,12 @@ void LoadMessages(const TLanguage& language)
         *message.Text =
             language.ReadText(section, QLatin1String(message.Key), QLatin1String(message.Default));
     }
+}
+
+void LoadDefaultMessages()
+{
+    for (const TMessage& message : Messages)
+        *message.Text = QLatin1String(message.Default);
 }
 
 QList<std::pair<QString, QString>> MessageDefaults()

@@ -27,6 +27,15 @@ extern QString D_ProgressOf;
 extern QString D_RestorePointFailed;
 extern QString D_RestorePointNotTrimmed;
 extern QString D_RestoreFailed;
+extern QString D_NotGivenBackOwner;
+extern QString D_NotGivenBackMode;
+extern QString D_NotGivenBackAttribute;
+extern QString D_NotGivenBackAccessAcl;
+extern QString D_NotGivenBackDefaultAcl;
+extern QString D_NotGivenBackTimes;
+extern QString D_NotGivenBackChanged;
+extern QString D_WithoutAttributes;
+extern QString D_RestoreNotExact;
 extern QString D_ScanFolderNotHeld;
 extern QString D_ScanFolderSystem;
 extern QString D_ScanFolderMissing;
@@ -61,6 +70,9 @@ extern QString D_WhyChanged;
 extern QString D_WhyDenied;
 extern QString D_WhyNotReached;
 extern QString D_WhyMore;
+
+// Sets every message to its English text, for the tools that load no language.
+void LoadDefaultMessages();
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

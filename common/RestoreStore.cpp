@@ -4,6 +4,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExtIniFiles.h"
 #include "common/IniFile.h"
+#include "common/RestoreFacts.h"
 #include "common/StoreLock.h"
 #include "common/TextFile.h"
 
@@ -122,6 +123,26 @@ QString FreeSectionName(const TExtIniFile& ini, const QString& base)
     return name;
 }
 
+// The lines of the file (as decoded) whose bytes do not come back from their text: a
+// replacement character there stands for bytes the file's encoding does not hold. Empty in the
+// usual case, found in one pass.
+QSet<QString> LinesNotDecodedExactly(const QByteArray& bytes)
+{
+    QSet<QString> inexact;
+    if (DetectTextEncoding(bytes) != TTextEncoding::Locale)
+        return inexact; // UTF-16 and marked UTF-8 files: decoded as written
+    const QString text = DecodeText(bytes);
+    if (!text.contains(QChar::ReplacementCharacter))
+        return inexact;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray raw = line.endsWith('\r') ? line.chopped(1) : line;
+        const QString decoded = DecodeText(raw);
+        if (EncodeTextLines({decoded}).chopped(2) != raw)
+            inexact.insert(decoded);
+    }
+    return inexact;
+}
+
 } // namespace
 
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
@@ -148,11 +169,26 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
     if (name != nullptr)
         *name = section;
     TKeyMaker keys(ini, section);
+    QList<std::pair<QString, platform::TFolderAttributes>> facts;
     for (const TRestoreRow& row : rows) {
         const QString key = keys.Key(row);
-        if (!key.isEmpty())
-            ini.WriteString(section, key, row.FPath);
+        if (key.isEmpty())
+            continue;
+        ini.WriteString(section, key, row.FPath);
+        if (row.FAttributes)
+            facts.append({row.FPath, *row.FAttributes});
     }
+    // The records go first: records without their point are dropped when the name is taken
+    // again (as here), while a point without its records would restore plain folders.
+    const QString factsPath = TRestoreFacts::PathFor(path);
+    TRestoreFacts companion;
+    if (!companion.Load(factsPath, &why))
+        return Fail(error, factsPath + QStringLiteral(": ") + why);
+    companion.SetPoint(section, facts);
+    if ((companion.State() != TRestoreFacts::TState::Missing || !facts.isEmpty()) &&
+        !companion.Save(factsPath, &why))
+        return Fail(error,
+                    why.startsWith(factsPath) ? why : factsPath + QStringLiteral(": ") + why);
     if (ini.SaveToFile(path, &why))
         return true;
     return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
@@ -161,9 +197,11 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
 QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
 {
     QList<TRestorePoint> points;
-    QStringList lines;
-    if (!ReadTextFile(fileName, lines))
+    QByteArray bytes;
+    if (!ReadWholeFile(fileName, bytes))
         return points;
+    const QStringList lines = SplitTextLines(DecodeText(bytes));
+    const QSet<QString> inexact = LinesNotDecodedExactly(bytes);
     // The rules of the INI document's load, without its per-line index: a point of 100 000
     // folders is read in a fraction of the document's time. Blanks around lines, names and
     // values are trimmed; empty lines and ";" comments are skipped, as are lines before the
@@ -192,13 +230,35 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
         }
         const qsizetype eq = line.indexOf(u'=');
         if (current >= 0 && eq >= 0)
-            points[current].FPaths.append(TrimBlanks(line.sliced(eq + 1)).toString());
+            points[current].FFolders.append(
+                {TrimBlanks(line.sliced(eq + 1)).toString(), {}, false, !inexact.contains(raw)});
     }
+    TRestoreFacts facts;
+    facts.Load(TRestoreFacts::PathFor(fileName));
+    // A companion that cannot be used loses the records of every point; one that reads lost
+    // only the records of its damaged lines.
+    const bool allLost = facts.State() == TRestoreFacts::TState::Unusable;
     for (qsizetype i = 0; i < points.size(); ++i) {
-        if (sameAs[i] != i)
-            points[i].FPaths = points[sameAs[i]].FPaths;
+        if (sameAs[i] != i) {
+            points[i].FFolders = points[sameAs[i]].FFolders;
+            continue;
+        }
+        const bool recorded = facts.HasPoint(points[i].FName);
+        for (TRestoreFolder& folder : points[i].FFolders) {
+            folder.FAttributes = facts.Of(points[i].FName, folder.FPath);
+            folder.FAttributesLost = !folder.FAttributes && (allLost || recorded);
+        }
     }
     return points;
+}
+
+QStringList TRestorePoint::Paths() const
+{
+    QStringList paths;
+    paths.reserve(FFolders.size());
+    for (const TRestoreFolder& folder : FFolders)
+        paths.append(folder.FPath);
+    return paths;
 }
 
 QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame)
@@ -244,9 +304,20 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
         ini.EraseSection(section);
     else
         ini.DeleteLinesWhere(section, dropped);
-    if (ini.SaveToFile(path, &why))
+    if (!ini.SaveToFile(path, &why))
+        return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
+    // The point is right now; records left over for folders that stayed are never read.
+    const QString factsPath = TRestoreFacts::PathFor(path);
+    TRestoreFacts facts;
+    if (!facts.Load(factsPath, &why) || facts.State() != TRestoreFacts::TState::Read ||
+        !facts.HasPoint(section))
         return true;
-    return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
+    if (gone == lines.size())
+        facts.ErasePoint(section);
+    else
+        facts.DropFolders(section, drop);
+    facts.Save(factsPath, &why);
+    return true;
 }
 
 bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* error)
@@ -259,7 +330,19 @@ bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* err
         return false;
     }
     QString why;
-    if (TIniFile(path).EraseSection(name, &why))
-        return true;
-    return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
+    if (!TIniFile(path).EraseSection(name, &why))
+        return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
+    EraseRestoreFacts(path, name);
+    return true;
+}
+
+void EraseRestoreFacts(const QString& restoreFile, const QString& name)
+{
+    const QString factsPath = TRestoreFacts::PathFor(restoreFile);
+    TRestoreFacts facts;
+    if (facts.Load(factsPath) && facts.State() == TRestoreFacts::TState::Read &&
+        facts.HasPoint(name)) {
+        facts.ErasePoint(name);
+        facts.Save(factsPath);
+    }
 }

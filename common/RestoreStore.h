@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/fs/FolderAttributes.h"
+#include "platform/fs/FolderInfo.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class TAppFrame;
 class TExtIniFile;
@@ -18,9 +23,18 @@ class TExtIniFile;
 // A ticked row of the result list at the moment of deletion.
 struct TRestoreRow
 {
-    QString FName;  // the folder name, as the list's first column shows it
-    int FIndex = 0; // the row's position in the list
-    QString FPath;  // the full path, without a trailing "/"
+    TRestoreRow() = default;
+    TRestoreRow(QString name, int index, QString path, platform::TFolderId id = {})
+        : FName(std::move(name)), FIndex(index), FPath(std::move(path)), FId(id)
+    {
+    }
+
+    QString FName;           // the folder name, as the list's first column shows it
+    int FIndex = 0;          // the row's position in the list
+    QString FPath;           // the full path, without a trailing "/"
+    platform::TFolderId FId; // the folder the scan found there; its attributes are read from it
+    // What a restore gives back besides the path (Restore.facts); none when it could not be read.
+    std::optional<platform::TFolderAttributes> FAttributes;
 };
 
 // The file's path; building it creates the data folders where missing. Empty when the data
@@ -55,14 +69,30 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
                         const QDateTime& localTime = QDateTime::currentDateTime(),
                         QString* name = nullptr, QString* error = nullptr);
 
-// One restore point as the file holds it: the section name and the folders' paths, in file order.
+// One folder of a restore point: its path and what was recorded of it besides.
+struct TRestoreFolder
+{
+    QString FPath;
+    std::optional<platform::TFolderAttributes> FAttributes;
+    // Attributes were recorded for the point but this folder's record cannot be read (damaged,
+    // missing or from a newer version): it comes back as a plain new folder, and says so.
+    bool FAttributesLost = false;
+    // False when the line holding the path did not decode exactly (bytes the file's encoding
+    // does not hold, read as replacement characters): the path is not the one deleted.
+    bool FReadExactly = true;
+};
+
+// One restore point as the file holds it: the section name and its folders, in file order.
 struct TRestorePoint
 {
     QString FName;
-    QStringList FPaths;
+    QList<TRestoreFolder> FFolders;
+
+    QStringList Paths() const;
 };
 
-// Every restore point of the file at `fileName`, from one reading of it: the sections in file
+// Every restore point of the file at `fileName` (with the records of its Restore.facts), from
+// one reading of it: the sections in file
 // order, a name the file repeats once for each time. Each point holds the paths of the first
 // section of its name, the one that erasing a point by name removes. A line without "=" is no
 // folder. A missing or unreadable file holds no restore point.
@@ -75,3 +105,9 @@ QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame);
 // file's lock. True when it is gone or was never there; false, with the reason in `error`,
 // when the file could not be locked or rewritten.
 bool EraseRestorePoint(const TAppFrame& frame, const QString& name, QString* error = nullptr);
+
+// Erases what Restore.facts holds of the point `name`, for an erase made through another
+// reader of Restore.ini at `restoreFile`; the caller holds the store's lock. A companion that
+// cannot be rewritten is left: its records of a gone point are replaced when the name is taken
+// again.
+void EraseRestoreFacts(const QString& restoreFile, const QString& name);

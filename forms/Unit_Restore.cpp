@@ -7,14 +7,11 @@
 #include "common/PLanguage.h"
 #include "common/RestoreStore.h"
 #include "common/ScanResultRows.h"
-#include "common/StoreLock.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/PImageProgress.h"
 #include "controls/Skin.h"
 #include "forms/ListLayout.h"
-#include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
-#include "forms/ResponsiveWait.h"
 #include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/WindowFont.h"
@@ -28,13 +25,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardItemModel>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 TQuillet_FormRestore* Quillet_FormRestore = nullptr;
@@ -69,132 +64,7 @@ QIcon InfoIcon(int index)
     return QIcon(pixmap);
 }
 
-// The paths' indexes in the order of their bytes (as the file system holds them), so that a
-// prefix, a folder, comes before everything inside it. Each path's first 16 bytes past the part
-// common to all go into two numbers, which settle most comparisons without touching the text:
-// a point of 100 000 folders sorts within the time its click may take.
-std::vector<qsizetype> SortedByPath(const QStringList& paths)
-{
-    qsizetype room = 0;
-    for (const QString& path : paths)
-        room += path.size() * 3; // the most UTF-8 may need
-    QByteArray bytes(room, Qt::Uninitialized);
-    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    std::vector<std::pair<qsizetype, qsizetype>> spans; // offset and length in `bytes`
-    spans.reserve(static_cast<std::size_t>(paths.size()));
-    char* const start = bytes.data();
-    char* end = start;
-    for (const QString& path : paths) {
-        char* const next = utf8.appendToBuffer(end, path);
-        spans.emplace_back(end - start, next - end);
-        end = next;
-    }
-    const char* const data = bytes.constData();
-    std::size_t common = spans.empty() ? 0 : static_cast<std::size_t>(spans[0].second);
-    for (const auto& [at, length] : spans) {
-        const std::string_view first(data + spans[0].first, common);
-        const std::string_view path(data + at, static_cast<std::size_t>(length));
-        std::size_t same = 0;
-        const std::size_t most = std::min(common, path.size());
-        while (same < most && first[same] == path[same])
-            ++same;
-        common = same;
-    }
-    struct TKey
-    {
-        std::uint64_t FHigh; // bytes common..common+7, the first in the highest bits
-        std::uint64_t FLow;  // the next eight; missing bytes count as 0, below every byte
-        std::string_view FRest;
-        qsizetype FIndex;
-    };
-    const auto packed = [](std::string_view text, std::size_t from) {
-        std::uint64_t key = 0;
-        for (std::size_t i = from; i < from + 8; ++i)
-            key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-        return key;
-    };
-    std::vector<TKey> keys;
-    keys.reserve(spans.size());
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        const std::string_view path(data + spans[i].first,
-                                    static_cast<std::size_t>(spans[i].second));
-        const std::size_t rest = std::min(path.size(), common + 16);
-        keys.push_back({packed(path, common), packed(path, common + 8), path.substr(rest),
-                        static_cast<qsizetype>(i)});
-    }
-    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
-        if (a.FHigh != b.FHigh)
-            return a.FHigh < b.FHigh;
-        if (a.FLow != b.FLow)
-            return a.FLow < b.FLow;
-        return a.FRest < b.FRest;
-    });
-    std::vector<qsizetype> order;
-    order.reserve(keys.size());
-    for (const TKey& key : keys)
-        order.push_back(key.FIndex);
-    return order;
-}
-
 } // namespace
-
-TRestoreFolderModel::TRestoreFolderModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(FPaths.size());
-}
-
-int TRestoreFolderModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : FTitles.Count();
-}
-
-QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const QString& path = FPaths[FShown[static_cast<std::size_t>(index.row())]];
-    // Names are made only for the rows on screen, so filling costs nothing per row.
-    if (role == Qt::DisplayRole)
-        return index.column() == 0 ? FolderNameOf(path) : path;
-    if (role == Qt::DecorationRole && index.column() == 0)
-        return FFolderIcon;
-    if (role == Qt::ToolTipRole && index.column() == 1)
-        return path; // the list shortens a long path in its middle
-    return {};
-}
-
-Qt::ItemFlags TRestoreFolderModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-QVariant TRestoreFolderModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    const QVariant title = FTitles.Title(section, orientation, role);
-    return title.isValid() ? title : QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool TRestoreFolderModel::setHeaderData(int section, Qt::Orientation orientation,
-                                        const QVariant& value, int role)
-{
-    if (!FTitles.SetTitle(section, orientation, value, role))
-        return false;
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-void TRestoreFolderModel::SetPaths(QStringList paths)
-{
-    std::vector<qsizetype> shown = SortedByPath(paths);
-    beginResetModel();
-    FPaths = std::move(paths);
-    FShown = std::move(shown);
-    endResetModel();
-}
 
 TQuillet_FormRestore::TQuillet_FormRestore(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -465,143 +335,19 @@ void TQuillet_FormRestore::ListView_RestoreCurrentChanged(const QModelIndex& cur
 
 void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
 {
-    QStringList paths;
+    FShownRecord = {};
     if (FRestoreFile) {
         // Point names are looked up as the store erases them: ignoring case, the first one.
         const QString wanted = section.toCaseFolded();
         for (TRestorePoint& point : ReadRestorePoints(FRestoreFile->FileName())) {
             if (point.FName.toCaseFolded() == wanted) {
-                paths = std::move(point.FPaths);
+                FShownRecord = std::move(point);
                 break;
             }
         }
     }
-    FDetailsModel->SetPaths(std::move(paths));
+    FDetailsModel->SetPaths(FShownRecord.Paths());
     FormResize();
-}
-
-bool TQuillet_FormRestore::EraseShownPoint()
-{
-    const QPersistentModelIndex erased = FShownPoint;
-    if (!erased.isValid() || !FRestoreFile)
-        return true;
-    const QString name = erased.data().toString();
-    const QString file = FRestoreFile->FileName();
-    QString error;
-    bool gaveUp = false;
-    {
-        // Under the store's lock, as every writer of the file: quillet-cli may be writing it
-        // too. Waiting for it runs events, so no other command may start meanwhile.
-        FErasing = true;
-        SetCommandsEnabled(false);
-        const TStoreLock lock(file);
-        FErasing = false;
-        if (FClosed || !FRestoreFile || !erased.isValid())
-            return false; // closed meanwhile; the point is read afresh at the next showing
-        gaveUp = lock.GaveUp();
-        if (lock.Locked() && FRestoreFile->EraseSection(name, &error)) {
-            // Cleared first, the list has no current row to hand on to a neighbour the user
-            // never chose.
-            ListView_Restore->selectionModel()->clear();
-            FRestoreModel->removeRow(erased.row());
-            FDetailsModel->Clear();
-            FShownPoint = QPersistentModelIndex();
-            return true;
-        }
-        if (!lock.Locked())
-            error = lock.Error();
-    }
-    UpdateCommands();
-    if (gaveUp)
-        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
-    else
-        Inform(this, windowTitle(),
-               D_RestoreEraseFailed + QStringLiteral("\n\n") + file + QStringLiteral(": ") + error,
-               QMessageBox::Warning);
-    return false;
-}
-
-void TQuillet_FormRestore::Button_Restroe_DeleteClick()
-{
-    if (FRestoring || CommandRow() < 0)
-        return;
-    if (!Confirm(this, windowTitle(), D_DeleteRestoreSure))
-        return;
-    // The question ran events: the dialog may have closed, or another point come to be shown.
-    if (FClosed || CommandRow() < 0)
-        return;
-    EraseShownPoint();
-    UpdateCommands();
-}
-
-void TQuillet_FormRestore::Button_Restroe_RestoreClick()
-{
-    if (FRestoring || CommandRow() < 0 || WorkerThread == nullptr || !WorkerThread->FRecreateDone)
-        return;
-    if (!Confirm(this, windowTitle(), D_RestoreSure))
-        return;
-    // The question ran events: the dialog may have closed, or the main window and with it the
-    // worker, so both are looked at again, and so is the point shown.
-    TQuilletThread* const worker = WorkerThread;
-    if (FClosed || CommandRow() < 0 || worker == nullptr || !worker->FRecreateDone)
-        return;
-    FRestoring = true;
-    ListView_Restore->setEnabled(false);
-    ListView_Details->setEnabled(false);
-    Button_Restroe_Delete->hide();
-    Button_Restroe_Restore->setEnabled(false);
-    Button_Restroe_Cancel->setEnabled(false);
-    imgProgressBar_Restore->SetPosition(0);
-    imgProgressBar_Restore->setVisible(true);
-    BringButtonToFront(Button_Stop, Button_Restroe_Restore);
-
-    worker->FRecreateList = FDetailsModel->Paths();
-    TJobWatch watch;
-    watch.FStopRequested = [this] {
-        return FAbortRequested;
-    };
-    // A stopped restore is waited for: the list is then free for the next one and the folders
-    // on disk are final when the dialog unlocks.
-    watch.FStopPollMs = 10;
-    watch.FProgress = [this](const TQuilletThread& w) {
-        const std::int32_t max = w.FProgressMax;
-        if (max > 0)
-            imgProgressBar_Restore->SetPosition(static_cast<int>(
-                static_cast<qint64>(imgProgressBar_Restore->Max()) * w.FProgressPos / max));
-    };
-    const TLongJobNotice notice;
-    const TJobEnd end = RunJobResponsively(worker, TWorkerJob::Recreate, watch);
-
-    BringButtonToFront(Button_Restroe_Restore, Button_Stop);
-    imgProgressBar_Restore->setVisible(false);
-    Button_Restroe_Cancel->setEnabled(true);
-    Button_Restroe_Restore->setEnabled(true);
-    Button_Restroe_Delete->show();
-    ListView_Restore->setEnabled(true);
-    ListView_Details->setEnabled(true);
-    FRestoring = false;
-
-    if (end == TJobEnd::Finished && !FAbortRequested) {
-        // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
-        const qsizetype failed = worker->FRecreateFailed.size();
-        QString line = NoticeLine(D_NoticeRestored, D_NoticeRestoredOne,
-                                  worker->FRecreateList.size() - failed);
-        if (failed > 0)
-            line += QStringLiteral("; ") +
-                    NoticeLine(D_NoticeNotRestored, D_NoticeNotRestoredOne, failed);
-        notice.Finished(line);
-        if (failed > 0) {
-            Inform(this, windowTitle(),
-                   D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
-                       QString::number(worker->FRecreateList.size()) + u')',
-                   QMessageBox::Warning);
-        } else if (EraseShownPoint()) {
-            // Only a point that is gone is reported as restored: one that stays was said.
-            Inform(this, windowTitle(), D_RestoreFinish);
-        }
-    }
-    UpdateCommands();
-    FAbortRequested = false;
 }
 
 void TQuillet_FormRestore::Button_StopClick()

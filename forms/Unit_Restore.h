@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/RestoreStore.h"
 #include "forms/ListColumns.h"
+#include "forms/RestoreFolderModel.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -17,43 +19,6 @@ class QStandardItemModel;
 class QTreeView;
 class TImageProgress;
 class TIniFile;
-
-// The rows of the restore dialog's details list: one per folder of the shown restore point, the
-// folder's name (the stored path's last component) with the folder image, then the stored path.
-// The rows are sorted by the paths' bytes (the same order in every locale), so that a folder
-// comes before the folders inside it; the point's own order is kept for the restore. The rows are
-// replaced whole in one step, so that a point of 100 000 folders lists at once. Column titles
-// are settable (the translator sets them). GUI thread.
-class TRestoreFolderModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    explicit TRestoreFolderModel(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role) override;
-
-    // The stored paths in the point's order, as the restore re-creates them.
-    const QStringList& Paths() const { return FPaths; }
-    void SetPaths(QStringList paths);
-    void Clear() { SetPaths({}); }
-    void SetFolderIcon(const QIcon& icon) { FFolderIcon = icon; }
-
-    // The folder's name (FolderNameOf the path) with the image, then the stored path.
-    static constexpr TListColumn KColumns[] = {{"Folder Name", 100}, {"Folder Path", 0, true}};
-
-private:
-    QStringList FPaths;
-    std::vector<qsizetype> FShown; // FPaths' indexes, top row first
-    TColumnTitles FTitles{KColumns};
-    QIcon FFolderIcon;
-};
 
 // The restore dialog: lists the restore points and re-creates their folders. Created hidden at
 // start, after the main window, and shown modally when needed; it lives as long as the process. GUI
@@ -76,6 +41,8 @@ public:
     QTreeView* ListView_Details = nullptr;
     QStandardItemModel* FRestoreModel = nullptr;
     TRestoreFolderModel* FDetailsModel = nullptr;
+    // The point shown, as the store gave it: its folders with what was recorded of them.
+    TRestorePoint FShownRecord;
     QPushButton* Button_Restroe_Delete = nullptr;
     QPushButton* Button_Restroe_Restore = nullptr;
     QPushButton* Button_Stop = nullptr;

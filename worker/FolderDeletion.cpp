@@ -4,6 +4,7 @@
 #include "common/AppFrame_New.h"
 #include "common/RestoreStore.h"
 #include "common/StoreLock.h"
+#include "worker/FolderRecord.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QElapsedTimer>
@@ -135,9 +136,9 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         const TScanResultRow& row = rows[i];
         if (!row.FChecked)
             continue;
-        point.append({row.FName, static_cast<int>(i), row.FPath});
+        point.append({row.FName, static_cast<int>(i), row.FPath, row.FId});
         for (const TFoundFolder& below : row.FBelow)
-            point.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath});
+            point.append({FolderNameOf(below.FPath), static_cast<int>(i), below.FPath, below.FId});
     }
 
     worker.FDeleteList.clear();
@@ -170,7 +171,8 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         callerWaiter == nullptr
             ? nullptr
             : std::make_shared<TRelayedWaiter>(steps, [job] { return job->Terminated(); });
-    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter] {
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter]() mutable {
+        RecordFolderAttributes(point);
         QString name, error;
         const TWaiterScope relay(firstWaiter.get());
         const bool written = RecordRestorePoint(frame, point, localTime, &name, &error);

@@ -5,6 +5,7 @@
 
 #include "platform/fs/DirStream.h"
 #include "platform/fs/EntryName.h"
+#include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -30,20 +32,12 @@ constexpr int KRecreatePauseMs = 100;
 constexpr int KRecreatePauseBudgetMs = 1000;
 
 // Whether a restore point's path (without its trailing "/") is one a deletion could have
-// written: absolute, no empty, "." or ".." component, no replacement character (a name the file
-// could not carry was decoded to it) and every name one the scan can hold exactly. Anything else
-// was edited by hand and would create another folder than the one deleted.
+// written: the scan's own rule for what it may report. Anything else was edited by hand and
+// would create another folder than the one deleted.
 bool IsRestorablePath(const QString& path)
 {
-    if (!path.startsWith(u'/') || path.contains(QChar::ReplacementCharacter))
-        return false;
-    const QStringList parts = path.split(u'/');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        if (part.isEmpty() || part == u"."_s || part == u".."_s)
-            return false;
-    }
-    return parts.size() > 1 && platform::IsPathHeldExactly(QFile::encodeName(path).toStdString());
+    return platform::IsRestorablePath(QFile::encodeName(path).toStdString()) &&
+           QFile::decodeName(QFile::encodeName(path)) == path;
 }
 
 QString WithoutTrailingSlash(const QString& path)
@@ -210,7 +204,37 @@ void TQuilletThread::DoRecreate()
     const auto count = static_cast<std::size_t>(FRecreateList.size());
     std::vector<bool> reached(count, false);
     std::vector<bool> held(count, false); // a real folder is at the entry's path, no link on it
+    // Folders with a record are made private (0700) and given their attributes once every
+    // folder is made, so that none is ever wider open than it will end up.
+    std::unordered_map<std::string, qsizetype> entryOf; // the entries' paths in bytes
+    std::vector<std::string> bytes(count);
+    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
+        bytes[static_cast<std::size_t>(i)] = QFile::encodeName(plain[i]).toStdString();
+        entryOf[bytes[static_cast<std::size_t>(i)]] = i;
+    }
+    std::vector<const platform::TFolderAttributes*> record(count, nullptr);
+    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
+        const auto hit = FRecreateAttributes.constFind(plain[i]);
+        if (hit != FRecreateAttributes.cend())
+            record[static_cast<std::size_t>(i)] = &hit.value();
+    }
+    std::vector<bool> made(count, false);
+    std::vector<platform::TFolderId> madeId(count);
     platform::TFolderMaker maker;
+    maker.FModeOf = [&](std::string_view prefix) -> unsigned {
+        const auto hit = entryOf.find(std::string(prefix));
+        return hit != entryOf.end() && record[static_cast<std::size_t>(hit->second)] != nullptr
+                   ? 0700
+                   : 0777;
+    };
+    maker.FMade = [&](std::string_view prefix, int fd) {
+        const auto hit = entryOf.find(std::string(prefix));
+        if (hit == entryOf.end())
+            return;
+        const auto at = static_cast<std::size_t>(hit->second);
+        bool mountRoot = false;
+        made[at] = platform::IdentityOf(fd, madeId[at], mountRoot);
+    };
     platform::TFolderMaker look; // never creates: for the entries a stop left unreached
     int pausedMs = 0;
     FRecreatePauses = 0;
@@ -219,7 +243,7 @@ void TQuilletThread::DoRecreate()
         [&](qsizetype i) {
             const auto at = static_cast<std::size_t>(i);
             reached[at] = true;
-            if (!IsRestorablePath(plain[i]))
+            if (!IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]))
                 return; // not what a deletion wrote: it is reported, never created as it reads
             const platform::TFolderMaker::TResult result =
                 maker.Make(QFile::encodeName(plain[i]).toStdString());
@@ -238,9 +262,37 @@ void TQuilletThread::DoRecreate()
             if (reached[at])
                 return !held[at];
             // Not reached before a stop: whatever is there already counts.
-            return !IsRestorablePath(plain[i]) ||
+            return !IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]) ||
                    look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
                        platform::TFolderMaker::TResult::Failed;
         });
+    FRecreateNotExact.clear();
+    FRecreateMade.clear();
+    std::vector<std::size_t> given;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (made[at])
+            FRecreateMade.append(plain[static_cast<qsizetype>(at)]);
+        if (made[at] && record[at] != nullptr)
+            given.push_back(at);
+    }
+    // Children before their parents (a path sorts after the folders above it), so that making
+    // or changing a child never moves its parent's times once they are set.
+    std::sort(given.begin(), given.end(),
+              [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
+    platform::TParentOpener parents;
+    for (const std::size_t at : given) {
+        std::string name;
+        const int parent = parents.OpenParent(bytes[at], name);
+        const platform::TFileDescriptor fd =
+            parent < 0 ? platform::TFileDescriptor() : platform::OpenFolderAt(parent, name.c_str());
+        platform::TFolderId id;
+        bool mountRoot = false;
+        if (!fd || !platform::IdentityOf(fd.Get(), id, mountRoot) || id != madeId[at])
+            continue; // not the folder made here any more: nothing of the record is given to it
+        std::vector<platform::TGiveBackFailure> failures =
+            platform::GiveBackFolderAttributes(fd.Get(), *record[at]);
+        if (!failures.empty())
+            FRecreateNotExact.append({plain[static_cast<qsizetype>(at)], std::move(failures)});
+    }
     FRecreateDone = true;
 }

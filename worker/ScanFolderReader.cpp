@@ -28,9 +28,15 @@ QString ChildPath(const QString& parent, std::string_view name)
 {
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return parent + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+    if (!ascii) {
+        // A leading U+FEFF is part of the name, not a byte-order mark to drop.
+        const bool mark = name.starts_with("\xEF\xBB\xBF");
+        if (mark)
+            name.remove_prefix(3);
+        return parent + (mark ? QString(QChar(0xFEFF)) : QString()) +
+               QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
                QLatin1Char('/');
+    }
     QString path(parent.size() + static_cast<qsizetype>(name.size()) + 1, Qt::Uninitialized);
     QChar* out = std::copy(parent.cbegin(), parent.cend(), path.data());
     for (const char c : name)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
 #include "common/ExclusionMatcher.h"
+#include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "worker/FixedExclusion.h"
@@ -75,9 +78,15 @@ public:
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
     // Re-creation input: absolute folder paths. An entry that no deletion could have written (a
-    // relative path, an empty, "." or ".." component, a name that cannot be held exactly, a
-    // replacement character) is never created; nor is one whose path passes through a link.
+    // relative path, an empty, "." or ".." component, a name the scan would not report) is never
+    // created; nor is one whose path passes through a link.
     QStringList FRecreateList;
+    // Re-creation input beside it, by path (without a trailing "/"): what to give back to a
+    // folder the job creates. A folder without one comes back as a plain new folder.
+    QHash<QString, platform::TFolderAttributes> FRecreateAttributes;
+    // Re-creation input beside it: entries never created, since the store could not read them
+    // exactly (bytes its encoding does not hold, read as replacement characters).
+    QSet<QString> FRecreateRefused;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
     // process may use but one (at most 16; one on a spinning disk, 64 on a share), no more than
     // the descriptors afford; 1 walks alone (but on a share, where one reader reads for it).
@@ -113,6 +122,17 @@ public:
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;
+    // Written by the re-creation job before FRecreateDone: the folders it created whose
+    // recorded attributes could not all be given back, and what was not.
+    struct TNotExact
+    {
+        QString FPath;
+        std::vector<platform::TGiveBackFailure> FFailures;
+    };
+    QList<TNotExact> FRecreateNotExact;
+    // Written by the re-creation job before FRecreateDone: the entries whose folder it created
+    // (the others were there already, failed or were not reached).
+    QStringList FRecreateMade;
     // Written by the re-creation job before FRecreateDone: how many pauses it took.
     int FRecreatePauses = 0;
     // How long an idle wait lasts when no request wakes it. Tests lengthen it to show that a

@@ -28,9 +28,22 @@ std::size_t DescriptorLimit()
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+namespace {
+
+// Reading a folder's entries would set its access time: the scan leaves it as it was where the
+// kernel lets it (the owner, or root), so that a restore point records the time the folder was
+// last used, not the time of the scan.
+int OpenNoAccessTime(int at, const char* name, int flags)
+{
+    const int fd = ::openat(at, name, flags | O_NOATIME);
+    return fd >= 0 || errno != EPERM ? fd : ::openat(at, name, flags);
+}
+
+} // namespace
+
 TFileDescriptor OpenFolder(const char* path, int& error)
 {
-    TFileDescriptor fd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFileDescriptor fd(OpenNoAccessTime(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         error = errno;
     return fd;
@@ -38,7 +51,8 @@ TFileDescriptor OpenFolder(const char* path, int& error)
 
 TFileDescriptor OpenFolderAt(int parentFd, const char* name, int& error)
 {
-    TFileDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    TFileDescriptor fd(
+        OpenNoAccessTime(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         error = errno;
     return fd;

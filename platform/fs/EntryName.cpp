@@ -82,4 +82,21 @@ bool IsPathHeldExactly(std::string_view path)
     return true;
 }
 
+bool IsRestorablePath(std::string_view path)
+{
+    if (path.size() < 2 || path.front() != '/')
+        return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == ".." || !IsNameHeldExactly(name))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace platform

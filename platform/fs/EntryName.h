@@ -29,4 +29,11 @@ bool IsNameHeldExactly(std::string_view name);
 // components (a leading, doubled or trailing "/") are not names and pass.
 bool IsPathHeldExactly(std::string_view path);
 
+// Whether a restore may re-create the folder at `path` (bytes, no trailing "/"): the rule the
+// scan applies to each name it may report, so that whatever a deletion removed, the restore
+// makes again. Absolute, no empty, "." or ".." component, and every name held exactly. A
+// replacement character (U+FFFD) is a name like any other here: whether a store's reader lost
+// bytes to it is the reader's to say.
+bool IsRestorablePath(std::string_view path);
+
 } // namespace platform

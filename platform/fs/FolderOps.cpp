@@ -128,9 +128,14 @@ TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
         std::string part(parts[i]);
         constexpr int KFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         TFileDescriptor fd(::openat(at, part.c_str(), KFlags));
+        bool madeHere = false;
         if (!fd && errno == ENOENT && create) {
-            if (::mkdirat(at, part.c_str(), 0777) == 0)
-                created = true;
+            const std::string_view prefix(path.data(),
+                                          static_cast<std::size_t>(parts[i].data() - path.data()) +
+                                              parts[i].size());
+            const unsigned mode = FModeOf ? FModeOf(prefix) : 0777;
+            if (::mkdirat(at, part.c_str(), static_cast<mode_t>(mode)) == 0)
+                created = madeHere = true;
             else if (errno != EEXIST)
                 return TResult::Failed;
             // Opened again under the same rule: what is there now may be a link made meanwhile.
@@ -138,6 +143,11 @@ TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
         }
         if (!fd)
             return TResult::Failed;
+        if (madeHere && FMade)
+            FMade(std::string_view(path.data(),
+                                   static_cast<std::size_t>(parts[i].data() - path.data()) +
+                                       parts[i].size()),
+                  fd.Get());
         FChain.emplace_back(std::move(part), std::move(fd));
     }
     return created ? TResult::Created : TResult::Existed;

@@ -4,7 +4,9 @@
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FolderInfo.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,12 @@ public:
     // `path` must be absolute; empty components are skipped, "." and ".." fail. With `create`
     // false nothing is made: a missing component fails.
     TResult Make(const std::string& path, bool create = true);
+
+    // Optional: the mode a component is made with, given the path up to it (0777 without it;
+    // the umask narrows either), and a call for each component made, with the path up to it
+    // and an O_PATH descriptor of it, valid during the call.
+    std::function<unsigned(std::string_view prefix)> FModeOf;
+    std::function<void(std::string_view prefix, int fd)> FMade;
 
 private:
     TFileDescriptor FRoot;

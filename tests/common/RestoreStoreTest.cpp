@@ -239,7 +239,7 @@ TEST(RestoreStore, OneReadingGivesEveryPointWithItsFolders)
         PutFile(RestoreFile(home), c.FFile);
         TPoints read;
         for (const TRestorePoint& point : ReadRestorePoints(TAppFrame()))
-            read.append({point.FName, point.FPaths});
+            read.append({point.FName, point.Paths()});
         EXPECT_EQ(read, c.FPoints);
         EXPECT_EQ(read, ReadBack(home));
     }

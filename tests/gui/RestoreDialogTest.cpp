@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -36,6 +37,8 @@
 #include <utility>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -779,3 +782,53 @@ TEST_F(RestoreDialog, APointThatCannotBeErasedStaysListedAndSaysWhy)
 }
 
 } // namespace
+
+// The dialog restores through the same step as quillet-cli: a folder gets its recorded mode
+// and times back, and one whose record is damaged comes back plain, named in a warning before
+// the completion note.
+TEST_F(RestoreDialog, RecordedAttributesComeBackAndALostRecordIsNamed)
+{
+    TTempTree tree;
+    const QDateTime when(QDate(2024, 3, 5), QTime(10, 9, 7));
+    platform::TFolderAttributes a;
+    a.FMode = 0710;
+    a.FOwner = ::geteuid();
+    a.FGroup = ::getegid();
+    a.FAccessSec = 981173106;
+    a.FAccessNsec = 5;
+    a.FModifySec = 981173107;
+    a.FModifyNsec = 6;
+    QList<TRestoreRow> rows{{u"kept"_s, 0, tree.Path(u"kept"_s)},
+                            {u"lost"_s, 1, tree.Path(u"lost"_s)}};
+    rows[0].FAttributes = a;
+    rows[1].FAttributes = a;
+    ASSERT_TRUE(RecordRestorePoint(*AppFrame, rows, when));
+    const QString facts = QFileInfo(RestoreFilePath(*AppFrame)).path() + u"/Restore.facts"_s;
+    QFile file(facts);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype at = bytes.indexOf("/lost 710 ");
+    ASSERT_GT(at, 0);
+    bytes[at + 7] = '5'; // reads as a mode, but its line's sum no longer matches
+    ASSERT_TRUE(WriteFileAtomically(facts, bytes));
+
+    FDialog->show();
+    ASSERT_TRUE(Pump([&] { return FDialog->isVisible(); }));
+    Click(RestorePointName(when));
+    FDialog->Button_Restroe_Restore->click();
+
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(tree.Path(u"kept"_s)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0710u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 981173107);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 6);
+    EXPECT_TRUE(tree.IsFolder("lost"));
+    ASSERT_EQ(FMessages.size(), 3);
+    EXPECT_EQ(FMessages[1].FIcon, QMessageBox::Warning);
+    EXPECT_TRUE(FMessages[1].FText.startsWith(D_RestoreNotExact));
+    EXPECT_TRUE(FMessages[1].FText.contains(tree.Path(u"lost"_s) + u": "_s + D_WithoutAttributes));
+    EXPECT_FALSE(FMessages[1].FText.contains(tree.Path(u"kept"_s)));
+    EXPECT_EQ(FMessages[2].FText, D_RestoreFinish); // every folder is there: the point goes
+    EXPECT_TRUE(FileSections().isEmpty());
+}

@@ -107,7 +107,7 @@ QSet<QString> RecordedPaths(const QString& restoreIni)
 {
     QSet<QString> paths;
     for (const TRestorePoint& point : ReadRestorePoints(restoreIni))
-        for (const QString& path : point.FPaths)
+        for (const QString& path : point.Paths())
             paths.insert(path);
     return paths;
 }
@@ -687,10 +687,13 @@ TEST(QuilletCli, RestoreThatCannotRecreateEveryFolderKeepsThePoint)
     // Values edited by hand that no deletion writes are not made either, as they read or
     // otherwise.
     const QString relative = u"quillet-relative-%1/sub"_s.arg(QCoreApplication::applicationPid());
+    // A byte the file's encoding does not hold reads as a replacement character: not the name
+    // deleted, so never made.
     const QStringList refused{relative, tree.Path(u"G/../H"_s), tree.Path(u"G/bad\uFFFD"_s)};
     const QString ini = u"[p]\r\nA0=%1\r\nB1=%2\r\nC2=%3\r\nD3=%4\r\nE4=%5\r\n\r\n"_s.arg(
-        tree.Path(u"F/sub"_s), tree.Path(u"G/new"_s), refused[0], refused[1], refused[2]);
-    PutFile(RestoreIni(home), ini.toUtf8());
+        tree.Path(u"F/sub"_s), tree.Path(u"G/new"_s), refused[0], refused[1],
+        tree.Path(u"G/bad@"_s));
+    PutFile(RestoreIni(home), ini.toUtf8().replace("bad@", "bad\xff"));
 
     const TRun run = RunCli({u"restore"_s, u"--json"_s, u"1"_s});
     ASSERT_EQ(run.FExit, 1) << Show(run);
@@ -1072,7 +1075,7 @@ TEST(QuilletCli, ConcurrentDeletionsEachKeepAPointOfTheirOwn)
     for (const TRestorePoint& point : points) {
         EXPECT_FALSE(names.contains(point.FName)) << point.FName.toStdString();
         names.insert(point.FName);
-        QStringList paths = point.FPaths;
+        QStringList paths = point.Paths();
         paths.sort();
         ASSERT_EQ(paths.size(), 2) << paths.join(u' ').toStdString();
         EXPECT_EQ(paths[1], paths[0] + u"/E"_s);

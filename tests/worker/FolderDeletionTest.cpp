@@ -91,8 +91,8 @@ TEST(FolderDeletion, TwoDeletionsInOneSecondAreTwoPoints)
             forget == 0
                 ? QStringList{tree.Path(u"two"_s), tree.Path(u"two/b"_s), tree.Path(u"two/b/c"_s)}
                 : QStringList{tree.Path(u"one"_s), tree.Path(u"one/a"_s)};
-        EXPECT_EQ(Sorted(kept.FPaths), expected);
-        ASSERT_TRUE(h.Recreate(kept.FPaths));
+        EXPECT_EQ(Sorted(kept.Paths()), expected);
+        ASSERT_TRUE(h.Recreate(kept.Paths()));
         EXPECT_TRUE(h.Worker().FRecreateFailed.isEmpty());
         EXPECT_EQ(tree.IsFolder("two/b/c"), forget == 0);
         EXPECT_EQ(tree.IsFolder("one/a"), forget == 1);

@@ -921,7 +921,7 @@ TEST(Recreation, AValueNoDeletionWritesIsRefusedAndNothingIsMade)
         {"ControlCharacter", root + u"/ab"_s},
         {"Tab", root + u"/a	b"_s},
         {"C1Control", root + u"/ab"_s},
-        {"ReplacementCharacter", root + u"/a�b"_s},
+        {"LoneSurrogate", root + u"/a"_s + QChar(0xD800) + u"b"_s},
         {"NameEndingInABlank", root + u"/a /b"_s},
         {"Empty", QString()},
         {"Root", u"/"_s},

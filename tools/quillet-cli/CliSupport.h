@@ -20,6 +20,7 @@ enum TExitCode
     KExitWriteFailed = 1,  // the result could not be written in full
     KExitRefused = 2,      // bad arguments, or a store that cannot be written: nothing changed
     KExitPassedOver = 3,   // done, but the scan passed over folders it could not read
+    KExitNotExact = 4,     // restored, but some folders without all of their attributes
     KExitInterrupted = 130 // Ctrl-C; a delete ends with 128 + the signal's number
 };
 

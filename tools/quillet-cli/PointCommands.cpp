@@ -2,10 +2,12 @@
 // points, show, restore and forget: the restore points of Restore.ini, as the restore dialog
 // lists, shows, re-creates and erases them.
 #include "common/AppFrame_New.h"
+#include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/TextFile.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
+#include "worker/PointRestore.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QCommandLineParser>
@@ -80,6 +82,49 @@ qsizetype ParsePointCommand(QCommandLineParser& parser, const QStringList& args,
     return FindPoint(points, parser.positionalArguments().constFirst());
 }
 
+QString TimeText(std::int64_t sec, std::uint32_t nsec)
+{
+    return QString::number(sec) + u'.' + QString::number(nsec).rightJustified(9, u'0');
+}
+
+// What is recorded of each folder besides its path; null fields where nothing is.
+QJsonArray JsonRecords(const TRestorePoint& point)
+{
+    QJsonArray array;
+    for (const TRestoreFolder& folder : point.FFolders) {
+        QJsonObject record{{QStringLiteral("path"), JsonPaths({folder.FPath}).at(0)},
+                           {QStringLiteral("attributesLost"), folder.FAttributesLost}};
+        if (folder.FAttributes) {
+            const platform::TFolderAttributes& a = *folder.FAttributes;
+            record.insert(QStringLiteral("mode"),
+                          QStringLiteral("%1").arg(a.FMode, 4, 8, QChar(u'0')));
+            record.insert(QStringLiteral("owner"), static_cast<qint64>(a.FOwner));
+            record.insert(QStringLiteral("group"), static_cast<qint64>(a.FGroup));
+            record.insert(QStringLiteral("accessTime"), TimeText(a.FAccessSec, a.FAccessNsec));
+            record.insert(QStringLiteral("modifyTime"), TimeText(a.FModifySec, a.FModifyNsec));
+            QJsonArray names;
+            for (const auto& [name, value] : a.FExtended)
+                names.append(QString::fromStdString(name));
+            record.insert(QStringLiteral("extendedAttributes"), names);
+        } else {
+            for (const char* key : {"mode", "owner", "group", "accessTime", "modifyTime"})
+                record.insert(QLatin1String(key), QJsonValue::Null);
+        }
+        array.append(record);
+    }
+    return array;
+}
+
+QJsonArray JsonNotes(const QList<TRestoreNote>& notes)
+{
+    QJsonArray array;
+    for (const TRestoreNote& note : notes)
+        array.append(
+            QJsonObject{{QStringLiteral("path"), JsonPaths({note.FPath}).at(0)},
+                        {QStringLiteral("notGivenBack"), QJsonArray::fromStringList(note.FLines)}});
+    return array;
+}
+
 } // namespace
 
 int RunPointsCommand(const QStringList& args)
@@ -103,14 +148,14 @@ int RunPointsCommand(const QStringList& args)
         if (parser.isSet(KJson)) {
             array.append(QJsonObject{{QStringLiteral("number"), n},
                                      {QStringLiteral("name"), point.FName},
-                                     {QStringLiteral("folders"), point.FPaths.size()}});
+                                     {QStringLiteral("folders"), point.FFolders.size()}});
         } else {
             WriteText(stdout, QStringLiteral("%1  %2  (%3 %4)\n")
                                   .arg(n, 3)
                                   .arg(PrintableText(point.FName))
-                                  .arg(point.FPaths.size())
-                                  .arg(point.FPaths.size() == 1 ? QStringLiteral("folder")
-                                                                : QStringLiteral("folders")));
+                                  .arg(point.FFolders.size())
+                                  .arg(point.FFolders.size() == 1 ? QStringLiteral("folder")
+                                                                  : QStringLiteral("folders")));
         }
     }
     if (parser.isSet(KJson))
@@ -134,9 +179,10 @@ int RunShowCommand(const QStringList& args)
     if (parser.isSet(KJson)) {
         WriteJson(QJsonObject{{QStringLiteral("number"), points.size() - i},
                               {QStringLiteral("name"), point.FName},
-                              {QStringLiteral("folders"), JsonPaths(point.FPaths)}});
+                              {QStringLiteral("folders"), JsonPaths(point.Paths())},
+                              {QStringLiteral("records"), JsonRecords(point)}});
     } else {
-        for (const QString& path : point.FPaths)
+        for (const QString& path : point.Paths())
             WritePathLine(stdout, path);
     }
     return KExitDone;
@@ -159,15 +205,17 @@ int RunRestoreCommand(const QStringList& args)
     TQuilletThread worker;
     worker.Initialize();
     worker.start();
-    worker.FRecreateList = point.FPaths;
+    PrepareRestore(worker, point);
     worker.StartRecreate();
     const bool interrupted = WaitForJob(worker, worker.FRecreateDone);
     const QStringList failed = worker.FRecreateFailed;
     const QSet<QString> failedSet(failed.cbegin(), failed.cend());
     QStringList restored;
-    for (const QString& path : point.FPaths)
+    for (const QString& path : point.Paths())
         if (!failedSet.contains(path))
             restored.append(path);
+    LoadDefaultMessages();
+    const QList<TRestoreNote> notes = RestoreNotes(worker, point);
 
     // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
     bool erased = false;
@@ -179,6 +227,7 @@ int RunRestoreCommand(const QStringList& args)
         WriteJson(QJsonObject{{QStringLiteral("point"), point.FName},
                               {QStringLiteral("restored"), JsonPaths(restored)},
                               {QStringLiteral("notRestored"), JsonPaths(failed)},
+                              {QStringLiteral("notExact"), JsonNotes(notes)},
                               {QStringLiteral("erased"), erased},
                               {QStringLiteral("interrupted"), interrupted}});
     } else {
@@ -189,6 +238,13 @@ int RunRestoreCommand(const QStringList& args)
         for (const QString& path : failed) {
             WriteText(stdout, QStringLiteral("not restored  "));
             WritePathLine(stdout, path);
+        }
+        for (const TRestoreNote& note : notes) {
+            for (const QString& line : note.FLines) {
+                WriteText(stdout, QStringLiteral("not exact     "));
+                WriteText(stdout, PrintableText(line) + QStringLiteral(": "));
+                WritePathLine(stdout, note.FPath);
+            }
         }
         if (erased)
             WriteText(stdout,
@@ -208,7 +264,7 @@ int RunRestoreCommand(const QStringList& args)
         return Refuse(QStringLiteral("every folder exists again, but the restore point cannot "
                                      "be erased: ") +
                       eraseError);
-    return KExitDone;
+    return notes.isEmpty() ? KExitDone : KExitNotExact;
 }
 
 int RunForgetCommand(const QStringList& args)

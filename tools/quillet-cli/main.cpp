@@ -33,8 +33,9 @@ const char KUsage[] = "Usage: quillet-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
                       "Exit status: 0 done; 1 done, but some folders could not be removed or\n"
                       "re-created, or the result could not be written; 2 bad arguments or a\n"
                       "store that cannot be written (nothing changed); 3 done, but the scan\n"
-                      "passed over folders it could not read (each named on stderr);\n"
-                      "130 interrupted.\n";
+                      "passed over folders it could not read (each named on stderr); 4\n"
+                      "restored, but some folders without all of their attributes (each\n"
+                      "named); 130 interrupted.\n";
 
 struct TCommand
 {

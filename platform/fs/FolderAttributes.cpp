@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fs/FolderAttributes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool IsKept(std::string_view name)
+{
+    return name.starts_with("user.") || name == KAccessAclName || name == KDefaultAclName;
+}
+
+// The names of the folder's extended attributes; empty when it has none or they cannot be listed.
+std::vector<std::string> AttributeNames(int fd)
+{
+    std::vector<std::string> names;
+    std::string list;
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0)
+            return names;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) // ERANGE: it grew in between
+            return names;
+        list.clear();
+    }
+    for (std::size_t pos = 0; pos < list.size();) {
+        const std::size_t end = list.find('\0', pos);
+        const std::size_t stop = end == std::string::npos ? list.size() : end;
+        if (stop > pos)
+            names.emplace_back(list, pos, stop - pos);
+        pos = stop + 1;
+    }
+    return names;
+}
+
+bool ReadAttribute(int fd, const std::string& name, std::string& value)
+{
+    for (int tries = 0; tries < 4; ++tries) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+TFileDescriptor OpenFolderAt(int parentFd, const char* name)
+{
+    return TFileDescriptor(
+        ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool ReadFolderAttributes(int fd, TFolderAttributes& out, int& code)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        code = errno;
+        return false;
+    }
+    out = {};
+    out.FMode = st.st_mode & 07777;
+    out.FOwner = st.st_uid;
+    out.FGroup = st.st_gid;
+    out.FAccessSec = st.st_atim.tv_sec;
+    out.FAccessNsec = static_cast<std::uint32_t>(st.st_atim.tv_nsec);
+    out.FModifySec = st.st_mtim.tv_sec;
+    out.FModifyNsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+    for (const std::string& name : AttributeNames(fd)) {
+        std::string value;
+        if (IsKept(name) && ReadAttribute(fd, name, value))
+            out.FExtended.emplace_back(name, std::move(value));
+    }
+    std::sort(out.FExtended.begin(), out.FExtended.end());
+    return true;
+}
+
+std::vector<TGiveBackFailure> GiveBackFolderAttributes(int fd, const TFolderAttributes& attributes)
+{
+    using TPart = TGiveBackFailure::TPart;
+    std::vector<TGiveBackFailure> failures;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        failures.push_back({TPart::Owner, {}, errno});
+        return failures;
+    }
+    if (st.st_uid != attributes.FOwner || st.st_gid != attributes.FGroup) {
+        // The owner is root's to give; a group the user belongs to is the user's too.
+        if (::fchown(fd, attributes.FOwner, attributes.FGroup) != 0) {
+            const int code = errno;
+            if (st.st_gid != attributes.FGroup)
+                (void)::fchown(fd, static_cast<uid_t>(-1), attributes.FGroup);
+            failures.push_back({TPart::Owner, {}, code});
+        }
+    }
+    if (::fchmod(fd, attributes.FMode & 07777) != 0)
+        failures.push_back({TPart::Mode, {}, errno});
+    else if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != (attributes.FMode & 07777))
+        failures.push_back({TPart::Mode, {}, 0}); // setgid dropped: not a group of the user's
+    for (const auto& [name, value] : attributes.FExtended) {
+        if (name == KAccessAclName || name == KDefaultAclName)
+            continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            failures.push_back({TPart::Extended, name, errno});
+    }
+    for (const auto& [name, value] : attributes.FExtended) {
+        const bool access = name == KAccessAclName;
+        if (!access && name != KDefaultAclName)
+            continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            failures.push_back({access ? TPart::AccessAcl : TPart::DefaultAcl, {}, errno});
+    }
+    const struct timespec times[2] = {
+        {static_cast<time_t>(attributes.FAccessSec), static_cast<long>(attributes.FAccessNsec)},
+        {static_cast<time_t>(attributes.FModifySec), static_cast<long>(attributes.FModifyNsec)}};
+    if (::futimens(fd, times) != 0)
+        failures.push_back({TPart::Times, {}, errno});
+    return failures;
+}
+
+} // namespace platform
