@@ -124,6 +124,12 @@ int main(int argc, char* argv[])
         // The running copy's window comes forward, with the folder to scan if one was given; a
         // copy that holds the lock and does not answer is named, so that the start does not
         // end without a word.
+        if (folder.size() > static_cast<qsizetype>(TSingleInstance::KMaxFolderBytes))
+            std::fprintf(stderr,
+                         "Quillet: this folder's path is too long to hand over (%lld bytes, at "
+                         "most %u): %s\n",
+                         static_cast<long long>(folder.size()), TSingleInstance::KMaxFolderBytes,
+                         folder.constData());
         const bool answered =
             folder.isEmpty() ? instance.SendShowInstance() : instance.SendShowFolder(folder);
         if (!answered)

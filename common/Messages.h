@@ -50,6 +50,12 @@ extern QString D_RestoreEraseFailed;
 extern QString D_StoreLockWait;
 extern QString D_StoreLockGiveUp;
 extern QString D_StoreLockGaveUp;
+extern QString D_RestoreEraseGaveUp;
+extern QString D_ScanNotRead;
+extern QString D_ScanNotReadOne;
+extern QString D_ScanNameNotKept;
+extern QString D_ScanNotReadMore;
+extern QString D_HandOverTooLong;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -41,6 +41,9 @@ public:
     // when the program is idle; while a job or a dialog runs, the user is told that it is busy
     // and nothing is scanned.
     void ScanHandedFolder(const QString& folder, bool heldExactly = true);
+    // A second start was given a folder whose path is too long to hand over: the user hears so
+    // where the busy note shows, and nothing is scanned.
+    void HandedFolderTooLong();
     // Whether a job runs, or a dialog other than the scan wizard waiting for its user.
     bool IsBusy() const;
 
@@ -61,6 +64,8 @@ public:
     TdxStatusBar* dxStatusBar_Main = nullptr;
     QToolBar* dxBarManager_MainBar_Tool = nullptr;
     QMenu* PopupMenu_Tree = nullptr;
+    QString FOutcome;        // the panel's text while no row is selected; empty: none
+    QString FOutcomeDetails; // its tooltip
 
     // Every command entry, found by its component name (objectName); null for an unknown name.
     QAction* Command(const QString& name) const;
@@ -112,6 +117,11 @@ public:
     void ListView_MainItemChecked();
     void CheckBox_CheckAllClick();
     void ListView_MainSelectItem();
+    // What the last scan, deletion or restore did, in the status bar's panel (with `details`,
+    // such as the folders a scan passed over, as its tooltip) until the next command or until
+    // a row is selected; the selected row's path then shows as always.
+    void ShowOutcome(const QString& text, const QString& details = {});
+    void ClearOutcome();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -130,6 +140,8 @@ private:
     // them takes the selection with it: no neighbour becomes selected in its place.
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
+    // The note over the window about a handed-over folder that is not scanned; one at a time.
+    void ShowHandOverNote(const QString& text);
     // Has the scan wizard, once shown, start on the start folder, if there is one.
     void QueueStartFolder();
 

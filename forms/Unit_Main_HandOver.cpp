@@ -37,6 +37,29 @@ void TQuillet_FormMain::QueueStartFolder()
     });
 }
 
+void TQuillet_FormMain::ShowHandOverNote(const QString& text)
+{
+    // One note, however many starts come meanwhile: it says what the last one brought.
+    if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
+        shown != nullptr && shown->isVisible()) {
+        shown->setText(text); // it stays over the window that has just come forward
+        return;
+    }
+    // Said without waiting for an answer: a job that runs goes on meanwhile.
+    std::unique_ptr<QMessageBox> box = NewMessageBox(
+        {this, QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, QMessageBox::Ok});
+    box->setObjectName(QStringLiteral("MessageBox_HandOverBusy"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box.release()->show();
+}
+
+void TQuillet_FormMain::HandedFolderTooLong()
+{
+    if (!FClosed)
+        ShowHandOverNote(D_HandOverTooLong);
+}
+
 bool TQuillet_FormMain::IsBusy() const
 {
     const TQuilletThread* worker = WorkerThread;
@@ -55,21 +78,7 @@ void TQuillet_FormMain::ScanHandedFolder(const QString& folder, bool heldExactly
     if (folder.isEmpty() || FClosed)
         return; // a closing copy scans nothing and says nothing
     if (IsBusy()) {
-        const QString text = D_HandOverBusy + QStringLiteral("\n\n") + folder;
-        // One note, however many starts come meanwhile: it names the last folder.
-        if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
-            shown != nullptr && shown->isVisible()) {
-            shown->setText(text); // it stays over the window that has just come forward
-            return;
-        }
-        // Said without waiting for an answer: the job that runs goes on meanwhile.
-        std::unique_ptr<QMessageBox> box =
-            NewMessageBox({this, QMessageBox::Information, windowTitle(), text, QMessageBox::Ok,
-                           QMessageBox::Ok});
-        box->setObjectName(QStringLiteral("MessageBox_HandOverBusy"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        box.release()->show();
+        ShowHandOverNote(D_HandOverBusy + QStringLiteral("\n\n") + folder);
         return;
     }
     if (!FActivationDone) {
@@ -91,4 +100,6 @@ void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main)
                      &TQuillet_FormMain::ShowInstance);
     QObject::connect(&instance, &TSingleInstance::FolderHandedOver, main,
                      &TQuillet_FormMain::ScanHandedFolder, Qt::QueuedConnection);
+    QObject::connect(&instance, &TSingleInstance::FolderTooLongHandedOver, main,
+                     &TQuillet_FormMain::HandedFolderTooLong, Qt::QueuedConnection);
 }

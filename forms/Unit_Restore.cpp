@@ -17,6 +17,7 @@
 #include "forms/ResponsiveWait.h"
 #include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
+#include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -480,7 +481,7 @@ void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
     FormResize();
 }
 
-bool TQuillet_FormRestore::EraseShownPoint()
+bool TQuillet_FormRestore::EraseShownPoint(bool restored)
 {
     const QPersistentModelIndex erased = FShownPoint;
     if (!erased.isValid() || !FRestoreFile)
@@ -513,7 +514,8 @@ bool TQuillet_FormRestore::EraseShownPoint()
     }
     UpdateCommands();
     if (gaveUp)
-        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        Inform(this, windowTitle(), restored ? D_RestoreEraseGaveUp : D_StoreLockGaveUp,
+               QMessageBox::Warning);
     else
         Inform(this, windowTitle(),
                D_RestoreEraseFailed + QStringLiteral("\n\n") + file + QStringLiteral(": ") + error,
@@ -590,12 +592,14 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
             line += QStringLiteral("; ") +
                     NoticeLine(D_NoticeNotRestored, D_NoticeNotRestoredOne, failed);
         notice.Finished(line);
+        if (Quillet_FormMain != nullptr)
+            Quillet_FormMain->ShowOutcome(line);
         if (failed > 0) {
             Inform(this, windowTitle(),
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
                        QString::number(worker->FRecreateList.size()) + u')',
                    QMessageBox::Warning);
-        } else if (EraseShownPoint()) {
+        } else if (EraseShownPoint(true)) {
             // Only a point that is gone is reported as restored: one that stays was said.
             Inform(this, windowTitle(), D_RestoreFinish);
         }

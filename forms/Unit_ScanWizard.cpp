@@ -11,6 +11,7 @@
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/ScanOutcome.h"
 #include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
@@ -552,7 +553,8 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         }
         return;
     }
-    notice.Finished(
-        NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, main->FListModel->rowCount()));
+    const TScanOutcome outcome = ScanOutcome(main->FListModel->rowCount(), worker->FPassedOver);
+    notice.Finished(outcome.FLine);
+    main->ShowOutcome(outcome.FLine, outcome.FDetails);
     accept();
 }

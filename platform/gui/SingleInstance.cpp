@@ -37,10 +37,10 @@ constexpr qsizetype KMaxClients = 32;
 // as stale: that start writes its id right after creating the file.
 constexpr unsigned long KLockSettleMs = 100;
 
-QByteArray EncodedMessage()
+QByteArray EncodedMessage(quint32 number = TSingleInstance::KShowInstanceMessage)
 {
     QByteArray bytes(KMessageSize, '\0');
-    qToBigEndian(TSingleInstance::KShowInstanceMessage, bytes.data());
+    qToBigEndian(number, bytes.data());
     return bytes;
 }
 
@@ -59,7 +59,8 @@ qint64 MessageLength(const QByteArray& head)
     if (head.size() < KMessageSize)
         return 0;
     const quint32 number = qFromBigEndian<quint32>(head.constData());
-    if (number == TSingleInstance::KShowInstanceMessage)
+    if (number == TSingleInstance::KShowInstanceMessage ||
+        number == TSingleInstance::KFolderTooLongMessage)
         return KMessageSize;
     if (number != TSingleInstance::KShowFolderMessage)
         return -1;
@@ -294,6 +295,8 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
     const QPointer<QLocalSocket> alive(client);
     emit ShowInstanceRequested();
+    if (qFromBigEndian<quint32>(bytes.constData()) == KFolderTooLongMessage)
+        emit FolderTooLongHandedOver();
     if (!folder.isEmpty()) {
         bool exact = false;
         const QString path = DecodeFolder(folder, &exact);
@@ -321,7 +324,10 @@ bool TSingleInstance::SendShowInstance(int timeoutMs)
 
 bool TSingleInstance::SendShowFolder(const QByteArray& folder, int timeoutMs)
 {
-    if (!IsFolderPath(folder) || folder.size() > static_cast<qsizetype>(KMaxFolderBytes))
+    if (folder.size() > static_cast<qsizetype>(KMaxFolderBytes))
+        return Send(EncodedMessage(KFolderTooLongMessage), timeoutMs) ||
+               SendShowInstance(timeoutMs);
+    if (!IsFolderPath(folder))
         return SendShowInstance(timeoutMs);
     // An older copy closes the connection on the longer message unanswered; it still knows the
     // plain one.
