@@ -57,9 +57,9 @@ int TitleRoom(const QWidget& window)
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
     const QFontMetrics metrics(font);
-    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
-                                                         &window),
-                             metrics.height() + 8);
+    const int bar =
+        std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window),
+                 metrics.height() + 8);
     return metrics.horizontalAdvance(window.windowTitle()) * 5 / 4 + 5 * bar + 32;
 }
 
@@ -81,6 +81,7 @@ extern "C" __attribute__((visibility("default"))) void ShowAbout(void* applicati
     const int iconSide = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize) * 3 / 2;
     icon->setPixmap(QApplication::windowIcon().pixmap(iconSide, iconSide));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    icon->setVisible(!icon->pixmap().isNull()); // a host without an icon leaves no gap
 
     QLabel* name = NewLabel(&box, "AboutBox_Name", Text(QUILLET_NAME " " QUILLET_VERSION));
     QFont nameFont = name->font();
@@ -108,7 +109,9 @@ extern "C" __attribute__((visibility("default"))) void ShowAbout(void* applicati
     const QString address = Text(QUILLET_HOMEPAGE_URL);
     link->setTextFormat(Qt::RichText);
     link->setText(Text("<a href=\"%1\">%2</a>").arg(address, address.toHtmlEscaped()));
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // By mouse: the keyboard reaches the same address through Help > Homepage, and a label's
+    // focused link shows no frame a user could see.
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     QObject::connect(link, &QLabel::linkActivated, &box,
                      [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
     fact(NewLabel(&box, "AboutBox_HomepageLabel", Translated(KAboutHomepage)), link);

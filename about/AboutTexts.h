@@ -27,6 +27,6 @@ inline constexpr TAboutText KAboutHomepage{"AboutBox.Homepage", "Homepage:"};
 inline constexpr TAboutText KAboutQt{"AboutBox.QtVersion", "Runs on Qt %1"};
 inline constexpr TAboutText KAboutDataFolder{"AboutBox.DataFolder", "Data folder:"};
 inline constexpr TAboutText KAboutClose{"AboutBox.Close", "Close"};
-inline constexpr TAboutText KAboutTexts[] = {KAboutCaption,  KAboutInfo,       KAboutLicence,
-                                             KAboutHomepage, KAboutQt,         KAboutDataFolder,
+inline constexpr TAboutText KAboutTexts[] = {KAboutCaption,  KAboutInfo, KAboutLicence,
+                                             KAboutHomepage, KAboutQt,   KAboutDataFolder,
                                              KAboutClose};

@@ -21,8 +21,9 @@ TScanOutcome ScanOutcome(qint64 found, const std::vector<TQuilletThread::TPassed
         if (lines.size() == KScanOutcomeLines)
             break;
         // The reason as the tools give it; a name that cannot be kept is no system error.
-        const QString why = folder.FError == 0 ? D_ScanNameNotKept
-                                               : QString::fromLocal8Bit(std::strerror(folder.FError));
+        const QString why = folder.FError == 0
+                                ? D_ScanNameNotKept
+                                : QString::fromLocal8Bit(std::strerror(folder.FError));
         lines.append(folder.FPath + QStringLiteral(": ") + why);
     }
     if (count > KScanOutcomeLines)

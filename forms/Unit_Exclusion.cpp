@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "forms/Unit_Exclusion.h"
 
+#include "common/AppFrame_New.h"
+#include "common/ExclusionStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/StoreError.h"
 #include "common/gui/PLanguageTranslate.h"
-#include "forms/ListColumns.h"
 #include "controls/Skin.h"
+#include "forms/ListColumns.h"
 #include "forms/ListLayout.h"
 #include "forms/MessageBoxes.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
 #include "forms/WindowFont.h"
-#include "common/AppFrame_New.h"
-#include "common/ExclusionStore.h"
-#include "common/StoreError.h"
 #include "worker/ScanRoot.h"
 
 #include <QFileDialog>

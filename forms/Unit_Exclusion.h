@@ -12,9 +12,10 @@ class QStandardItemModel;
 class QTreeView;
 
 // The exclusion dialog: shows the main window's exclusion list and lets the user add a folder,
-// remove single entries or all of them. Its rows are the working copy: every showing rebuilds them from the
-// list, every closing (however it happens) writes them back. Created hidden at start, after the
-// main window, and shown modally when needed; it lives as long as the process. GUI thread.
+// remove single entries or all of them. Its rows are the working copy: every showing rebuilds them
+// from the list, every closing (however it happens) writes them back. Created hidden at start,
+// after the main window, and shown modally when needed; it lives as long as the process. GUI
+// thread.
 class TQuillet_FormExclusion : public QDialog
 {
     Q_OBJECT

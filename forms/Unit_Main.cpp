@@ -361,7 +361,8 @@ void TQuillet_FormMain::ListView_MainSelectItem()
     dxStatusBar_Main->SetPanelText(
         0, selected ? QStringLiteral("  ") +
                           FListModel->Rows()[static_cast<std::size_t>(rows.first().row())].FPath
-                    : FOutcome.isEmpty() ? QString() : QStringLiteral("  ") + FOutcome);
+           : FOutcome.isEmpty() ? QString()
+                                : QStringLiteral("  ") + FOutcome);
     dxStatusBar_Main->SetPanelToolTip(0, selected ? QString() : FOutcomeDetails);
 }
 

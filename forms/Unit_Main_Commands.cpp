@@ -96,8 +96,7 @@ void TQuillet_FormMain::dxBarButton_Help_AboutClick()
 {
     // The box names the data folder; the library has no way of its own to know it.
     if (AppFrame != nullptr)
-        QCoreApplication::instance()->setProperty(KAboutDataFolderProperty,
-                                                  AppFrame->DataFolder());
+        QCoreApplication::instance()->setProperty(KAboutDataFolderProperty, AppFrame->DataFolder());
     CallAboutLibraryEntry("ShowAbout", [](QFunctionPointer entry) {
         reinterpret_cast<void (*)(void*)>(entry)(QCoreApplication::instance());
     });
