@@ -65,9 +65,57 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (control != CC_ToolButton || tool == nullptr || painter == nullptr ||
+            !tool->features.testFlag(QStyleOptionToolButton::HasMenu) ||
+            tool->features.testFlag(QStyleOptionToolButton::MenuButtonPopup)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // A button that opens its menu at once shows the drop-down arrow in its corner in
+        // every style: some leave it out when the caption is under the icon.
+        QStyleOptionToolButton plain(*tool);
+        plain.features &= ~QStyleOptionToolButton::HasMenu;
+        QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+        const int side = proxy()->pixelMetric(PM_MenuButtonIndicator, tool, widget);
+        QStyleOptionToolButton arrow(*tool);
+        const QRect r = tool->rect;
+        arrow.rect = visualRect(
+            tool->direction, r,
+            QRect(r.right() + 5 - side, r.y() + r.height() - side + 4, side - 6, side - 6));
+        proxy()->drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+    }
+
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item != nullptr && painter != nullptr &&
+            item->text.contains(u'&')) {
+            // Some styles keep the mnemonics hidden until Alt is held, whatever the hint says:
+            // the title is drawn here, its mnemonic underlined, over the style's item without
+            // its text, in the colours the common style gives it.
+            QStyleOptionMenuItem bare(*item);
+            bare.text.clear();
+            QProxyStyle::drawControl(element, &bare, painter, widget);
+            const bool lit =
+                item->state.testFlag(State_Selected) && item->state.testFlag(State_Sunken);
+            // Drawn by the painter: such a style hides mnemonics in its own text drawing too.
+            const QPalette::ColorGroup group =
+                item->state.testFlag(State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            painter->save();
+            painter->setPen(
+                item->palette.color(group, lit ? QPalette::HighlightedText : QPalette::ButtonText));
+            painter->drawText(item->rect,
+                              Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip |
+                                  Qt::TextSingleLine,
+                              item->text);
+            painter->restore();
+            return;
+        }
         QProxyStyle::drawControl(element, option, painter, widget);
         if (option == nullptr || painter == nullptr || !option->state.testFlag(State_HasFocus))
             return;

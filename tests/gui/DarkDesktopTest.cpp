@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -34,6 +35,7 @@ struct TLookCase
     const char* FGtk;    // GTK_THEME, empty for none
     const char* FScheme; // qt6ct colour scheme file, empty for none
     bool FDark;
+    const char* FStyle = ""; // QT_STYLE_OVERRIDE, empty for none
 };
 
 // Names the case in the test list, rather than its bytes.
@@ -118,6 +120,9 @@ QList<TFocusLine> ReadFocus(const QString& path)
 
 QString ThemeMissing(const TLookCase& c)
 {
+    if (*c.FStyle != '\0' &&
+        !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/styles/adwaita.so"_s))
+        return u"the Adwaita style is not installed (tools/install-deps.sh installs it)"_s;
     if (*c.FTheme == '\0' ||
         QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platformthemes/lib"_s +
                       QString::fromLatin1(c.FTheme == QByteArrayView("gtk3") ? "qgtk3" : c.FTheme) +
@@ -151,6 +156,8 @@ void RunLookHelper(const TXSession& x, const TLookCase& c, const QString& shots,
         env.insert(u"QT_QPA_PLATFORMTHEME"_s, QString::fromLatin1(c.FTheme));
     if (*c.FGtk != '\0')
         env.insert(u"GTK_THEME"_s, QString::fromLatin1(c.FGtk));
+    if (*c.FStyle != '\0')
+        env.insert(u"QT_STYLE_OVERRIDE"_s, QString::fromLatin1(c.FStyle));
     if (*c.FScheme != '\0') {
         ASSERT_TRUE(QDir().mkpath(homes.FConfig.path() + u"/qt6ct"_s));
         QFile settings(homes.FConfig.path() + u"/qt6ct/qt6ct.conf"_s);
@@ -239,10 +246,20 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     ASSERT_FALSE(wizard.isNull());
     EXPECT_EQ(Lightness(wizard, QRect(0, 0, wizard.width(), 90)) < 0.5, c.FDark) << "banner";
 
+    // The drop-down shows its arrow: right of the caption, in the button's last 16 pixels,
+    // something stands out 3:1 from the bar.
+    const QRect dropDown = at.value(u"dropdown"_s);
+    ASSERT_TRUE(dropDown.isValid() && main.rect().contains(dropDown));
+    const QRect arrow(dropDown.right() - 15, dropDown.top(), 16, dropDown.height());
+    EXPECT_GE(Standout(main, arrow, Commonest(main, arrow, QRect())), 3.0);
     // Menu titles read "File(F)" with the F underlined, as on every desktop.
     QFile geometry(shots + u"/geometry.txt"_s);
     ASSERT_TRUE(geometry.open(QIODevice::ReadOnly | QIODevice::Text));
-    EXPECT_TRUE(QString::fromUtf8(geometry.readAll()).contains(u"underline 1"_s));
+    const QString lines = QString::fromUtf8(geometry.readAll());
+    const QRegularExpressionMatch underline =
+        QRegularExpression(u"underline (\\d+)"_s).match(lines);
+    ASSERT_TRUE(underline.hasMatch());
+    EXPECT_GE(underline.captured(1).toInt(), 3) << "the mnemonic is not underlined";
     ExpectAboutTitleFits(shots);
 }
 
@@ -287,17 +304,18 @@ TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
         Finished(shots, file, name + u'-' + file);
 }
 
-INSTANTIATE_TEST_SUITE_P(, DarkDesktop,
-                         testing::Values(TLookCase{"light", "", "", "", false},
-                                         TLookCase{"gtk3-adwaita-dark", "gtk3", "Adwaita:dark", "",
-                                                   true},
-                                         TLookCase{"qt6ct-dark", "qt6ct", "",
-                                                   "/usr/share/qt6ct/colors/darker.conf", true}),
-                         [](const testing::TestParamInfo<TLookCase>& info) {
-                             std::string name = info.param.FName;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , DarkDesktop,
+    testing::Values(TLookCase{"light", "", "", "", false},
+                    TLookCase{"gtk3-adwaita-dark", "gtk3", "Adwaita:dark", "", true},
+                    TLookCase{"qt6ct-dark", "qt6ct", "", "/usr/share/qt6ct/colors/darker.conf",
+                              true},
+                    TLookCase{"adwaita-dark-style", "", "", "", true, "Adwaita-Dark"}),
+    [](const testing::TestParamInfo<TLookCase>& info) {
+        std::string name = info.param.FName;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 // The about box names the program, its version, what it does, its licence, its homepage, the
 // Qt it runs on and its data folder, and is wide enough for its title in English, in German

@@ -3,10 +3,11 @@
 // whatever platform theme the environment names, and saves what they look like:
 //   <folder>/wizard.png, main.png (three result rows, the second ticked), restore.png
 //   <folder>/geometry.txt  one "name x y width height" line per place the test measures, in
-//                          main.png's pixels, "dark 0|1" for the palette, "underline 0|1"
-//                          for whether mnemonics are underlined, and "about_title ROOM WIDTH":
-//                          the room the about box's title needs in a generous title-bar font,
-//                          and the box's width
+//                          main.png's pixels, "dark 0|1" for the palette, "underline N" the
+//                          pixels a menu title's mnemonic adds (0: not underlined), "dropdown" the
+//                          tool bar's drop-down button, and "about_title ROOM WIDTH": the room the
+//                          about box's title needs in a generous title-bar font, and the box's
+//                          width
 //   <folder>/about.png     the about box
 //   <folder>/focus.txt     per window, the controls Tab reaches from the first focus, in order,
 //                          one "focus WINDOW NAME CHANGED_PIXELS CONTRAST" line each: how many
@@ -30,9 +31,12 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
 #include <QTimer>
@@ -159,6 +163,34 @@ bool WalkFocus(QWidget* window, const QString& folder)
     return walked && out.status() == QTextStream::Ok;
 }
 
+// How many pixels a menu bar title's mnemonic changes as `bar`'s style draws it: "File(&F)"
+// against "File(F)", which show the same letters.
+int UnderlinePixels(QMenuBar* bar)
+{
+    QStyleOptionMenuItem option;
+    option.initFrom(bar);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.rect = QRect(0, 0, 80, bar->height());
+    option.state |= QStyle::State_Enabled;
+    option.font = bar->font();
+    const auto draw = [&](const QString& text) {
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        image.fill(bar->palette().color(QPalette::Window));
+        QPainter painter(&image);
+        option.text = text;
+        bar->style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, bar);
+        painter.end();
+        return image;
+    };
+    const QImage with = draw(QStringLiteral("File(&F)"));
+    const QImage without = draw(QStringLiteral("File(F)"));
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
 // Opens the about box through the Help menu's command, saves it and what its title needs.
 bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geometry)
 {
@@ -244,8 +276,13 @@ int main(int argc, char** argv)
                 << Line("toolbar", In(main, main->dxBarManager_MainBar_Tool))
                 << Line("statusbar", In(main, main->statusBar()));
             out << "dark " << (PaletteIsDark(QApplication::palette()) ? 1 : 0) << "\n";
-            out << "underline "
-                << main->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, main) << "\n";
+            // The tool bar's drop-down: its arrow is in the button's right end.
+            if (auto* menu =
+                    main->findChild<QMenu*>(QStringLiteral("dxBarSubItem_ExclusionFolder")))
+                if (QWidget* dropDown =
+                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction()))
+                    out << Line("dropdown", In(main, dropDown));
+            out << "underline " << UnderlinePixels(main->menuBar()) << "\n";
             saved = SaveAbout(main, folder, out) && out.status() == QTextStream::Ok;
         }
         geometry.close();
