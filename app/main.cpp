@@ -153,6 +153,13 @@ int main(int argc, char* argv[])
         // The running copy's window comes forward, with the folders to scan if any were given; a
         // copy that holds the lock and does not answer is named, so that the start does not
         // end without a word.
+        if (folders.size() == 1 &&
+            folders[0].size() > static_cast<qsizetype>(TSingleInstance::KMaxFolderBytes))
+            std::fprintf(stderr,
+                         "Quillet: this folder's path is too long to hand over (%lld bytes, at "
+                         "most %u): %s\n",
+                         static_cast<long long>(folders[0].size()),
+                         TSingleInstance::KMaxFolderBytes, folders[0].constData());
         const bool answered = instance.SendShowFolders(folders);
         if (!answered)
             std::fprintf(stderr,

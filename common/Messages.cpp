@@ -63,6 +63,12 @@ QString D_WhyChanged;
 QString D_WhyDenied;
 QString D_WhyNotReached;
 QString D_WhyMore;
+QString D_RestoreEraseGaveUp;
+QString D_ScanNotRead;
+QString D_ScanNotReadOne;
+QString D_ScanNameNotKept;
+QString D_ScanNotReadMore;
+QString D_HandOverTooLong;
 
 namespace {
 
@@ -170,6 +176,14 @@ const TMessage Messages[] = {
     {&D_WhyDenied, "D_WhyDenied", "Permission denied"},
     {&D_WhyNotReached, "D_WhyNotReached", "not reached before the stop"},
     {&D_WhyMore, "D_WhyMore", "and %1 more"},
+    {&D_RestoreEraseGaveUp, "D_RestoreEraseGaveUp",
+     "The folders were re-created, but Quillet stopped waiting for another Quillet before it "
+     "could erase the restore point, so the point was kept."},
+    {&D_ScanNotRead, "D_ScanNotRead", "%1 folders could not be read"},
+    {&D_ScanNotReadOne, "D_ScanNotReadOne", "%1 folder could not be read"},
+    {&D_ScanNameNotKept, "D_ScanNameNotKept", "holds a name that cannot be kept exactly"},
+    {&D_ScanNotReadMore, "D_ScanNotReadMore", "and %1 more"},
+    {&D_HandOverTooLong, "D_HandOverTooLong", "this folder's path is too long to hand over"},
 };
 
 } // namespace

@@ -73,6 +73,12 @@ extern QString D_WhyMore;
 
 // Sets every message to its English text, for the tools that load no language.
 void LoadDefaultMessages();
+extern QString D_RestoreEraseGaveUp;
+extern QString D_ScanNotRead;
+extern QString D_ScanNotReadOne;
+extern QString D_ScanNameNotKept;
+extern QString D_ScanNotReadMore;
+extern QString D_HandOverTooLong;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

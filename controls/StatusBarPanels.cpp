@@ -24,6 +24,26 @@ void TdxStatusBar::SetPanelText(int index, const QString& text)
     FPanels[index]->setText(text);
 }
 
+QString TdxStatusBar::PanelToolTip(int index) const
+{
+    if (index < 0 || index >= PanelCount())
+        return {};
+    return FPanels[index]->property("plainToolTip").toString();
+}
+
+void TdxStatusBar::SetPanelToolTip(int index, const QString& text)
+{
+    if (index < 0 || index >= PanelCount())
+        return;
+    FPanels[index]->setProperty("plainToolTip", text);
+    // Paths may hold "<": shown as written, line by line, never read as markup.
+    FPanels[index]->setToolTip(
+        text.isEmpty() ? text
+                       : QStringLiteral("<p style='white-space:pre'>") +
+                             text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+                             QStringLiteral("</p>"));
+}
+
 int TdxStatusBar::AddPanel(const QString& text, int minimumWidth, int stretch)
 {
     auto* panel = new QLabel(text, this);

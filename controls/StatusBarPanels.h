@@ -21,6 +21,9 @@ public:
     QString PanelText(int index) const;
     // Ignored for an index out of range.
     void SetPanelText(int index, const QString& text);
+    // The tooltip as set: plain text, one line per "\n".
+    QString PanelToolTip(int index) const;
+    void SetPanelToolTip(int index, const QString& text);
     // Appends a panel and returns its index. A minimumWidth above 0 keeps the panel at least
     // that wide; stretch shares spare room as in QStatusBar::addWidget.
     int AddPanel(const QString& text = QString(), int minimumWidth = 0, int stretch = 0);

@@ -369,8 +369,28 @@ void TQuillet_FormMain::ListView_MainSelectItem()
     const QModelIndexList rows = ListView_Main->selectionModel()->selectedRows();
     const bool selected = !rows.isEmpty();
     UpdateCommands();
+    if (selected) {
+        FOutcome.clear();
+        FOutcomeDetails.clear();
+    }
     dxStatusBar_Main->SetPanelText(
         0, selected ? QStringLiteral("  ") +
                           FListModel->Rows()[static_cast<std::size_t>(rows.first().row())].FPath
-                    : QString());
+           : FOutcome.isEmpty() ? QString()
+                                : QStringLiteral("  ") + FOutcome);
+    dxStatusBar_Main->SetPanelToolTip(0, selected ? QString() : FOutcomeDetails);
+}
+
+void TQuillet_FormMain::ShowOutcome(const QString& text, const QString& details)
+{
+    FOutcome = text;
+    FOutcomeDetails = details;
+    ListView_MainSelectItem();
+}
+
+void TQuillet_FormMain::ClearOutcome()
+{
+    if (FOutcome.isEmpty())
+        return;
+    ShowOutcome({});
 }

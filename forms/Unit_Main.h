@@ -52,6 +52,9 @@ public:
     {
         ScanHandedFolders({{folder, heldExactly}});
     }
+    // A second start was given a folder whose path is too long to hand over: the user hears so
+    // where the busy note shows, and nothing is scanned.
+    void HandedFolderTooLong();
     // Whether a job runs, or a dialog other than the scan wizard waiting for its user.
     bool IsBusy() const;
 
@@ -72,6 +75,8 @@ public:
     TdxStatusBar* dxStatusBar_Main = nullptr;
     QToolBar* dxBarManager_MainBar_Tool = nullptr;
     QMenu* PopupMenu_Tree = nullptr;
+    QString FOutcome;        // the panel's text while no row is selected; empty: none
+    QString FOutcomeDetails; // its tooltip
 
     // Every command entry, found by its component name (objectName); null for an unknown name.
     QAction* Command(const QString& name) const;
@@ -126,6 +131,11 @@ public:
     void ListView_MainItemChecked();
     void CheckBox_CheckAllClick();
     void ListView_MainSelectItem();
+    // What the last scan, deletion or restore did, in the status bar's panel (with `details`,
+    // such as the folders a scan passed over, as its tooltip) until the next command or until
+    // a row is selected; the selected row's path then shows as always.
+    void ShowOutcome(const QString& text, const QString& details = {});
+    void ClearOutcome();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +154,8 @@ private:
     // them takes the selection with it: no neighbour becomes selected in its place.
     void RemoveListRows(const std::function<bool(const TResultListModel::TRow&)>& remove);
 
+    // The note over the window about a handed-over folder that is not scanned; one at a time.
+    void ShowHandOverNote(const QString& text);
     // Has the scan wizard, once shown, start on the start folders, if there are any: those
     // handed over until it does are scanned with them.
     void QueueStartFolder();

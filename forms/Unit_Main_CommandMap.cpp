@@ -266,8 +266,11 @@ void TQuillet_FormMain::CreateCommands()
             action = new QAction(icon, caption, this);
             action->setObjectName(name);
             action->setIconVisibleInMenu(!icon.isNull());
-            if (row.FRun != nullptr)
+            if (row.FRun != nullptr) {
+                // The last job's outcome stands until the next command.
+                connect(action, &QAction::triggered, this, &F::ClearOutcome);
                 connect(action, &QAction::triggered, this, row.FRun);
+            }
             if (row.FKey.key() != Qt::Key_unknown) {
                 action->setShortcut(row.FKey);
                 if (row.FOn == TBar::Popup)

@@ -2,6 +2,8 @@
 // The main window's small commands: the tick commands, Open, Help, Homepage and About.
 #include "forms/Unit_Main.h"
 
+#include "about/AboutTexts.h"
+#include "common/AppFrame_New.h"
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
 #include "platform/gui/Browser.h"
@@ -95,6 +97,9 @@ void TQuillet_FormMain::dxBarButton_Help_HomePageClick()
 
 void TQuillet_FormMain::dxBarButton_Help_AboutClick()
 {
+    // The box names the data folder; the library has no way of its own to know it.
+    if (AppFrame != nullptr)
+        QCoreApplication::instance()->setProperty(KAboutDataFolderProperty, AppFrame->DataFolder());
     CallAboutLibraryEntry("ShowAbout", [](QFunctionPointer entry) {
         reinterpret_cast<void (*)(void*)>(entry)(QCoreApplication::instance());
     });

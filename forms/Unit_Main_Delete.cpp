@@ -157,6 +157,9 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
         line += QStringLiteral("; ") +
                 NoticeLine(D_NoticeNotDeleted, D_NoticeNotDeletedOne, stayedFolders);
     notice.Finished(line);
+    // Set before the unlock below re-runs the selection handler, which shows it.
+    FOutcome = line;
+    FOutcomeDetails.clear();
     QString note;
     if (failedRows == 0)
         note = D_DeleteFinish;

@@ -41,6 +41,29 @@ void TQuillet_FormMain::QueueStartFolder()
     });
 }
 
+void TQuillet_FormMain::ShowHandOverNote(const QString& text)
+{
+    // One note, however many starts come meanwhile: it says what the last one brought.
+    if (auto* shown = findChild<QMessageBox*>(QStringLiteral("MessageBox_HandOverBusy"));
+        shown != nullptr && shown->isVisible()) {
+        shown->setText(text); // it stays over the window that has just come forward
+        return;
+    }
+    // Said without waiting for an answer: a job that runs goes on meanwhile.
+    std::unique_ptr<QMessageBox> box = NewMessageBox(
+        {this, QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, QMessageBox::Ok});
+    box->setObjectName(QStringLiteral("MessageBox_HandOverBusy"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box.release()->show();
+}
+
+void TQuillet_FormMain::HandedFolderTooLong()
+{
+    if (!FClosed)
+        ShowHandOverNote(D_HandOverTooLong);
+}
+
 bool TQuillet_FormMain::IsBusy() const
 {
     const TQuilletThread* worker = WorkerThread;
@@ -73,18 +96,8 @@ void TQuillet_FormMain::ScanHandedFolders(const QList<THandedFolder>& folders)
                 FBusyFolders.append(folder.FPath);
         const QString text =
             D_HandOverBusy + QStringLiteral("\n\n") + FBusyFolders.join(QLatin1Char('\n'));
-        if (shown != nullptr && shown->isVisible()) {
-            shown->setText(text); // it stays over the window that has just come forward
-            return;
-        }
-        // Said without waiting for an answer: the job that runs goes on meanwhile.
-        std::unique_ptr<QMessageBox> box =
-            NewMessageBox({this, QMessageBox::Information, windowTitle(), text, QMessageBox::Ok,
-                           QMessageBox::Ok});
-        box->setObjectName(QStringLiteral("MessageBox_HandOverBusy"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        box.release()->show();
+        ShowHandOverNote(D_HandOverBusy + QStringLiteral("\n\n") +
+                         FBusyFolders.join(QLatin1Char('\n')));
         return;
     }
     if (!FActivationDone) {
@@ -106,4 +119,6 @@ void ConnectSecondStarts(TSingleInstance& instance, TQuillet_FormMain* main)
                      &TQuillet_FormMain::ShowInstance);
     QObject::connect(&instance, &TSingleInstance::FoldersHandedOver, main,
                      &TQuillet_FormMain::ScanHandedFolders, Qt::QueuedConnection);
+    QObject::connect(&instance, &TSingleInstance::FolderTooLongHandedOver, main,
+                     &TQuillet_FormMain::HandedFolderTooLong, Qt::QueuedConnection);
 }

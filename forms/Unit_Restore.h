@@ -89,7 +89,9 @@ private:
     void UpdateCommands();
     // Erases the shown restore point from the file and the list, leaving no point selected;
     // false, after saying why, when the file could not be locked or rewritten.
-    bool EraseShownPoint();
+    // `restored`: the point's folders were just re-created, so a wait given up says that only
+    // the erase was left undone.
+    bool EraseShownPoint(bool restored = false);
     void SetCommandsEnabled(bool enabled);
 
     bool FRestoring = false;

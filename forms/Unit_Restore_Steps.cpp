@@ -13,6 +13,7 @@
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/StackedButtons.h"
+#include "forms/Unit_Main.h"
 #include "worker/PointRestore.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -38,7 +39,7 @@ QString NotExactText(const QList<TRestoreNote>& notes)
 
 } // namespace
 
-bool TQuillet_FormRestore::EraseShownPoint()
+bool TQuillet_FormRestore::EraseShownPoint(bool restored)
 {
     const QPersistentModelIndex erased = FShownPoint;
     if (!erased.isValid() || !FRestoreFile)
@@ -72,7 +73,8 @@ bool TQuillet_FormRestore::EraseShownPoint()
     }
     UpdateCommands();
     if (gaveUp)
-        Inform(this, windowTitle(), D_StoreLockGaveUp, QMessageBox::Warning);
+        Inform(this, windowTitle(), restored ? D_RestoreEraseGaveUp : D_StoreLockGaveUp,
+               QMessageBox::Warning);
     else
         Inform(this, windowTitle(),
                D_RestoreEraseFailed + QStringLiteral("\n\n") + file + QStringLiteral(": ") + error,
@@ -155,6 +157,8 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
             line += QStringLiteral("; ") +
                     NoticeLine(D_NoticeNotRestored, D_NoticeNotRestoredOne, failed);
         notice.Finished(line);
+        if (Quillet_FormMain != nullptr)
+            Quillet_FormMain->ShowOutcome(line);
         const QList<TRestoreNote> notes = RestoreNotes(*worker, FShownRecord);
         if (!notes.isEmpty())
             Inform(this, windowTitle(), NotExactText(notes), QMessageBox::Warning);
@@ -163,7 +167,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
                        QString::number(worker->FRecreateList.size()) + u')',
                    QMessageBox::Warning);
-        } else if (EraseShownPoint()) {
+        } else if (EraseShownPoint(true)) {
             // Only a point that is gone is reported as restored: one that stays was said.
             Inform(this, windowTitle(), D_RestoreFinish);
         }

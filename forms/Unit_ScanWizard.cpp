@@ -11,6 +11,7 @@
 #include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/ResponsiveWait.h"
+#include "forms/ScanOutcome.h"
 #include "forms/StackedButtons.h"
 #include "forms/TextFit.h"
 #include "forms/Unit_Main.h"
@@ -562,6 +563,8 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     qsizetype found = 0;
     for (const auto& row : main->FListModel->Rows())
         found += 1 + static_cast<qsizetype>(row.FBelow.size());
-    notice.Finished(NoticeLine(D_NoticeScanFound, D_NoticeScanFoundOne, found));
+    const TScanOutcome outcome = ScanOutcome(found, worker->FPassedOver);
+    notice.Finished(outcome.FLine);
+    main->ShowOutcome(outcome.FLine, outcome.FDetails);
     accept();
 }

@@ -38,10 +38,10 @@ constexpr qsizetype KMaxClients = 32;
 // as stale: that start writes its id right after creating the file.
 constexpr unsigned long KLockSettleMs = 100;
 
-QByteArray EncodedMessage()
+QByteArray EncodedMessage(quint32 number = TSingleInstance::KShowInstanceMessage)
 {
     QByteArray bytes(KMessageSize, '\0');
-    qToBigEndian(TSingleInstance::KShowInstanceMessage, bytes.data());
+    qToBigEndian(number, bytes.data());
     return bytes;
 }
 
@@ -81,7 +81,8 @@ qint64 MessageLength(const QByteArray& head)
     if (head.size() < KMessageSize)
         return 0;
     const quint32 number = qFromBigEndian<quint32>(head.constData());
-    if (number == TSingleInstance::KShowInstanceMessage)
+    if (number == TSingleInstance::KShowInstanceMessage ||
+        number == TSingleInstance::KFolderTooLongMessage)
         return KMessageSize;
     if (number != TSingleInstance::KShowFolderMessage &&
         number != TSingleInstance::KShowFoldersMessage)
@@ -375,6 +376,8 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
     const QPointer<QLocalSocket> alive(client);
     emit ShowInstanceRequested();
+    if (qFromBigEndian<quint32>(bytes.constData()) == KFolderTooLongMessage)
+        emit FolderTooLongHandedOver();
     if (!paths.isEmpty()) {
         QList<THandedFolder> folders;
         for (const QByteArray& path : paths) {
@@ -406,7 +409,10 @@ bool TSingleInstance::SendShowInstance(int timeoutMs)
 
 bool TSingleInstance::SendShowFolder(const QByteArray& folder, int timeoutMs)
 {
-    if (!IsFolderPath(folder) || folder.size() > static_cast<qsizetype>(KMaxFolderBytes))
+    if (folder.size() > static_cast<qsizetype>(KMaxFolderBytes))
+        return Send(EncodedMessage(KFolderTooLongMessage), timeoutMs) ||
+               SendShowInstance(timeoutMs);
+    if (!IsFolderPath(folder))
         return SendShowInstance(timeoutMs);
     // An older copy closes the connection on the longer message unanswered; it still knows the
     // plain one.
@@ -421,10 +427,12 @@ bool TSingleInstance::SendShowFolders(const QList<QByteArray>& folders, int time
     QList<QByteArray> carried;
     qint64 bytes = 0;
     qsizetype left = 0;
+    bool tooLong = false;
     for (const QByteArray& folder : folders) {
         if (!IsFolderPath(folder) || folder.size() > static_cast<qsizetype>(KMaxFolderBytes)) {
             std::fprintf(stderr, "Quillet: this folder's path is too long to hand over: %s\n",
                          folder.constData());
+            tooLong = true;
             continue;
         }
         if (bytes + KMessageSize + folder.size() > static_cast<qint64>(KMaxFoldersBytes)) {
@@ -439,6 +447,9 @@ bool TSingleInstance::SendShowFolders(const QList<QByteArray>& folders, int time
                      "Quillet: %lld folders are more than one start can hand over; "
                      "they were left out\n",
                      static_cast<long long>(left));
+    // The running copy hears of a path too long to hand over where it would have shown it.
+    if (tooLong && !Send(EncodedMessage(KFolderTooLongMessage), timeoutMs))
+        return SendShowInstance(timeoutMs);
     if (carried.size() <= 1)
         return carried.isEmpty() ? SendShowInstance(timeoutMs)
                                  : SendShowFolder(carried[0], timeoutMs);

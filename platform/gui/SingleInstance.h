@@ -47,6 +47,8 @@ public:
     static constexpr quint32 KShowFoldersMessage = 0x0002049F;
     static constexpr quint32 KMaxFolderBytes = 4095;      // PATH_MAX without its NUL
     static constexpr quint32 KMaxFoldersBytes = 4u << 20; // thousands of folders, bounded
+    // A plain message too: a folder was given whose path is longer than KMaxFolderBytes.
+    static constexpr quint32 KFolderTooLongMessage = 0x0003049F;
 
     // A folder path from the command line or the socket, as a text, and whether that text
     // names exactly these bytes (an invalid encoding does not survive the decoding).
@@ -78,6 +80,7 @@ public:
     // its answer. False when no window answered.
     bool SendShowInstance(int timeoutMs = 1000);
     // The same with a folder, `folder` being an absolute path in the file system's encoding.
+    // A path too long to hand over is told as such, so that the running copy can say so.
     // A running copy that does not take the folder message (an older one) is sent the plain
     // message instead, so its window still comes to the front. False when no window answered.
     bool SendShowFolder(const QByteArray& folder, int timeoutMs = 1000);
@@ -95,6 +98,8 @@ signals:
     // After ShowInstanceRequested, for a folder or folders message, the folders in the order
     // given; the answer goes back right after it.
     void FoldersHandedOver(const QList<THandedFolder>& folders);
+    // After ShowInstanceRequested: a folder was given whose path was too long to hand over.
+    void FolderTooLongHandedOver();
 
 private:
     void AcceptConnections();

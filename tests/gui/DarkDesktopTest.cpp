@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The program's windows as three kinds of desktop paint them, on Xvfb: a light one, GTK's dark
 // Adwaita through Qt's GTK theme, and a dark qt6ct scheme. Measured on the pixels: every row's
-// tick box stands out from its row by at least 3:1, and the bars and dialogs take the
-// palette's darkness instead of a fixed light blue.
+// tick box stands out from its row by at least 3:1, the bars and dialogs take the palette's
+// darkness instead of a fixed light blue, every control Tab reaches shows a focus frame, and
+// the about box is wide enough for its title, in English, in German and at twice the scale.
+// The pictures that show it go to screenshots/finished.
 #include "controls/Contrast.h"
 
 #include "tests/gui/ProgramHomes.h"
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -32,6 +35,7 @@ struct TLookCase
     const char* FGtk;    // GTK_THEME, empty for none
     const char* FScheme; // qt6ct colour scheme file, empty for none
     bool FDark;
+    const char* FStyle = ""; // QT_STYLE_OVERRIDE, empty for none
 };
 
 // Names the case in the test list, rather than its bytes.
@@ -91,22 +95,57 @@ QMap<QString, QRect> ReadGeometry(const QString& path, bool& dark)
     return places;
 }
 
-class DarkDesktop : public testing::TestWithParam<TLookCase>
+struct TFocusLine
 {
+    QString FWindow;
+    QString FControl;
+    int FChanged = 0;
+    double FContrast = 1;
 };
 
-TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
+QList<TFocusLine> ReadFocus(const QString& path)
 {
-    const TLookCase& c = GetParam();
-    if (*c.FTheme != '\0' &&
-        !QFile::exists(
-            QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platformthemes/lib"_s +
-            QString::fromLatin1(c.FTheme == QByteArrayView("gtk3") ? "qgtk3" : c.FTheme) +
-            u".so"_s))
-        GTEST_SKIP() << c.FTheme << " is not installed (tools/install-deps.sh installs it)";
-    TXSession x;
-    if (const QString why = x.StartForTest(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    QList<TFocusLine> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList f = in.readLine().split(u' ');
+        if (f.size() == 5 && f[0] == u"focus"_s)
+            lines.append({f[1], f[2], f[3].toInt(), f[4].toDouble()});
+    }
+    return lines;
+}
+
+QString ThemeMissing(const TLookCase& c)
+{
+    if (*c.FStyle != '\0' &&
+        !QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/styles/adwaita.so"_s))
+        return u"the Adwaita style is not installed (tools/install-deps.sh installs it)"_s;
+    if (*c.FTheme == '\0' ||
+        QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platformthemes/lib"_s +
+                      QString::fromLatin1(c.FTheme == QByteArrayView("gtk3") ? "qgtk3" : c.FTheme) +
+                      u".so"_s))
+        return {};
+    return QString::fromLatin1(c.FTheme) +
+           u" is not installed (tools/install-deps.sh installs it)"_s;
+}
+
+// Copies `file` of `shots` into screenshots/finished as `name`.
+void Finished(const QString& shots, const QString& file, const QString& name)
+{
+    const QString finished = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/finished"_s;
+    ASSERT_TRUE(QDir().mkpath(finished));
+    QFile::remove(finished + u'/' + name);
+    EXPECT_TRUE(QFile::copy(shots + u'/' + file, finished + u'/' + name)) << file.toStdString();
+}
+
+// Runs the look helper on `x` for case `c` into `shots`; `extra` goes into its environment
+// last, and `language` names the language file it reads ("" for the default).
+void RunLookHelper(const TXSession& x, const TLookCase& c, const QString& shots,
+                   const QProcessEnvironment& extra = {}, const QString& language = {})
+{
     TProgramHomes homes;
     ASSERT_TRUE(homes.Ready());
     QProcessEnvironment env = ProgramEnv(x, homes);
@@ -117,6 +156,8 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
         env.insert(u"QT_QPA_PLATFORMTHEME"_s, QString::fromLatin1(c.FTheme));
     if (*c.FGtk != '\0')
         env.insert(u"GTK_THEME"_s, QString::fromLatin1(c.FGtk));
+    if (*c.FStyle != '\0')
+        env.insert(u"QT_STYLE_OVERRIDE"_s, QString::fromLatin1(c.FStyle));
     if (*c.FScheme != '\0') {
         ASSERT_TRUE(QDir().mkpath(homes.FConfig.path() + u"/qt6ct"_s));
         QFile settings(homes.FConfig.path() + u"/qt6ct/qt6ct.conf"_s);
@@ -126,13 +167,58 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
         settings.write("\nstyle=Fusion\n");
         settings.close();
     }
-    const QString shots =
-        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/desktop-"_s + QString::fromLatin1(c.FName);
+    if (!language.isEmpty()) {
+        const QString suite = homes.FConfig.path() + u"/Corvana/Brightwell V6"_s;
+        ASSERT_TRUE(QDir().mkpath(suite));
+        QFile settings(suite + u"/Main.ini"_s);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+        settings.write("[Main]\nLanguage=" + language.toUtf8() + "\n");
+        settings.close();
+    }
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
     QDir(shots).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(shots));
     TChild helper(QString::fromUtf8(QUILLET_LOOK_HELPER), {shots}, env);
     ASSERT_TRUE(helper.Ends(60000));
     ASSERT_TRUE(helper.EndedNormallyWith(0)) << helper.Output().toStdString();
+}
+
+// The about box's width against the room its title needs, from the helper's geometry.
+void ExpectAboutTitleFits(const QString& shots)
+{
+    QFile file(shots + u"/geometry.txt"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    bool seen = false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QStringList f = in.readLine().split(u' ');
+        if (f.size() == 3 && f[0] == u"about_title"_s) {
+            seen = true;
+            EXPECT_GE(f[2].toInt(), f[1].toInt()) << "the window manager would cut the title";
+        }
+    }
+    EXPECT_TRUE(seen) << "the about box did not open";
+    EXPECT_FALSE(QImage(shots + u"/about.png"_s).isNull());
+}
+
+class DarkDesktop : public testing::TestWithParam<TLookCase>
+{
+};
+
+TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
+{
+    const TLookCase& c = GetParam();
+    if (const QString why = ThemeMissing(c); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TXSession x;
+    if (const QString why = x.StartForTest(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString shots =
+        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/desktop-"_s + QString::fromLatin1(c.FName);
+    RunLookHelper(x, c, shots);
+    if (HasFatalFailure())
+        return;
 
     bool dark = false;
     const QMap<QString, QRect> at = ReadGeometry(shots + u"/geometry.txt"_s, dark);
@@ -159,18 +245,107 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     const QImage wizard(shots + u"/wizard.png"_s);
     ASSERT_FALSE(wizard.isNull());
     EXPECT_EQ(Lightness(wizard, QRect(0, 0, wizard.width(), 90)) < 0.5, c.FDark) << "banner";
+
+    // The drop-down shows its arrow: right of the caption, in the button's last 16 pixels,
+    // something stands out 3:1 from the bar.
+    const QRect dropDown = at.value(u"dropdown"_s);
+    ASSERT_TRUE(dropDown.isValid() && main.rect().contains(dropDown));
+    const QRect arrow(dropDown.right() - 15, dropDown.top(), 16, dropDown.height());
+    EXPECT_GE(Standout(main, arrow, Commonest(main, arrow, QRect())), 3.0);
+    // Menu titles read "File(F)" with the F underlined, as on every desktop.
+    QFile geometry(shots + u"/geometry.txt"_s);
+    ASSERT_TRUE(geometry.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString lines = QString::fromUtf8(geometry.readAll());
+    const QRegularExpressionMatch underline =
+        QRegularExpression(u"underline (\\d+)"_s).match(lines);
+    ASSERT_TRUE(underline.hasMatch());
+    EXPECT_GE(underline.captured(1).toInt(), 3) << "the mnemonic is not underlined";
+    ExpectAboutTitleFits(shots);
 }
 
-INSTANTIATE_TEST_SUITE_P(, DarkDesktop,
-                         testing::Values(TLookCase{"light", "", "", "", false},
-                                         TLookCase{"gtk3-adwaita-dark", "gtk3", "Adwaita:dark", "",
-                                                   true},
-                                         TLookCase{"qt6ct-dark", "qt6ct", "",
-                                                   "/usr/share/qt6ct/colors/darker.conf", true}),
-                         [](const testing::TestParamInfo<TLookCase>& info) {
-                             std::string name = info.param.FName;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+// Tab alone walks every window's controls in their order, and each one Tab reaches looks
+// different with the focus: a frame of enough pixels that stands out 3:1 from the unfocused
+// control's same pixels.
+TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
+{
+    const TLookCase& c = GetParam();
+    if (const QString why = ThemeMissing(c); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    TXSession x;
+    if (const QString why = x.StartForTest(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString shots =
+        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/focus-"_s + QString::fromLatin1(c.FName);
+    RunLookHelper(x, c, shots);
+    if (HasFatalFailure())
+        return;
+    QMap<QString, QStringList> order;
+    for (const TFocusLine& line : ReadFocus(shots + u"/focus.txt"_s)) {
+        SCOPED_TRACE(line.FWindow.toStdString() + " " + line.FControl.toStdString());
+        order[line.FWindow].append(line.FControl);
+        EXPECT_GE(line.FChanged, 60);
+        EXPECT_GE(line.FContrast, 3.0);
+    }
+    // The enabled controls of each window as it first shows (no restore points, no
+    // exclusions, drive mode), in their tab order from the first focus.
+    const QMap<QString, QStringList> expected{
+        {u"Quillet_FormScanWizard"_s,
+         {u"RadioButton_ScanDrive"_s, u"ListView_Drive"_s, u"Button_Scan"_s, u"Button_Close"_s}},
+        {u"AboutBox"_s, {u"AboutBox_Close"_s}},
+        {u"Quillet_FormMain"_s, {u"ListView_Main"_s, u"CheckBox_CheckAll"_s}},
+        {u"Quillet_FormRestore"_s,
+         {u"ListView_Details"_s, u"ListView_Restore"_s, u"Button_Restroe_Cancel"_s}},
+        {u"Quillet_FormExclusion"_s,
+         {u"ListView_ExclusionList"_s, u"Button_Add"_s, u"Button_Cancel"_s}},
+    };
+    EXPECT_EQ(order, expected);
+    const QString name = QString::fromLatin1(c.FName);
+    for (const QString& file : QDir(shots).entryList({u"focus-*.png"_s}))
+        Finished(shots, file, name + u'-' + file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DarkDesktop,
+    testing::Values(TLookCase{"light", "", "", "", false},
+                    TLookCase{"gtk3-adwaita-dark", "gtk3", "Adwaita:dark", "", true},
+                    TLookCase{"qt6ct-dark", "qt6ct", "", "/usr/share/qt6ct/colors/darker.conf",
+                              true},
+                    TLookCase{"adwaita-dark-style", "", "", "", true, "Adwaita-Dark"}),
+    [](const testing::TestParamInfo<TLookCase>& info) {
+        std::string name = info.param.FName;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// The about box names the program, its version, what it does, its licence, its homepage, the
+// Qt it runs on and its data folder, and is wide enough for its title in English, in German
+// and at twice the scale.
+TEST(AboutBox, ItsTitleFitsInEnglishInGermanAndAtTwiceTheScale)
+{
+    TXSession x;
+    x.SetScreen(u"1600x1000x24"_s);
+    if (const QString why = x.StartForTest(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const TLookCase light{"light", "", "", "", false};
+    QProcessEnvironment twice;
+    twice.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+    struct TRun
+    {
+        const char* FName;
+        QProcessEnvironment FEnv;
+        const char* FLanguage;
+    };
+    for (const TRun& run :
+         {TRun{"english", {}, ""}, TRun{"german", {}, "Deutsch"}, TRun{"scale2", twice, ""}}) {
+        SCOPED_TRACE(run.FName);
+        const QString shots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/about-"_s +
+                              QString::fromLatin1(run.FName);
+        RunLookHelper(x, light, shots, run.FEnv, QString::fromLatin1(run.FLanguage));
+        if (HasFatalFailure())
+            return;
+        ExpectAboutTitleFits(shots);
+        Finished(shots, u"about.png"_s, u"about-"_s + QString::fromLatin1(run.FName) + u".png"_s);
+    }
+}
 
 } // namespace

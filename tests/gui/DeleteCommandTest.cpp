@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "common/StoreLock.h"
 #include "controls/StatusBarPanels.h"
+#include "forms/LongJobNotice.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
 
@@ -396,7 +397,7 @@ TEST_F(DeleteCommand, ATreeOfNestedEmptyFoldersComesBackExactly)
 }
 
 // Rows that leave the list take the selection with them: no neighbour becomes selected, the
-// status bar is empty and the open commands are off.
+// status bar says no path and the open commands are off.
 TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
 {
     for (const bool exclude : {false, true}) {
@@ -422,7 +423,9 @@ TEST_F(DeleteCommand, RemovedRowsLeaveNoRowSelected)
         }
         EXPECT_FALSE(FMain->ListView_Main->selectionModel()->hasSelection());
         EXPECT_FALSE(FMain->ListView_Main->currentIndex().isValid());
-        EXPECT_TRUE(FMain->dxStatusBar_Main->PanelText(0).isEmpty());
+        // The path gives way to what the deletion did; excluding says nothing there.
+        EXPECT_EQ(FMain->dxStatusBar_Main->PanelText(0).trimmed(),
+                  exclude ? QString() : NoticeLine(D_NoticeDeleted, D_NoticeDeletedOne, 1));
         EXPECT_FALSE(FMain->Command(u"dxBarButton_File_OpenFolder"_s)->isEnabled());
         EXPECT_FALSE(FMain->Command(u"dxBarButton_Tool_OpenFolder"_s)->isEnabled());
     }

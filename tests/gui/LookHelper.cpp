@@ -3,20 +3,40 @@
 // whatever platform theme the environment names, and saves what they look like:
 //   <folder>/wizard.png, main.png (three result rows, the second ticked), restore.png
 //   <folder>/geometry.txt  one "name x y width height" line per place the test measures, in
-//                          main.png's pixels, and "dark 0|1" for the palette
+//                          main.png's pixels, "dark 0|1" for the palette, "underline N" the
+//                          pixels a menu title's mnemonic adds (0: not underlined), "dropdown" the
+//                          tool bar's drop-down button, and "about_title ROOM WIDTH": the room the
+//                          about box's title needs in a generous title-bar font, and the box's
+//                          width
+//   <folder>/about.png     the about box
+//   <folder>/focus.txt     per window, the controls Tab reaches from the first focus, in order,
+//                          one "focus WINDOW NAME CHANGED_PIXELS CONTRAST" line each: how many
+//                          pixels of the control and its edge differ between focused and not,
+//                          and the strongest contrast between the two at one pixel; the focused
+//                          control is saved as focus-WINDOW-N-NAME.png
 // Data folders come from XDG_CONFIG_HOME, as for the program.
 #include "forms/ProgramWindows.h"
 #include "forms/ResultListModel.h"
+#include "forms/Unit_Exclusion.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
 
 #include "controls/Contrast.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
 #include <QTimer>
@@ -63,6 +83,148 @@ QRect In(QWidget* main, QWidget* part)
     return {part->mapTo(main, QPoint(0, 0)), part->size()};
 }
 
+// Runs events until `done` holds or `ms` pass: the windows' states, never a time, decide.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QImage Around(QWidget* window, QWidget* control)
+{
+    const QRect at = QRect(control->mapTo(window, QPoint(0, 0)), control->size())
+                         .adjusted(-3, -3, 3, 3)
+                         .intersected(window->rect());
+    return window->grab(at).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Walks `window`'s Tab chain from its first focus with Tab key presses, as a user would, and
+// writes one line per control reached, until the chain comes back to the first one.
+bool WalkFocus(QWidget* window, const QString& name, const QString& folder, QTextStream& out)
+{
+    window->activateWindow();
+    if (!WaitFor([&] {
+            QWidget* f = QApplication::focusWidget();
+            return window->isActiveWindow() && f != nullptr && window->isAncestorOf(f);
+        }))
+        return false;
+    QWidget* first = QApplication::focusWidget();
+    QWidget* focused = first;
+    for (int n = 0; n < 20; ++n) {
+        QCoreApplication::processEvents();
+        const QImage on = Around(window, focused);
+        QWidget* before = focused;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(before, &press);
+        QCoreApplication::sendEvent(before, &release);
+        // A chain of one keeps the focus where it is: it is measured against no focus at all.
+        const bool alone = !WaitFor([&] { return QApplication::focusWidget() != before; }, 1000);
+        if (alone)
+            before->clearFocus();
+        focused = alone ? first : QApplication::focusWidget();
+        QCoreApplication::processEvents();
+        const QImage off = Around(window, before);
+        int changed = 0;
+        double contrast = 1;
+        if (on.size() == off.size()) {
+            for (int y = 0; y < on.height(); ++y)
+                for (int x = 0; x < on.width(); ++x)
+                    if (on.pixel(x, y) != off.pixel(x, y)) {
+                        ++changed;
+                        contrast = std::max(contrast, ContrastRatio(QColor(on.pixel(x, y)),
+                                                                    QColor(off.pixel(x, y))));
+                    }
+        }
+        on.save(QStringLiteral("%1/focus-%2-%3-%4.png")
+                    .arg(folder, name, QString::number(n), before->objectName()));
+        out << "focus " << name << ' ' << before->objectName() << ' ' << changed << ' ' << contrast
+            << "\n";
+        if (focused == first || focused == nullptr || !window->isAncestorOf(focused))
+            break;
+    }
+    return true;
+}
+
+bool WalkFocus(QWidget* window, const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/focus.txt"));
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    const bool walked = WalkFocus(window, window->objectName(), folder, out);
+    if (!walked)
+        out << "focus " << window->objectName() << " unreached 0 1\n";
+    return walked && out.status() == QTextStream::Ok;
+}
+
+// How many pixels a menu bar title's mnemonic changes as `bar`'s style draws it: "File(&F)"
+// against "File(F)", which show the same letters.
+int UnderlinePixels(QMenuBar* bar)
+{
+    QStyleOptionMenuItem option;
+    option.initFrom(bar);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.rect = QRect(0, 0, 80, bar->height());
+    option.state |= QStyle::State_Enabled;
+    option.font = bar->font();
+    const auto draw = [&](const QString& text) {
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        image.fill(bar->palette().color(QPalette::Window));
+        QPainter painter(&image);
+        option.text = text;
+        bar->style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, bar);
+        painter.end();
+        return image;
+    };
+    const QImage with = draw(QStringLiteral("File(&F)"));
+    const QImage without = draw(QStringLiteral("File(F)"));
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
+// Opens the about box through the Help menu's command, saves it and what its title needs.
+bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geometry)
+{
+    bool saved = false;
+    QTimer::singleShot(0, main, [&] {
+        QPointer<QWidget> box;
+        if (!WaitFor([&] {
+                box = QApplication::activeModalWidget();
+                return box != nullptr && box->objectName() == QStringLiteral("AboutBox") &&
+                       box->isVisible() && QApplication::focusWidget() != nullptr &&
+                       box->isAncestorOf(QApplication::focusWidget());
+            })) {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+            return;
+        }
+        // The title in the title-bar font, bold and a fifth larger than the toolkit's, with
+        // room for four frame buttons each a title bar high: what a window manager draws.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+        const QFontMetrics metrics(font);
+        const int room =
+            metrics.horizontalAdvance(box->windowTitle()) + 4 * (metrics.height() + 6) + 16;
+        geometry << "about_title " << room << ' ' << box->width() << "\n";
+        saved = box->grab().save(folder + QStringLiteral("/about.png"));
+        WalkFocus(box, folder);
+        if (auto* dialog = qobject_cast<QDialog*>(box.data()))
+            dialog->reject();
+    });
+    main->Command(QStringLiteral("dxBarButton_Help_About"))->trigger();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,11 +241,17 @@ int main(int argc, char** argv)
     bool wizardSaved = false;
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, &app, [&] {
+        if (!steps.isActive())
+            return; // a turn queued while the last one ran events
         if (!wizardSaved) {
             if (!Quillet_FormScanWizard->isVisible())
                 return;
             wizardSaved =
                 Quillet_FormScanWizard->grab().save(folder + QStringLiteral("/wizard.png"));
+            steps.stop(); // the walk runs events: no second turn meanwhile
+            QFile::remove(folder + QStringLiteral("/focus.txt"));
+            WalkFocus(Quillet_FormScanWizard, folder);
+            steps.start();
             Quillet_FormScanWizard->reject();
             return;
         }
@@ -108,13 +276,26 @@ int main(int argc, char** argv)
                 << Line("toolbar", In(main, main->dxBarManager_MainBar_Tool))
                 << Line("statusbar", In(main, main->statusBar()));
             out << "dark " << (PaletteIsDark(QApplication::palette()) ? 1 : 0) << "\n";
-            saved = out.status() == QTextStream::Ok;
+            // The tool bar's drop-down: its arrow is in the button's right end.
+            if (auto* menu =
+                    main->findChild<QMenu*>(QStringLiteral("dxBarSubItem_ExclusionFolder")))
+                if (QWidget* dropDown =
+                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction()))
+                    out << Line("dropdown", In(main, dropDown));
+            out << "underline " << UnderlinePixels(main->menuBar()) << "\n";
+            saved = SaveAbout(main, folder, out) && out.status() == QTextStream::Ok;
         }
         geometry.close();
+        main->ListView_Main->setFocus();
+        saved = WalkFocus(main, folder) && saved;
         Quillet_FormRestore->show();
         QCoreApplication::processEvents();
         saved = saved && Quillet_FormRestore->grab().save(folder + QStringLiteral("/restore.png"));
+        saved = WalkFocus(Quillet_FormRestore, folder) && saved;
         Quillet_FormRestore->hide();
+        Quillet_FormExclusion->show();
+        saved = WalkFocus(Quillet_FormExclusion, folder) && saved;
+        Quillet_FormExclusion->hide();
         status = saved ? 0 : 1;
         QCoreApplication::quit();
     });

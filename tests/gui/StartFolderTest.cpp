@@ -444,4 +444,22 @@ TEST_F(HandOver, EveryFolderOfManyStartsAtOnceIsScannedOrNamed)
         note->close();
 }
 
+// A folder whose path is longer than the message can carry is named on the second start's
+// standard error, and the running copy says that it was too long where the busy note shows;
+// nothing is scanned.
+TEST_F(HandOver, AFolderTooLongToHandOverIsSaidOnBothSides)
+{
+    ShowMainIdle();
+    FCloseWizard = false;
+    const QString tooLong = u'/' + QString(int(TSingleInstance::KMaxFolderBytes) + 10, u'a');
+    StartSecond(tooLong);
+    ASSERT_TRUE(Pump([&] { return SecondEndedWith(0) && BusyNote() != nullptr; }, 15000));
+    const QString said = QString::fromLocal8Bit(FSecond->readAll());
+    EXPECT_TRUE(said.contains(u"too long to hand over"_s)) << said.toStdString();
+    EXPECT_EQ(BusyNote()->text(), D_HandOverTooLong);
+    EXPECT_TRUE(Paths().isEmpty());
+    EXPECT_FALSE(WizardOpen());
+    BusyNote()->close();
+}
+
 } // namespace

@@ -20,7 +20,9 @@
 #include "tests/support/WorkerHarness.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -96,6 +98,7 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
         std::function<QString()> FPrepare; // returns the store file
         std::function<void()> FRun;
         std::function<void(bool gaveUp)> FCheck;
+        const QString* FGaveUpNote = &D_StoreLockGaveUp; // what a given-up wait says
     };
     TTempTree tree;
     QString point;
@@ -180,7 +183,69 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
              }
          }},
     };
-    for (const TCommand& command : commands) {
+    QString added;
+    const std::function<QString(QWidget*)> realPicker = TQuillet_FormExclusion::FolderPicker();
+    const TCommand more[] = {
+        {"the exclusion dialog's Add",
+         [&] {
+             const QString file = ExclusionFilePath(*AppFrame);
+             EXPECT_TRUE(WriteTextFile(file, {u"/x"_s}));
+             before = Bytes(file);
+             tree.Dir("added");
+             added = tree.Path(u"added"_s);
+             TQuillet_FormExclusion::FolderPicker() = [&](QWidget*) {
+                 return added;
+             };
+             FMain->FExclusionList = {u"/x"_s};
+             Quillet_FormExclusion->show();
+             return file;
+         },
+         [] { Quillet_FormExclusion->Button_AddClick(); },
+         [&](bool gaveUp) {
+             EXPECT_EQ(Quillet_FormExclusion->FListModel->rowCount(), gaveUp ? 1 : 2);
+             if (gaveUp) {
+                 EXPECT_EQ(Bytes(ExclusionFilePath(*AppFrame)), before);
+             } else {
+                 QStringList inFile;
+                 LoadExclusionList(*AppFrame, inFile);
+                 EXPECT_EQ(inFile, (QStringList{u"/x"_s, added}));
+             }
+             Quillet_FormExclusion->reject();
+             TQuillet_FormExclusion::FolderPicker() = realPicker;
+         }},
+        // The folders come back first; only the point's erase waits for the lock, and giving
+        // up says just that.
+        {"the restore's erase of its point",
+         [&] {
+             QFile::remove(RestoreFilePath(*AppFrame));
+             QDir(tree.Path(u"back"_s)).removeRecursively();
+             const QDateTime when(QDate(2024, 3, 6), QTime(10, 1, 7));
+             EXPECT_TRUE(
+                 RecordRestorePoint(*AppFrame, {{u"back"_s, 0, tree.Path(u"back"_s)}}, when));
+             point = RestorePointName(when);
+             Quillet_FormRestore->show();
+             Quillet_FormRestore->ListView_Restore->setCurrentIndex(
+                 Quillet_FormRestore->FRestoreModel->index(0, 0));
+             return RestoreFilePath(*AppFrame);
+         },
+         [] { Quillet_FormRestore->Button_Restroe_RestoreClick(); },
+         [&](bool gaveUp) {
+             EXPECT_TRUE(QFileInfo(tree.Path(u"back"_s)).isDir());
+             QStringList sections;
+             TIniFile(RestoreFilePath(*AppFrame)).ReadSections(sections);
+             EXPECT_EQ(sections, gaveUp ? QStringList{point} : QStringList{});
+             EXPECT_EQ(FMessages.contains(D_RestoreFinish), !gaveUp);
+             Quillet_FormRestore->reject();
+         },
+         &D_RestoreEraseGaveUp},
+    };
+    std::vector<const TCommand*> all;
+    for (const TCommand& command : commands)
+        all.push_back(&command);
+    for (const TCommand& command : more)
+        all.push_back(&command);
+    for (const TCommand* each : all) {
+        const TCommand& command = *each;
         for (const TCase& c : {TCase{"give up", true}, TCase{"the other ends", false}}) {
             SCOPED_TRACE(std::string(command.FName) + ", " + c.FName);
             FMessages.clear();
@@ -211,7 +276,7 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
             EXPECT_TRUE(noteText.startsWith(D_StoreLockWait)) << noteText.toStdString();
             EXPECT_TRUE(noteText.endsWith(store)) << noteText.toStdString();
             EXPECT_EQ(TStoreLockNote::ShownNote(), nullptr);
-            EXPECT_EQ(FMessages.contains(D_StoreLockGaveUp), c.FGiveUp)
+            EXPECT_EQ(FMessages.contains(*command.FGaveUpNote), c.FGiveUp)
                 << FMessages.join(u'|').toStdString();
             command.FCheck(c.FGiveUp);
         }
