@@ -36,7 +36,7 @@ QSet<QString> Recorded(const TConfigHome& home)
 {
     QSet<QString> paths;
     for (const TRestorePoint& point : ReadRestorePoints(home.DataFolder() + u"/Restore.ini"_s))
-        for (const QString& path : point.FPaths)
+        for (const QString& path : point.Paths())
             paths.insert(path);
     return paths;
 }
