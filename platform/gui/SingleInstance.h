@@ -26,8 +26,9 @@ class QLockFile;
 // selection), is the number 0x0002049F, the length in bytes of what follows as 4 bytes (at most
 // KMaxFoldersBytes), then each path as its length in 4 bytes and the path, as above. A copy that
 // does not know it (an older one) closes the connection unanswered, and is then sent the first
-// folder alone. The answer to each is one byte. Any other content, or more
-// bytes than the message holds, closes the connection unanswered, and so does a client that
+// folder alone. The number 0x0003049F alone, as a plain message, says that a folder was given
+// whose path is longer than KMaxFolderBytes. The answer to each is one byte. Any other content, or
+// more bytes than the message holds, closes the connection unanswered, and so does a client that
 // stays silent for 2 s. At most 32 connections are open at once: a new one closes the oldest,
 // so idle connections cannot hold up a second start.
 // A folder path handed over, as a text, and whether that text names exactly the bytes given.

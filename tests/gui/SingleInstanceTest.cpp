@@ -210,7 +210,7 @@ TEST_F(SingleInstanceTest, RunningCopyAnswersOnlyTheShowInstanceMessage)
          true},
         {"a folder of the longest length", {FolderMessage("/" + QByteArray(4094, 'a'))}, true},
         {"a folder too long", {FolderMessage("/" + QByteArray(4095, 'a'))}, false},
-        {"word of a folder too long to hand over", {QByteArray("\x00\x02\x04\x9f", 4)}, true},
+        {"word of a folder too long to hand over", {QByteArray("\x00\x03\x04\x9f", 4)}, true},
         {"a folder of no length", {FolderMessage("")}, false},
         {"a relative folder", {FolderMessage("no/such/folder")}, false},
         {"a folder with a NUL", {FolderMessage(QByteArray("/no\0such", 8))}, false},
