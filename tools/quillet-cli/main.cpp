@@ -82,7 +82,9 @@ int main(int argc, char* argv[])
         if (command == QLatin1String(c.FName)) {
             args.removeAt(0);
             args[0] = QStringLiteral("quillet-cli ") + command;
-            return FinishTool(c.FRun(args));
+            const int exit = c.FRun(args);
+            // A Ctrl-C gives a wait for a store's lock up, and the command then refuses.
+            return FinishTool(exit == KExitRefused && Interrupted() ? KExitInterrupted : exit);
         }
     }
     return Refuse(QStringLiteral("unknown command \"%1\" (see quillet-cli --help)").arg(command));
