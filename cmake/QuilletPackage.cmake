@@ -28,4 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 # The package and CPack's scratch folder land in the build folder, wherever cpack is run from,
 # never in the sources.
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/package")
+# A build whose programs honour the tests' seams is never packaged.
+if(QUILLET_TEST_SEAMS)
+    set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/RefuseSeamPackage.cmake")
+endif()
 include(CPack)

@@ -3,9 +3,12 @@
 # Builds the Debian package from a finished build folder and checks it.
 #   tools/package-test.sh [--install] [BUILD_DIR]      (BUILD_DIR: build by default)
 # Always: the package's computed dependencies and contents, lintian's verdict (no error or
-# warning), unpacked into a scratch root, with quillet-scan --version run from there. With --install, and always under CI (CI=true): installs
-# it on this machine, runs quillet-scan --version from the installed package and removes it
-# again, checking that nothing of it is left. Nothing is installed into / otherwise.
+# warning), unpacked into a scratch root, with quillet-scan --version run from there and both
+# tools shown to ignore the tests' QUILLET_TEST_SYSTEM_ROOT. A BUILD_DIR with the test seams
+# (any development build) is packed from BUILD_DIR-package, built without them first. With
+# --install, and always under CI (CI=true): installs it on this machine, runs quillet-scan from
+# the installed package and removes it again, checking that nothing of it is left. Nothing is
+# installed into / otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +19,7 @@ for arg in "$@"; do
     case $arg in
     --install) install=1 ;;
     -h | --help)
-        sed -n '3,8s/^# \{0,1\}//p' "$0"
+        sed -n '3,11s/^# \{0,1\}//p' "$0"
         exit 0
         ;;
     *) build=$arg ;;
@@ -32,6 +35,21 @@ fail() {
 out=$(mktemp -d /tmp/quillet-package.XXXXXX)
 trap 'rm -rf "$out"' EXIT
 chmod 755 "$out" # apt reads the package as its own unprivileged user
+# The package comes from a build whose programs ignore the tests' seams (a development build
+# honours them, and CPack refuses to pack one): made beside the given build, with its build
+# type, without the tests.
+if grep -qx 'QUILLET_TEST_SEAMS:BOOL=ON' "$build/CMakeCache.txt"; then
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+    generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+    shipped=${build%/}-package
+    echo "package: building $shipped without the test seams"
+    cmake -S . -B "$shipped" -G "${generator:-Ninja}" -DCMAKE_BUILD_TYPE="${type:-RelWithDebInfo}" \
+        -DQUILLET_BUILD_TESTS=OFF -DQUILLET_TEST_SEAMS=OFF -DQUILLET_WERROR=ON \
+        >"$out/configure.log" 2>&1 || { cat "$out/configure.log" >&2; exit 1; }
+    cmake --build "$shipped" -j "${QUILLET_JOBS:-4}" >"$out/build.log" 2>&1 ||
+        { tail -n 50 "$out/build.log" >&2; exit 1; }
+    build=$shipped
+fi
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; exit 1; }
 debs=("$out"/*.deb)
@@ -72,6 +90,18 @@ grep -E '^[EW]: ' "$out/lintian.log" >&2 && fail "lintian reports errors or warn
 
 dpkg-deb -x "$deb" "$out/root"
 "$out/root/usr/bin/quillet-scan" --version >/dev/null || fail "the unpacked quillet-scan does not run"
+# The shipped tools ignore the tests' QUILLET_TEST_SYSTEM_ROOT: with it, an empty folder in the
+# temporary folder is listed; without, it lies in one of the system's trees and nothing is.
+mkdir -p "$out/tree/empty" "$out/config"
+seam_ignored() { # TOOL [ARGUMENT...]: true when the tool lists nothing of the tree
+    local rows
+    rows=$(QUILLET_TEST_SYSTEM_ROOT=/nonexistent XDG_CONFIG_HOME="$out/config" "$@" 2>/dev/null) || true
+    [ -z "$rows" ]
+}
+seam_ignored "$out/root/usr/bin/quillet-scan" "$out/tree" ||
+    fail "the unpacked quillet-scan honours QUILLET_TEST_SYSTEM_ROOT"
+seam_ignored "$out/root/usr/bin/quillet-cli" scan "$out/tree" ||
+    fail "the unpacked quillet-cli honours QUILLET_TEST_SYSTEM_ROOT"
 # The folder entries as packaged: the desktop entry valid, KDE's service menu valid but for the
 # MimeType and Actions that service menus take and the freedesktop validator keeps for
 # applications.
@@ -99,6 +129,8 @@ if [ "$install" -eq 1 ]; then
     else
         fail "the installed quillet-scan does not run"
     fi
+    seam_ignored /usr/bin/quillet-scan "$out/tree" ||
+        fail "the installed quillet-scan honours QUILLET_TEST_SYSTEM_ROOT"
     "${sudo[@]}" dpkg -r quillet >"$out/remove.log" 2>&1 || { cat "$out/remove.log" >&2; exit 1; }
     dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'ok installed' &&
         fail "quillet is still installed"

@@ -39,8 +39,12 @@ bool IsVolumeRootLostAndFound(const QString& folder)
 
 TFixedExclusion TFixedExclusion::ForThisUser()
 {
+#ifdef QUILLET_TEST_SEAMS
     const QString testRoot = qEnvironmentVariable("QUILLET_TEST_SYSTEM_ROOT");
     return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QStringLiteral("/"));
+#else
+    return ForThisUser(QStringLiteral("/"));
+#endif
 }
 
 TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)

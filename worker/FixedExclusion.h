@@ -47,7 +47,8 @@ public:
     // The set for the user this process runs as, from HOME, the XDG user folders and
     // XDG_CONFIG_HOME, as the windows and the stores see them. The system's trees lie below
     // `systemRoot`: "/" but in tests, which point it at a tree of their own; without it, below
-    // QUILLET_TEST_SYSTEM_ROOT when that is set, else below "/".
+    // QUILLET_TEST_SYSTEM_ROOT when that is set in a build with QUILLET_TEST_SEAMS (the tests'),
+    // else below "/".
     static TFixedExclusion ForThisUser();
     static TFixedExclusion ForThisUser(const QString& systemRoot);
 

@@ -293,11 +293,12 @@ protected:
     {
         const QString store = ExclusionFilePath(*AppFrame);
         HoldLock(store);
-        // The timer's first turn with the dialog gone runs inside the lock's wait.
+        // Closed once the wait's note shows: the command is inside the lock's wait then.
         bool closed = false;
         QTimer other;
         QObject::connect(&other, &QTimer::timeout, FMain, [&] {
-            if (Quillet_FormExclusion->isVisible())
+            const QDialog* note = TStoreLockNote::ShownNote();
+            if (!closed && (note == nullptr || !note->isVisible()))
                 return;
             if (!closed) {
                 closed = true;

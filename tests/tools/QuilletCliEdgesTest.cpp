@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -68,7 +71,7 @@ TEST(QuilletCliEdges, AnArgumentThatIsNotUtf8IsRefused)
 }
 
 // While another process (flock(1) here) holds the lock, the command says on stderr which file
-// it waits for, and goes on once the holder lets go.
+// it waits for.
 TEST(QuilletCliEdges, AWaitForTheStoresLockIsSaid)
 {
     if (QStandardPaths::findExecutable(u"flock"_s).isEmpty())
@@ -86,22 +89,31 @@ TEST(QuilletCliEdges, AWaitForTheStoresLockIsSaid)
         holder.waitForFinished(10);
     ASSERT_TRUE(QFileInfo::exists(release + u".held"_s));
 
-    QProcess cli;
-    cli.start(Cli(), {u"exclusions"_s, u"add"_s, u"/second"_s});
-    ASSERT_TRUE(cli.waitForStarted(30000));
-    QByteArray err;
-    while (!err.contains('\n') && cli.state() == QProcess::Running) {
-        cli.waitForReadyRead(100);
-        err += cli.readAllStandardError();
+    // Said once the command waits; a Ctrl-C then gives the wait up, and the holder's end lets
+    // the next command go on.
+    for (const bool interrupt : {true, false}) {
+        SCOPED_TRACE(interrupt ? "interrupted" : "released");
+        QProcess cli;
+        cli.start(Cli(), {u"exclusions"_s, u"add"_s, u"/second"_s});
+        ASSERT_TRUE(cli.waitForStarted(30000));
+        QByteArray err;
+        while (!err.contains('\n') && cli.state() == QProcess::Running) {
+            cli.waitForReadyRead(100);
+            err += cli.readAllStandardError();
+        }
+        EXPECT_TRUE(
+            err.startsWith("quillet-cli: waiting for " + QFile::encodeName(ExclusionIni(home)) +
+                           ": another process holds its lock (" + QFile::encodeName(lock) + ")\n"))
+            << err.toStdString();
+        if (interrupt)
+            ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+        else
+            PutFile(release, "");
+        const TToolRun run = FinishTool(cli, "quillet-cli", 120000);
+        EXPECT_EQ(run.FExit, interrupt ? 130 : 0) << Show(run);
+        EXPECT_EQ(FileBytes(ExclusionIni(home)),
+                  interrupt ? QByteArray("/first\r\n") : QByteArray("/first\r\n/second\r\n"));
     }
-    EXPECT_TRUE(err.startsWith("quillet-cli: waiting for " + QFile::encodeName(ExclusionIni(home)) +
-                               ": another process holds its lock (" + QFile::encodeName(lock) +
-                               ")\n"))
-        << err.toStdString();
-    PutFile(release, "");
-    const TToolRun run = FinishTool(cli, "quillet-cli", 120000);
-    EXPECT_EQ(run.FExit, 0) << Show(run);
-    EXPECT_EQ(FileBytes(ExclusionIni(home)), "/first\r\n/second\r\n");
     holder.waitForFinished(30000);
 }
 

@@ -548,7 +548,8 @@ TEST(QuilletScan, AFullDiskFailsTheRun)
 {
     TTempTree tree;
     tree.Dir("A");
-    for (const QString& mode : {u"--raw"_s, u"--json"_s}) {
+    // The help and the version too, which Qt's parser prints and ends the process on.
+    for (const QString& mode : {u"--raw"_s, u"--json"_s, u"--help"_s, u"--version"_s}) {
         QProcess process;
         process.setStandardOutputFile(u"/dev/full"_s);
         process.start(ScanBinary(), {mode, tree.Root()});

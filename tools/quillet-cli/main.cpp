@@ -65,10 +65,10 @@ int main(int argc, char* argv[])
         return std::fputs(KUsage, stderr), KExitRefused;
     const QString command = args[1];
     if (command == u"--help" || command == u"-h" || command == u"help")
-        return std::fputs(KUsage, stdout), FinishTool(KExitDone);
+        return std::fputs(KUsage, stdout), ToolExit(KExitDone);
     if (command == u"--version") {
         std::printf("quillet-cli %s\n", QUILLET_VERSION);
-        return FinishTool(KExitDone);
+        return ToolExit(KExitDone);
     }
     // Qt reads the arguments as UTF-8 and puts U+FFFD in place of bytes that are not: such a
     // path or name would stand for another one.
@@ -83,7 +83,9 @@ int main(int argc, char* argv[])
         if (command == QLatin1String(c.FName)) {
             args.removeAt(0);
             args[0] = QStringLiteral("quillet-cli ") + command;
-            return FinishTool(c.FRun(args));
+            const int exit = c.FRun(args);
+            // A Ctrl-C gives a wait for a store's lock up, and the command then refuses.
+            return ToolExit(exit == KExitRefused && Interrupted() ? KExitInterrupted : exit);
         }
     }
     return Refuse(QStringLiteral("unknown command \"%1\" (see quillet-cli --help)").arg(command));

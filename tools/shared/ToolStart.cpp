@@ -53,7 +53,7 @@ bool OutputFailed()
     return true;
 }
 
-int FinishTool(int exit)
+int ToolExit(int exit)
 {
     // A list cut short must not read as whole, nor as whole but for the folders named.
     constexpr int KPassedOver = 3;

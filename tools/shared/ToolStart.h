@@ -23,4 +23,4 @@ bool OutputFailed();
 
 // main's last step: `exit` unless the output failed, then KExitOutputFailed in place of a
 // success (or of a success but for folders passed over).
-int FinishTool(int exit);
+int ToolExit(int exit);
