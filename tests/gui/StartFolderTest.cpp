@@ -368,6 +368,17 @@ TEST_F(HandOver, EveryFolderOfASecondStartIsScannedInOneJob)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].FText, D_ScanFolderMissing + u"\n\n"_s + missing);
 
+    // A folder inside another given after it is scanned with that one, once.
+    FMain->FListModel->Clear();
+    boxes.clear();
+    StartSecond({two.Path(u"B"_s), two.Root()});
+    ASSERT_TRUE(
+        Pump([&] { return SecondEndedWith(0) && !Paths().isEmpty() && !WizardOpen(); }, 15000))
+        << FSecond->readAll().toStdString();
+    EXPECT_EQ(Paths(), QStringList{two.Path(u"B"_s)});
+    EXPECT_EQ(WorkerThread->FScanRoots, QStringList{two.RootSlash()});
+    EXPECT_TRUE(boxes.empty());
+
     // "--help" after "--" is a folder of the working folder, not the help.
     TTempTree odd;
     odd.Dir("--help/C");
