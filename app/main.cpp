@@ -126,7 +126,8 @@ int main(int argc, char* argv[])
     // Nor do the file-manager actions, which are written from the language files' texts.
     const bool installActions = HasOption(argc, argv, "--install-file-manager-actions");
     const bool removeActions = HasOption(argc, argv, "--remove-file-manager-actions");
-    if ((HasOption(argc, argv, "--write-language-template") || installActions || removeActions) &&
+    const bool writeTemplate = HasOption(argc, argv, "--write-language-template");
+    if ((writeTemplate || installActions || removeActions) &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!DisplayCanOpen(argc, argv)) {
@@ -141,7 +142,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLET_APP_ID));
     // Before the single-instance guard: the build writes the template beside a running copy.
     if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--write-language-template"));
-        at > 0)
+        writeTemplate && at > 0)
         return WriteLanguageTemplate(app.arguments().value(at + 1)) ? 0 : 1;
     if (installActions || removeActions)
         return installActions ? InstallFileManagerActions() : RemoveFileManagerActions();

@@ -21,8 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILLET_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform plugins show the windows; the SVG plugins draw the icons and images; Qt's own
-# translations give the questions and the folder picker the language of the texts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
+# translations give the questions and the folder picker the language of the texts;
+# sensible-browser is Help's and Homepage's last resort when the desktop opens no browser.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, sensible-utils")
 # The command-line tools ship completions for bash.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 # The package and CPack's scratch folder land in the build folder, wherever cpack is run from,

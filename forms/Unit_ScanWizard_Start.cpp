@@ -77,7 +77,11 @@ void TQuillet_FormScanWizard::StartOnFolders(const QList<THandedFolder>& folders
         Inform(this, windowTitle(), refused.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     if (roots.isEmpty())
         return;
+    const QString firstRoot = roots.front();
     roots = OutermostRoots(roots);
+    // The first folder lies inside a later one: the field shows the folder that is scanned.
+    if (roots.front() != firstRoot)
+        Edit_ScanPath->setText(roots.front().size() > 1 ? roots.front().chopped(1) : roots.front());
     FMoreRoots = roots.mid(1);
     if (Button_Scan->isEnabled())
         Button_ScanClick();

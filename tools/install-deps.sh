@@ -11,7 +11,7 @@ if [ ${#packages[@]} -eq 0 ]; then
               xvfb xauth util-linux openbox x11-utils xdotool
               dpkg-dev desktop-file-utils appstream man-db strace qt6-translations-l10n lintian
               weston qt6-wayland qt6-gtk-platformtheme qt6ct gnome-themes-extra adwaita-qt6 xdg-utils dbus
-              dbus-daemon libfuse3-dev fuse3 acl attr)
+              dbus-daemon libfuse3-dev fuse3 acl attr libxml2-utils)
 fi
 
 missing=()

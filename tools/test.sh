@@ -4,7 +4,8 @@
 # Debian package checked, and under CI also installed and removed), then an optimised Release
 # build, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the worker's tests
 # under ThreadSanitizer and a short fuzzing run, each in a build folder of its own. Warnings are
-# errors in every build here. --quick runs the plain build only.
+# errors in every build here. --quick runs the plain build only. JOBS (default: every processor)
+# limits the build's and the tests' parallel jobs, for a small machine: JOBS=2 tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,13 +21,17 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
 fi
 chmod 700 "$XDG_RUNTIME_DIR"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "tools/test.sh: JOBS must be a number of jobs, 1 or more (it is \"$jobs\")" >&2
+    exit 2
+fi
 build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_WERROR=ON "$@" \
         >/dev/null
-    ninja -C "$dir"
+    ninja -C "$dir" -j "$jobs"
 }
 run_tests() {
     local dir=$1

@@ -124,7 +124,8 @@ void TFixedExclusion::OpenWayTo(const QString& home)
         TEntry& entry = FFolders[way];
         if (entry.FKind != TKind::Tree && FPassages.contains(way))
             continue;
-        entry = {TKind::Folder, slash == top ? TNote::SystemFolder : TNote::InSystemFolder};
+        // No note for such a root: its scan finds the home's empty folders.
+        entry = {TKind::Folder, TNote::None};
         FPassages.insert(way);
     }
 }

@@ -29,7 +29,11 @@ inline bool OpenWebAddressWatched(const QString& address, const QString& opener,
         QEventLoop loop;
         QObject::connect(process.get(), &QProcess::finished, &loop, &QEventLoop::quit);
         QObject::connect(process.get(), &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(watchMs, &loop, &QEventLoop::quit);
+        // A timer of this scope: a single-shot one would outlive a released library's code.
+        QTimer watch;
+        watch.setSingleShot(true);
+        QObject::connect(&watch, &QTimer::timeout, &loop, &QEventLoop::quit);
+        watch.start(watchMs);
         process->start();
         if (process->state() != QProcess::NotRunning || process->error() != QProcess::FailedToStart)
             loop.exec();

@@ -280,8 +280,9 @@ TEST_F(ScanWizard, ARootThatCannotBeHeldOrIsAKernelFilesystemIsRefusedWithAMessa
 TEST_F(ScanWizard, ARootTheSystemKeepsIsExplainedBeforeTheScan)
 {
     TTempTree tree;
-    for (const char* dir : {"sys/var/lib/dpkg/updates", "sys/var/home/me/Old",
-                            "sys/var/home/me/Documents/inner", "plain/empty"})
+    for (const char* dir :
+         {"sys/var/lib/dpkg/updates", "sys/usr/share/empty", "sys/var/home/me/Old",
+          "sys/var/home/me/Documents/inner", "plain/empty"})
         tree.Dir(dir);
     const TFixedExclusion before = WorkerThread->FFixedExclusion;
     {
@@ -301,7 +302,11 @@ TEST_F(ScanWizard, ARootTheSystemKeepsIsExplainedBeforeTheScan)
         const QString* FWhy; // null: no message
         QStringList FRows;
     } cases[] = {
-        {tree.Path(u"sys/var"_s), &D_ScanRootSystem, {}},
+        // The way to the home: the scan finds what lies below it, and says nothing.
+        {tree.Path(u"sys/var"_s),
+         nullptr,
+         {tree.Path(u"sys/var/home/me/Documents/inner"_s), tree.Path(u"sys/var/home/me/Old"_s)}},
+        {tree.Path(u"sys/usr"_s), &D_ScanRootSystem, {}},
         {tree.Path(u"sys/var/lib"_s), &D_ScanRootInSystem, {}},
         {tree.Path(u"sys/var/home/me"_s),
          &D_ScanRootHome,

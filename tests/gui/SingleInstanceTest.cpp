@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -273,32 +274,37 @@ TEST_F(SingleInstanceTest, KilledCopyLeavesNothingThatStopsTheNextStart)
     EXPECT_TRUE(next->Running());
 }
 
-// A copy of an older build knows only the plain message: a second start with a folder still
-// brings its window forward, with the plain message after the folder message was refused.
-TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
+// Plays a copy of an older build holding the lock at `lockPath` and listening on `socketPath`:
+// it answers only the messages `takes` accepts and closes the connection on anything else,
+// unanswered. Starts the built program with `arguments` as a second start and returns every
+// message it sent, once it has ended with 0.
+std::vector<QByteArray> MessagesToAnOlderCopy(const QString& lockPath, const QString& socketPath,
+                                              const QProcessEnvironment& env,
+                                              const QStringList& arguments,
+                                              const std::function<bool(const QByteArray&)>& takes)
 {
-    QLockFile lock(LockPath());
-    ASSERT_TRUE(lock.tryLock(0));
+    QLockFile lock(lockPath);
+    EXPECT_TRUE(lock.tryLock(0));
     QLocalServer older;
     older.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(older.listen(SocketPath()));
+    EXPECT_TRUE(older.listen(socketPath));
     std::vector<QByteArray> received;
     QObject::connect(&older, &QLocalServer::newConnection, &older, [&] {
         while (QLocalSocket* client = older.nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::readyRead, client, [&received, client] {
-                if (client->bytesAvailable() < 4)
+            QObject::connect(client, &QLocalSocket::readyRead, client, [&, client] {
+                // Every message's header is whole by then: its number, and a length if any.
+                const QByteArray head = client->peek(8);
+                if (head.size() < 4 || (head != KMessage && head.size() < 8))
                     return;
                 const QByteArray bytes = client->readAll();
                 received.push_back(bytes);
-                if (bytes == KMessage)
+                if (takes(bytes))
                     client->write("\x01", 1);
-                client->disconnectFromServer(); // as an older copy: anything else, unanswered
+                client->disconnectFromServer();
             });
         }
     });
-    QTemporaryDir folder;
-    auto second =
-        std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), QStringList{folder.path()}, FEnv);
+    auto second = std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN), arguments, env);
     QEventLoop loop;
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
@@ -308,8 +314,19 @@ TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
     turn.start(10);
     QTimer::singleShot(KWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
-    ASSERT_FALSE(second->Running());
+    EXPECT_FALSE(second->Running());
     EXPECT_TRUE(second->EndedNormallyWith(0));
+    return received;
+}
+
+// A copy of an older build knows only the plain message: a second start with a folder still
+// brings its window forward, with the plain message after the folder message was refused.
+TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
+{
+    QTemporaryDir folder;
+    const std::vector<QByteArray> received =
+        MessagesToAnOlderCopy(LockPath(), SocketPath(), FEnv, {folder.path()},
+                              [](const QByteArray& bytes) { return bytes == KMessage; });
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], FolderMessage(QFile::encodeName(folder.path())));
     EXPECT_EQ(received[1], KMessage);
@@ -319,40 +336,12 @@ TEST_F(SingleInstanceTest, SecondStartWithAFolderFallsBackForAnOlderCopy)
 // a start with several, after the message with all of them was refused.
 TEST_F(SingleInstanceTest, SecondStartWithFoldersFallsBackToTheFirstForAnOlderCopy)
 {
-    QLockFile lock(LockPath());
-    ASSERT_TRUE(lock.tryLock(0));
-    QLocalServer older;
-    older.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(older.listen(SocketPath()));
-    std::vector<QByteArray> received;
-    QObject::connect(&older, &QLocalServer::newConnection, &older, [&] {
-        while (QLocalSocket* client = older.nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::readyRead, client, [&received, client] {
-                if (client->bytesAvailable() < 8)
-                    return;
-                const QByteArray bytes = client->readAll();
-                received.push_back(bytes);
-                if (bytes.startsWith(QByteArray("\x00\x01\x04\x9f", 4)))
-                    client->write("\x01", 1);
-                client->disconnectFromServer(); // anything else, unanswered
-            });
-        }
-    });
     QTemporaryDir first;
     QTemporaryDir second;
-    auto start = std::make_unique<TChild>(QString::fromUtf8(QUILLET_BIN),
-                                          QStringList{first.path(), second.path()}, FEnv);
-    QEventLoop loop;
-    QTimer turn;
-    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-        if (!start->Running())
-            loop.quit();
-    });
-    turn.start(10);
-    QTimer::singleShot(KWaitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_FALSE(start->Running());
-    EXPECT_TRUE(start->EndedNormallyWith(0));
+    const std::vector<QByteArray> received = MessagesToAnOlderCopy(
+        LockPath(), SocketPath(), FEnv, {first.path(), second.path()}, [](const QByteArray& bytes) {
+            return bytes.startsWith(QByteArray("\x00\x01\x04\x9f", 4));
+        });
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0],
               FoldersMessage({QFile::encodeName(first.path()), QFile::encodeName(second.path())}));

@@ -38,6 +38,46 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Holds the worker's next scan at its first step until released (or a minute has passed), so
+// that a test acts while the scan runs; lets go when it goes.
+class THeldScan
+{
+public:
+    explicit THeldScan(TQuilletThread& worker) : FWorker(worker)
+    {
+        FWorker.FProgressProbe = [this](std::int32_t) {
+            std::unique_lock guard(FLock);
+            if (FHeld)
+                return;
+            FHeld = true;
+            FWake.wait_for(guard, std::chrono::seconds(60), [this] { return FReleased; });
+        };
+    }
+    ~THeldScan()
+    {
+        Release();
+        FWorker.FProgressProbe = {};
+    }
+    bool Held()
+    {
+        const std::lock_guard guard(FLock);
+        return FHeld;
+    }
+    void Release()
+    {
+        const std::lock_guard guard(FLock);
+        FReleased = true;
+        FWake.notify_all();
+    }
+
+private:
+    TQuilletThread& FWorker;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FHeld = false;
+    bool FReleased = false;
+};
+
 class StartFolder : public TProgramFixture
 {
 protected:
@@ -252,42 +292,25 @@ TEST_F(HandOver, ABusyCopySaysSoAndScansNothing)
     FCloseWizard = false;
 
     // The scan holds at its first step until the second start has had its answer.
-    std::mutex lock;
-    std::condition_variable wake;
-    bool held = false;
-    bool released = false;
-    WorkerThread->FProgressProbe = [&](std::int32_t) {
-        std::unique_lock guard(lock);
-        if (held)
-            return;
-        held = true;
-        wake.wait_for(guard, std::chrono::seconds(60), [&] { return released; });
-    };
-    const auto release = [&] {
-        const std::lock_guard guard(lock);
-        released = true;
-        wake.notify_all();
-    };
+    THeldScan hold(*WorkerThread);
     QString note;
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, FMain, [&] {
         if (!FSecond) {
-            const std::lock_guard guard(lock);
-            if (held)
+            if (hold.Held())
                 StartSecond(handed.Root());
         } else if (SecondEndedWith(0) && BusyNote() != nullptr) {
             steps.stop();
             note = BusyNote()->text();
-            release();
+            hold.Release();
         } else if (FSecond->state() == QProcess::NotRunning && !SecondEndedWith(0)) {
             steps.stop();
-            release();
+            hold.Release();
         }
     });
     steps.start(5);
     FMain->ScanHandedFolder(running.Root()); // returns once its scan has ended
-    release();
-    WorkerThread->FProgressProbe = {};
+    hold.Release();
 
     ASSERT_TRUE(FSecond);
     EXPECT_TRUE(SecondEndedWith(0)) << FSecond->readAll().toStdString();
@@ -345,6 +368,17 @@ TEST_F(HandOver, EveryFolderOfASecondStartIsScannedInOneJob)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].FText, D_ScanFolderMissing + u"\n\n"_s + missing);
 
+    // A folder inside another given after it is scanned with that one, once.
+    FMain->FListModel->Clear();
+    boxes.clear();
+    StartSecond({two.Path(u"B"_s), two.Root()});
+    ASSERT_TRUE(
+        Pump([&] { return SecondEndedWith(0) && !Paths().isEmpty() && !WizardOpen(); }, 15000))
+        << FSecond->readAll().toStdString();
+    EXPECT_EQ(Paths(), QStringList{two.Path(u"B"_s)});
+    EXPECT_EQ(WorkerThread->FScanRoots, QStringList{two.RootSlash()});
+    EXPECT_TRUE(boxes.empty());
+
     // "--help" after "--" is a folder of the working folder, not the help.
     TTempTree odd;
     odd.Dir("--help/C");
@@ -378,22 +412,7 @@ TEST_F(HandOver, EveryFolderOfManyStartsAtOnceIsScannedOrNamed)
     FCloseWizard = false;
 
     // The scan holds at its first step until every folder is accounted for.
-    std::mutex lock;
-    std::condition_variable wake;
-    bool held = false;
-    bool released = false;
-    WorkerThread->FProgressProbe = [&](std::int32_t) {
-        std::unique_lock guard(lock);
-        if (held)
-            return;
-        held = true;
-        wake.wait_for(guard, std::chrono::seconds(60), [&] { return released; });
-    };
-    const auto release = [&] {
-        const std::lock_guard guard(lock);
-        released = true;
-        wake.notify_all();
-    };
+    THeldScan hold(*WorkerThread);
     std::vector<std::unique_ptr<QProcess>> starts;
     for (const QString& root : roots)
         starts.push_back(StartedProgram({root}));
@@ -404,11 +423,8 @@ TEST_F(HandOver, EveryFolderOfManyStartsAtOnceIsScannedOrNamed)
         const bool ended = std::all_of(starts.cbegin(), starts.cend(), [](const auto& p) {
             return p->state() == QProcess::NotRunning;
         });
-        {
-            const std::lock_guard guard(lock);
-            if (!held || !ended)
-                return;
-        }
+        if (!hold.Held() || !ended)
+            return;
         const qsizetype accounted = WorkerThread->FScanRoots.size() + BusyNoteFolders().size();
         if (accounted < KStarts && std::all_of(starts.cbegin(), starts.cend(),
                                                [](const auto& p) { return EndedWith(*p, 0); }))
@@ -417,12 +433,11 @@ TEST_F(HandOver, EveryFolderOfManyStartsAtOnceIsScannedOrNamed)
         for (const QString& root : WorkerThread->FScanRoots)
             scanned.append(root.chopped(1));
         named = BusyNoteFolders();
-        release();
+        hold.Release();
     });
     steps.start(5);
     ASSERT_TRUE(Pump([&] { return !steps.isActive() && !WizardOpen(); }, 120000));
-    release();
-    WorkerThread->FProgressProbe = {};
+    hold.Release();
 
     for (const auto& start : starts)
         EXPECT_TRUE(EndedWith(*start, 0)) << start->readAll().toStdString();

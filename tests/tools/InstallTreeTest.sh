@@ -70,10 +70,11 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "$metainfo has another id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "$metainfo does not launch $app_id.desktop"
 
-# Folders: the desktop entry and KDE's service menu offer "Find Empty Folders with Quillet",
+# Folders: the desktop entry never takes them by type (it would open every folder where no
+# default is set); its action and KDE's service menu offer "Find Empty Folders with Quillet",
 # handing over every folder chosen.
 action_name='Name=Find Empty Folders with Quillet'
-grep -qx 'MimeType=inode/directory;' "$desktop" || fail "$desktop does not take folders"
+! grep -q '^MimeType=' "$desktop" || fail "$desktop takes a type, and with it folders"
 [ "$(grep -c '^Exec=Quillet %F$' "$desktop")" -eq 2 ] || fail "$desktop does not start with %F"
 grep -qx 'Actions=FindEmptyFolders;' "$desktop" && grep -qx "$action_name" "$desktop" ||
     fail "$desktop lacks the folder action"
@@ -87,9 +88,8 @@ for line in Type=Service X-KDE-ServiceTypes=KonqPopupMenu/Plugin 'MimeType=inode
     'Actions=FindEmptyFolders;' "$action_name" 'Exec=Quillet %F'; do
     grep -qxF "$line" "$servicemenu" || fail "$servicemenu lacks $line"
 done
-# Offered for folders without becoming their default opener: beside a file manager that the
-# desktop's mimeapps.list makes the default, as every desktop does, that one stays the default,
-# even with Quillet's folder looked at first.
+# Never the opener of folders: beside a file manager that the desktop's mimeapps.list makes the
+# default, that one stays the default, even with Quillet's folder looked at first.
 # The package ships no mimeapps.list or defaults.list (the file list above) to claim it. xdg-mime
 # takes only a default whose program it finds: the stand-in file manager runs "true".
 desk=$(mktemp -d /tmp/quillet-mime.XXXXXX)
@@ -102,8 +102,8 @@ printf '[Default Applications]\ninode/directory=filer.desktop;\n' >"$desk/xdg/mi
 update-desktop-database "$desk/quillet/applications" &&
     update-desktop-database "$desk/share/applications" ||
     fail "update-desktop-database failed"
-grep -qx "inode/directory=$app_id.desktop;" "$desk/quillet/applications/mimeinfo.cache" ||
-    fail "$app_id.desktop is not offered for folders"
+! grep -q "$app_id.desktop" "$desk/quillet/applications/mimeinfo.cache" 2>/dev/null ||
+    fail "$app_id.desktop is offered as an opener of some type"
 opener=$(env -i PATH="$PATH" HOME="$desk/home" XDG_CONFIG_HOME="$desk/home/.config" \
     XDG_DATA_HOME="$desk/home/.local/share" XDG_CONFIG_DIRS="$desk/xdg" \
     XDG_DATA_DIRS="$desk/quillet:$desk/share" xdg-mime query default inode/directory) ||

@@ -796,9 +796,7 @@ TEST(QuilletScan, RootsTheSystemKeepsAreNamedAndFindNothing)
         {"",
          "it holds or lies inside the program's data folder",
          {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
-        {"var",
-         "it is one of the system's own folders",
-         {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
+        {"var", nullptr, {u"var/home/me/Old/"_s, u"var/home/me/Documents/inner/"_s}},
         {"var/home/other", "it lies inside one of the system's own folders", {}},
         // The served tree is the administrator's: scanned from a root at or below it.
         {"srv", nullptr, {u"srv/www/empty/"_s}},

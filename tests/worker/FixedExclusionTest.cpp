@@ -265,11 +265,11 @@ TEST(FixedExclusion, SaysWhyARootIsKept)
         TKind FKind;
     } cases[] = {
         // The way to the home inside a tree is walked, and nothing beside it.
-        {tree.Path(u"sys/var"_s), TNote::SystemFolder, TKind::Folder},
+        {tree.Path(u"sys/var"_s), TNote::None, TKind::Folder},
         {tree.Path(u"sys/usr/"_s), TNote::SystemFolder, TKind::Tree},
         {tree.Path(u"sys/var/lib"_s), TNote::InSystemFolder, TKind::Tree},
         {tree.Path(u"sys/var/lib/dpkg"_s), TNote::InSystemFolder, TKind::Tree},
-        {tree.Path(u"sys/var/home"_s), TNote::InSystemFolder, TKind::Folder},
+        {tree.Path(u"sys/var/home"_s), TNote::None, TKind::Folder},
         {tree.Path(u"sys/var/home/other/Old"_s), TNote::InSystemFolder, TKind::Tree},
         // Never entered from above, but a root at or below it is scanned.
         {tree.Path(u"sys/srv"_s), TNote::None, TKind::Folder},
