@@ -125,23 +125,13 @@ QStringList MakeTable(TTempTree& tree, bool asRoot)
     return paths;
 }
 
-std::vector<TScanResultRow> ScanRows(TWorkerHarness& h, const QStringList& roots)
-{
-    EXPECT_TRUE(h.Scan(roots));
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(h.Found(), h.Dates(), h.Worker().FFoundIds);
-    for (TScanResultRow& row : rows)
-        row.FChecked = true;
-    return rows;
-}
-
 // The program's way: the delete command's sequence, then the dialog's restore step.
 QList<TRestoreNote> DeleteAndRestoreThroughTheWorker(const TTempTree& tree,
                                                      const std::function<void()>& between = {})
 {
     TWorkerHarness h;
     const TDeletionOutcome outcome =
-        RunFolderDeletion(h.Worker(), TAppFrame(), ScanRows(h, {tree.Path(u"t/"_s)}), [] {
+        RunFolderDeletion(h.Worker(), TAppFrame(), TickedScanRows(h, {tree.Path(u"t/"_s)}), [] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         });
