@@ -137,6 +137,16 @@ std::vector<TGiveBackFailure> GiveBackFolderAttributes(int fd, const TFolderAttr
             failures.push_back({TPart::Owner, {}, code});
         }
     }
+    // A folder made inside one with a default ACL inherits it; one that had no ACL of its own
+    // loses what it inherited, before the mode is set.
+    for (const char* acl : {KAccessAclName, KDefaultAclName}) {
+        const bool recorded =
+            std::any_of(attributes.FExtended.cbegin(), attributes.FExtended.cend(),
+                        [acl](const auto& entry) { return entry.first == acl; });
+        if (!recorded && ::fremovexattr(fd, acl) != 0 && errno != ENODATA && errno != ENOTSUP)
+            failures.push_back(
+                {acl == KAccessAclName ? TPart::AccessAcl : TPart::DefaultAcl, {}, errno});
+    }
     if (::fchmod(fd, attributes.FMode & 07777) != 0)
         failures.push_back({TPart::Mode, {}, errno});
     else if (::fstat(fd, &st) == 0 && (st.st_mode & 07777) != (attributes.FMode & 07777))

@@ -107,6 +107,9 @@ QStringList MakeTable(TTempTree& tree, bool asRoot)
               0);
     Output(u"setfacl"_s, {u"-m"_s, u"u:%1:rx,g:%1:rwx"_s.arg(KNobody), tree.Path(u"t/acl"_s)});
     Output(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:%1:rwx"_s.arg(KNobody), tree.Path(u"t/acl"_s)});
+    // The folder that stays holds a default ACL, which folders made in it inherit: the
+    // restored ones, which had none, must not keep it.
+    Output(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:%1:rx"_s.arg(KNobody), tree.Path(u"t"_s)});
     QStringList paths;
     for (const char* name :
          {"private", "shared", "drop", "tagged", "acl", "old", "old/mid", "old/mid/leaf"})
