@@ -150,7 +150,7 @@ qsizetype TRestoreFacts::Find(const QString& name) const
 {
     const QString folded = name.toCaseFolded();
     for (qsizetype i = 0; i < FPoints.size(); ++i)
-        if (FPoints[i].FName.toCaseFolded() == folded)
+        if (FPoints[i].FFolded == folded)
             return i;
     return -1;
 }
@@ -198,7 +198,8 @@ bool TRestoreFacts::Load(const QString& path, QString* error)
                 current = nullptr; // its records cannot be told from another point's
                 continue;
             }
-            FPoints.append({QString::fromUtf8(name), {}, {}, {}});
+            const QString text = QString::fromUtf8(name);
+            FPoints.append({text, text.toCaseFolded(), {}, {}, {}});
             current = &FPoints.back();
             continue;
         }
@@ -252,13 +253,20 @@ std::optional<platform::TFolderAttributes> TRestoreFacts::Of(const QString& name
     return hit.value();
 }
 
+const QHash<QString, platform::TFolderAttributes>*
+TRestoreFacts::FoldersOf(const QString& name) const
+{
+    const qsizetype i = Find(name);
+    return i < 0 ? nullptr : &FPoints[i].FFolders;
+}
+
 void TRestoreFacts::SetPoint(const QString& name,
                              const QList<std::pair<QString, platform::TFolderAttributes>>& folders)
 {
     ErasePoint(name);
     if (folders.isEmpty())
         return;
-    TPoint point{name, {}, {}, {}};
+    TPoint point{name, name.toCaseFolded(), {}, {}, {}};
     for (const auto& [path, a] : folders) {
         if (!point.FFolders.contains(path))
             point.FOrder.append(path);

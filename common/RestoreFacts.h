@@ -50,6 +50,8 @@ public:
     bool HasPoint(const QString& name) const;
     // The recorded attributes of `path` in the point `name`, if a sound record is there.
     std::optional<platform::TFolderAttributes> Of(const QString& name, const QString& path) const;
+    // Every sound record of the point `name` by path; null when it has none.
+    const QHash<QString, platform::TFolderAttributes>* FoldersOf(const QString& name) const;
 
     // Replaces the records of point `name` by `folders` (no "P" line when there are none).
     void SetPoint(const QString& name,
@@ -66,6 +68,7 @@ private:
     struct TPoint
     {
         QString FName;
+        QString FFolded; // the name case-folded, as points are told apart
         QHash<QString, platform::TFolderAttributes> FFolders;
         QList<QString> FOrder;     // the folders' paths in file order
         QList<QByteArray> FOthers; // lines of kinds this version does not know, as read

@@ -243,10 +243,15 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
             points[i].FFolders = points[sameAs[i]].FFolders;
             continue;
         }
-        const bool recorded = facts.HasPoint(points[i].FName);
+        const QHash<QString, platform::TFolderAttributes>* records =
+            facts.FoldersOf(points[i].FName);
         for (TRestoreFolder& folder : points[i].FFolders) {
-            folder.FAttributes = facts.Of(points[i].FName, folder.FPath);
-            folder.FAttributesLost = !folder.FAttributes && (allLost || recorded);
+            if (records != nullptr) {
+                const auto hit = records->constFind(folder.FPath);
+                if (hit != records->cend())
+                    folder.FAttributes = hit.value();
+            }
+            folder.FAttributesLost = !folder.FAttributes && (allLost || records != nullptr);
         }
     }
     return points;

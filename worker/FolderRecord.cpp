@@ -18,13 +18,12 @@ void RecordFolderAttributes(QList<TRestoreRow>& rows)
         if (parent < 0)
             continue;
         const platform::TFileDescriptor fd = platform::OpenFolderAt(parent, name.c_str());
+        platform::TFolderAttributes attributes;
         platform::TFolderId id;
         bool mountRoot = true;
-        if (!fd || !platform::IdentityOf(fd.Get(), id, mountRoot) || mountRoot || id != row.FId)
-            continue;
-        platform::TFolderAttributes attributes;
         int code = 0;
-        if (platform::ReadFolderAttributes(fd.Get(), attributes, code))
+        if (fd && platform::ReadFolderAttributes(fd.Get(), attributes, code, &id, &mountRoot) &&
+            !mountRoot && id == row.FId)
             row.FAttributes = std::move(attributes);
     }
 }

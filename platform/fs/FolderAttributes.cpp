@@ -7,8 +7,13 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
 
 namespace platform {
 
@@ -20,23 +25,28 @@ bool IsKept(std::string_view name)
 }
 
 // The names of the folder's extended attributes; empty when it has none or they cannot be listed.
+// A small buffer first: most folders have none or a few, and one call then does.
 std::vector<std::string> AttributeNames(int fd)
 {
     std::vector<std::string> names;
+    char small[512];
     std::string list;
-    for (int tries = 0; tries < 4; ++tries) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size <= 0)
-            return names;
-        list.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
-        if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
-            break;
+    ssize_t got = ::flistxattr(fd, small, sizeof small);
+    if (got >= 0) {
+        list.assign(small, static_cast<std::size_t>(got));
+    } else {
+        for (int tries = 0; tries < 4 && errno == ERANGE; ++tries) {
+            const ssize_t size = ::flistxattr(fd, nullptr, 0);
+            if (size <= 0)
+                return names;
+            list.resize(static_cast<std::size_t>(size));
+            got = ::flistxattr(fd, list.data(), list.size());
+            if (got >= 0) {
+                list.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            list.clear(); // ERANGE: it grew in between
         }
-        if (errno != ERANGE) // ERANGE: it grew in between
-            return names;
-        list.clear();
     }
     for (std::size_t pos = 0; pos < list.size();) {
         const std::size_t end = list.find('\0', pos);
@@ -50,18 +60,22 @@ std::vector<std::string> AttributeNames(int fd)
 
 bool ReadAttribute(int fd, const std::string& name, std::string& value)
 {
-    for (int tries = 0; tries < 4; ++tries) {
+    char small[512];
+    ssize_t got = ::fgetxattr(fd, name.c_str(), small, sizeof small);
+    if (got >= 0) {
+        value.assign(small, static_cast<std::size_t>(got));
+        return true;
+    }
+    for (int tries = 0; tries < 4 && errno == ERANGE; ++tries) {
         const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0)
             return false;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return true;
         }
-        if (errno != ERANGE)
-            return false;
     }
     return false;
 }
@@ -74,21 +88,28 @@ TFileDescriptor OpenFolderAt(int parentFd, const char* name)
         ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool ReadFolderAttributes(int fd, TFolderAttributes& out, int& code)
+bool ReadFolderAttributes(int fd, TFolderAttributes& out, int& code, TFolderId* id, bool* mountRoot)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    struct statx sx;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+                STATX_MODE | STATX_UID | STATX_GID | STATX_ATIME | STATX_MTIME | STATX_INO,
+                &sx) != 0) {
         code = errno;
         return false;
     }
     out = {};
-    out.FMode = st.st_mode & 07777;
-    out.FOwner = st.st_uid;
-    out.FGroup = st.st_gid;
-    out.FAccessSec = st.st_atim.tv_sec;
-    out.FAccessNsec = static_cast<std::uint32_t>(st.st_atim.tv_nsec);
-    out.FModifySec = st.st_mtim.tv_sec;
-    out.FModifyNsec = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+    out.FMode = sx.stx_mode & 07777;
+    out.FOwner = sx.stx_uid;
+    out.FGroup = sx.stx_gid;
+    out.FAccessSec = sx.stx_atime.tv_sec;
+    out.FAccessNsec = sx.stx_atime.tv_nsec;
+    out.FModifySec = sx.stx_mtime.tv_sec;
+    out.FModifyNsec = sx.stx_mtime.tv_nsec;
+    if (id != nullptr)
+        *id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    if (mountRoot != nullptr)
+        *mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                     (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     for (const std::string& name : AttributeNames(fd)) {
         std::string value;
         if (IsKept(name) && ReadAttribute(fd, name, value))
@@ -115,6 +136,16 @@ std::vector<TGiveBackFailure> GiveBackFolderAttributes(int fd, const TFolderAttr
                 (void)::fchown(fd, static_cast<uid_t>(-1), attributes.FGroup);
             failures.push_back({TPart::Owner, {}, code});
         }
+    }
+    // A folder made inside one with a default ACL inherits it; one that had no ACL of its own
+    // loses what it inherited, before the mode is set.
+    for (const char* acl : {KAccessAclName, KDefaultAclName}) {
+        const bool recorded =
+            std::any_of(attributes.FExtended.cbegin(), attributes.FExtended.cend(),
+                        [acl](const auto& entry) { return entry.first == acl; });
+        if (!recorded && ::fremovexattr(fd, acl) != 0 && errno != ENODATA && errno != ENOTSUP)
+            failures.push_back(
+                {acl == KAccessAclName ? TPart::AccessAcl : TPart::DefaultAcl, {}, errno});
     }
     if (::fchmod(fd, attributes.FMode & 07777) != 0)
         failures.push_back({TPart::Mode, {}, errno});

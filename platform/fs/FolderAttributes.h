@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/fs/FileDescriptor.h"
+#include "platform/fs/FolderInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -35,9 +36,11 @@ inline constexpr const char* KDefaultAclName = "system.posix_acl_default";
 // following a link. An invalid descriptor when it is not a real folder or cannot be opened.
 TFileDescriptor OpenFolderAt(int parentFd, const char* name);
 
-// Reads the attributes of the open folder `fd`. False, with errno's value in `code`, when its
-// status cannot be read; attributes the file system does not have are simply none.
-bool ReadFolderAttributes(int fd, TFolderAttributes& out, int& code);
+// Reads the attributes of the open folder `fd`, and from the same status its identity and
+// whether it is the root of a mounted file system, where asked. False, with errno's value in
+// `code`, when its status cannot be read; attributes the file system does not have are none.
+bool ReadFolderAttributes(int fd, TFolderAttributes& out, int& code, TFolderId* id = nullptr,
+                          bool* mountRoot = nullptr);
 
 // One part of a folder's attributes that could not be given back.
 struct TGiveBackFailure

@@ -487,10 +487,11 @@ TEST_F(DeleteCommand, APointThatCannotBeTrimmedIsSaidInTheNote)
     if (!mount.Mounted())
         GTEST_SKIP() << mount.Why();
     ASSERT_TRUE(mount.FillUp()) << mount.Why();
-    // One page free: the point takes it, and its rewrite finds none.
+    // Two pages free: the point and its attributes' record (Restore.facts) take them, and the
+    // point's rewrite finds none.
     const std::string filler = data + "/.filler";
     const off_t pages = (QFileInfo(QString::fromStdString(filler)).size() + 4095) / 4096;
-    ASSERT_EQ(::truncate(filler.c_str(), (pages - 1) * 4096), 0);
+    ASSERT_EQ(::truncate(filler.c_str(), (pages - 2) * 4096), 0);
 
     FMain->dxBarButton_File_DeleteSelectedFolderClick();
     EXPECT_FALSE(tree.Exists("B"));

@@ -27,11 +27,14 @@ protected:
         ShowMain();
     }
 
+    // What the list shows in one column, read from its model, so that a new column needs
+    // nothing here.
     QStringList Column(int column) const
     {
+        const QAbstractItemModel* model = FMain->FListModel;
         QStringList out;
-        for (const auto& row : FMain->FListModel->Rows())
-            out.append(column == 0 ? row.FName : column == 1 ? row.FPath : row.FDate);
+        for (int row = 0; row < model->rowCount(); ++row)
+            out.append(model->data(model->index(row, column), Qt::DisplayRole).toString());
         return out;
     }
     QString Title() const

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <thread>
 
@@ -124,4 +126,14 @@ bool TWorkerHarness::Recreate(const QStringList& paths)
     FWorker->FRecreateList = paths;
     FWorker->StartRecreate();
     return WaitFor(FWorker->FRecreateDone);
+}
+
+std::vector<TScanResultRow> TickedScanRows(TWorkerHarness& h, const QStringList& roots)
+{
+    EXPECT_TRUE(h.Scan(roots));
+    std::vector<TScanResultRow> rows =
+        BuildScanResultRows(h.Found(), h.Dates(), h.Worker().FFoundIds);
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    return rows;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/ScanResultRows.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QStringList>
@@ -41,6 +42,9 @@ private:
     std::unique_ptr<TQuilletThread> FWorker;
     QStringList FGiven;
 };
+
+// Scans `roots` and turns every row found into a ticked row, as the delete command hands them.
+std::vector<TScanResultRow> TickedScanRows(TWorkerHarness& h, const QStringList& roots);
 
 // The device and inode of what is at `path` (the last component not followed); zero when
 // nothing is.

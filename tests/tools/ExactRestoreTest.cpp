@@ -107,6 +107,9 @@ QStringList MakeTable(TTempTree& tree, bool asRoot)
               0);
     Output(u"setfacl"_s, {u"-m"_s, u"u:%1:rx,g:%1:rwx"_s.arg(KNobody), tree.Path(u"t/acl"_s)});
     Output(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:%1:rwx"_s.arg(KNobody), tree.Path(u"t/acl"_s)});
+    // The folder that stays holds a default ACL, which folders made in it inherit: the
+    // restored ones, which had none, must not keep it.
+    Output(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:%1:rx"_s.arg(KNobody), tree.Path(u"t"_s)});
     QStringList paths;
     for (const char* name :
          {"private", "shared", "drop", "tagged", "acl", "old", "old/mid", "old/mid/leaf"})
@@ -125,23 +128,13 @@ QStringList MakeTable(TTempTree& tree, bool asRoot)
     return paths;
 }
 
-std::vector<TScanResultRow> ScanRows(TWorkerHarness& h, const QStringList& roots)
-{
-    EXPECT_TRUE(h.Scan(roots));
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(h.Found(), h.Dates(), h.Worker().FFoundIds);
-    for (TScanResultRow& row : rows)
-        row.FChecked = true;
-    return rows;
-}
-
 // The program's way: the delete command's sequence, then the dialog's restore step.
 QList<TRestoreNote> DeleteAndRestoreThroughTheWorker(const TTempTree& tree,
                                                      const std::function<void()>& between = {})
 {
     TWorkerHarness h;
     const TDeletionOutcome outcome =
-        RunFolderDeletion(h.Worker(), TAppFrame(), ScanRows(h, {tree.Path(u"t/"_s)}), [] {
+        RunFolderDeletion(h.Worker(), TAppFrame(), TickedScanRows(h, {tree.Path(u"t/"_s)}), [] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         });

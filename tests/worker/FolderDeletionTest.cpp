@@ -27,17 +27,6 @@ namespace {
 
 const QDateTime KNoon(QDate(2026, 12, 21), QTime(12, 0, 7));
 
-// Scans `roots` and turns every row found into a ticked row, as the delete command hands them.
-std::vector<TScanResultRow> ScanRows(TWorkerHarness& h, const QStringList& roots)
-{
-    EXPECT_TRUE(h.Scan(roots));
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(h.Found(), h.Dates(), h.Worker().FFoundIds);
-    for (TScanResultRow& row : rows)
-        row.FChecked = true;
-    return rows;
-}
-
 TDeletionOutcome Delete(TWorkerHarness& h, const std::vector<TScanResultRow>& rows,
                         const QDateTime& when)
 {
@@ -75,8 +64,8 @@ TEST(FolderDeletion, TwoDeletionsInOneSecondAreTwoPoints)
         tree.Dir("two/b/c");
         TWorkerHarness h;
         TDeletionOutcome outcomes[2];
-        outcomes[0] = Delete(h, ScanRows(h, {tree.Path(u"one/"_s)}), KNoon);
-        outcomes[1] = Delete(h, ScanRows(h, {tree.Path(u"two/"_s)}), KNoon);
+        outcomes[0] = Delete(h, TickedScanRows(h, {tree.Path(u"one/"_s)}), KNoon);
+        outcomes[1] = Delete(h, TickedScanRows(h, {tree.Path(u"two/"_s)}), KNoon);
         ASSERT_TRUE(outcomes[0].FPointWritten && outcomes[1].FPointWritten);
         EXPECT_EQ(outcomes[0].FPointName, RestorePointName(KNoon));
         EXPECT_EQ(outcomes[1].FPointName, RestorePointName(KNoon) + u" (2)"_s);
@@ -129,7 +118,7 @@ TEST(FolderDeletion, OnlyTheFoldersTheScanFoundAreRemovedAndRecorded)
         tree.Dir("A/B/C");
         tree.Dir("A/D");
         TWorkerHarness h;
-        const std::vector<TScanResultRow> rows = ScanRows(h, {tree.Path(u"A/"_s)});
+        const std::vector<TScanResultRow> rows = TickedScanRows(h, {tree.Path(u"A/"_s)});
         ASSERT_EQ(rows.size(), 1u);
         c.FAfterScan(tree);
         if (HasFatalFailure())
@@ -160,7 +149,7 @@ TEST(FolderDeletion, ThePointNamesOnlyWhatThisDeletionRemoved)
     tree.Dir("A/B");
     tree.Dir("A/C");
     TWorkerHarness h;
-    const std::vector<TScanResultRow> rows = ScanRows(h, {tree.Path(u"A/"_s)});
+    const std::vector<TScanResultRow> rows = TickedScanRows(h, {tree.Path(u"A/"_s)});
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(::rmdir(tree.Bytes("A/C").c_str()), 0);
 
@@ -181,7 +170,7 @@ TEST(FolderDeletion, ALineTheStoreCannotKeepIsNamedAndNothingIsRemoved)
     TTempTree tree;
     tree.Dir("A/B");
     TWorkerHarness h;
-    const TDeletionOutcome outcome = Delete(h, ScanRows(h, {tree.Path(u"A/"_s)}), KNoon);
+    const TDeletionOutcome outcome = Delete(h, TickedScanRows(h, {tree.Path(u"A/"_s)}), KNoon);
     EXPECT_FALSE(outcome.FPointWritten);
     EXPECT_TRUE(tree.IsFolder("A/B"));
     EXPECT_TRUE(outcome.FPointError.startsWith(RestoreIni(home) + u": line 3 "_s))
