@@ -204,20 +204,29 @@ void ExpectAboutTitleFits(const QString& shots)
 
 class DarkDesktop : public testing::TestWithParam<TLookCase>
 {
+protected:
+    // Runs the look helper for this case into screenshots/<prefix><case>, which `shots` then
+    // names; skips where the theme or an X session is missing.
+    void Look(const char* prefix, QString& shots)
+    {
+        const TLookCase& c = GetParam();
+        if (const QString why = ThemeMissing(c); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        TXSession x;
+        if (const QString why = x.StartForTest(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        shots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u'/' + QLatin1String(prefix) +
+                QString::fromLatin1(c.FName);
+        RunLookHelper(x, c, shots);
+    }
 };
 
 TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
 {
     const TLookCase& c = GetParam();
-    if (const QString why = ThemeMissing(c); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TXSession x;
-    if (const QString why = x.StartForTest(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString shots =
-        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/desktop-"_s + QString::fromLatin1(c.FName);
-    RunLookHelper(x, c, shots);
-    if (HasFatalFailure())
+    QString shots;
+    Look("desktop-", shots);
+    if (IsSkipped() || HasFatalFailure())
         return;
 
     bool dark = false;
@@ -269,15 +278,9 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
 TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
 {
     const TLookCase& c = GetParam();
-    if (const QString why = ThemeMissing(c); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TXSession x;
-    if (const QString why = x.StartForTest(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString shots =
-        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/focus-"_s + QString::fromLatin1(c.FName);
-    RunLookHelper(x, c, shots);
-    if (HasFatalFailure())
+    QString shots;
+    Look("focus-", shots);
+    if (IsSkipped() || HasFatalFailure())
         return;
     QMap<QString, QStringList> order;
     for (const TFocusLine& line : ReadFocus(shots + u"/focus.txt"_s)) {
