@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleOptionMenuItem>
 #include <QStyleOptionViewItem>
@@ -151,15 +152,18 @@ bool WalkFocus(QWidget* window, const QString& name, const QString& folder, QTex
     return true;
 }
 
-bool WalkFocus(QWidget* window, const QString& folder)
+// `name` names the window's state in the lines; its object name by default.
+bool WalkFocus(QWidget* window, const QString& folder, QString name = {})
 {
     QFile file(folder + QStringLiteral("/focus.txt"));
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return false;
     QTextStream out(&file);
-    const bool walked = WalkFocus(window, window->objectName(), folder, out);
+    if (name.isEmpty())
+        name = window->objectName();
+    const bool walked = WalkFocus(window, name, folder, out);
     if (!walked)
-        out << "focus " << window->objectName() << " unreached 0 1\n";
+        out << "focus " << name << " unreached 0 1\n";
     return walked && out.status() == QTextStream::Ok;
 }
 
@@ -251,6 +255,13 @@ int main(int argc, char** argv)
             steps.stop(); // the walk runs events: no second turn meanwhile
             QFile::remove(folder + QStringLiteral("/focus.txt"));
             WalkFocus(Quillet_FormScanWizard, folder);
+            // In folder mode the path and its picker take part; the mode is chosen by key.
+            Quillet_FormScanWizard->RadioButton_ScanDrive->setFocus();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(Quillet_FormScanWizard->RadioButton_ScanDrive, &down);
+            WaitFor([] { return Quillet_FormScanWizard->RadioButton_ScanFolder->isChecked(); });
+            WalkFocus(Quillet_FormScanWizard, folder,
+                      QStringLiteral("Quillet_FormScanWizard-folder"));
             steps.start();
             Quillet_FormScanWizard->reject();
             return;
