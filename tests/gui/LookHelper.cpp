@@ -199,7 +199,9 @@ int UnderlinePixels(QMenuBar* bar)
 bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geometry)
 {
     bool saved = false;
+    bool looked = false;
     QTimer::singleShot(0, main, [&] {
+        looked = true;
         QPointer<QWidget> box;
         if (!WaitFor([&] {
                 box = QApplication::activeModalWidget();
@@ -226,6 +228,8 @@ bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geom
             dialog->reject();
     });
     main->Command(QStringLiteral("dxBarButton_Help_About"))->trigger();
+    // Without a box the look has not run yet: it runs here, while what it uses is in scope.
+    WaitFor([&] { return looked; });
     return saved;
 }
 
