@@ -255,20 +255,18 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     ASSERT_FALSE(wizard.isNull());
     EXPECT_EQ(Lightness(wizard, QRect(0, 0, wizard.width(), 90)) < 0.5, c.FDark) << "banner";
 
-    // The drop-down shows its arrow: right of the caption, in the button's last 16 pixels,
-    // something stands out 3:1 from the bar.
-    const QRect dropDown = at.value(u"dropdown"_s);
-    ASSERT_TRUE(dropDown.isValid() && main.rect().contains(dropDown));
-    const QRect arrow(dropDown.right() - 15, dropDown.top(), 16, dropDown.height());
-    EXPECT_GE(Standout(main, arrow, Commonest(main, arrow, QRect())), 3.0);
-    // Menu titles read "File(F)" with the F underlined, as on every desktop.
+    // Menu titles read "File(F)" with the F underlined, and the tool bar's drop-down shows its
+    // arrow, as on every desktop: each adds pixels to what the style draws without it.
     QFile geometry(shots + u"/geometry.txt"_s);
     ASSERT_TRUE(geometry.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString lines = QString::fromUtf8(geometry.readAll());
-    const QRegularExpressionMatch underline =
-        QRegularExpression(u"underline (\\d+)"_s).match(lines);
-    ASSERT_TRUE(underline.hasMatch());
-    EXPECT_GE(underline.captured(1).toInt(), 3) << "the mnemonic is not underlined";
+    for (const char* mark : {"underline", "arrow"}) {
+        SCOPED_TRACE(mark);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QLatin1String(mark) + u" (\\d+)"_s).match(lines);
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_GE(match.captured(1).toInt(), 3);
+    }
     ExpectAboutTitleFits(shots);
 }
 

@@ -4,10 +4,10 @@
 //   <folder>/wizard.png, main.png (three result rows, the second ticked), restore.png
 //   <folder>/geometry.txt  one "name x y width height" line per place the test measures, in
 //                          main.png's pixels, "dark 0|1" for the palette, "underline N" the
-//                          pixels a menu title's mnemonic adds (0: not underlined), "dropdown" the
-//                          tool bar's drop-down button, and "about_title ROOM WIDTH": the room the
-//                          about box's title needs in a generous title-bar font, and the box's
-//                          width
+//                          pixels a menu title's mnemonic adds (0: not underlined), "arrow N"
+//                          the pixels the tool bar's drop-down arrow adds, and "about_title ROOM
+//                          WIDTH": the room the about box's title needs in a generous title-bar
+//                          font, and the box's width
 //   <folder>/about.png     the about box
 //   <folder>/focus.txt     per window, the controls Tab reaches from the first focus, in order,
 //                          one "focus WINDOW NAME CHANGED_PIXELS CONTRAST" line each: how many
@@ -38,10 +38,12 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionToolButton>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cstdio>
@@ -195,6 +197,38 @@ int UnderlinePixels(QMenuBar* bar)
     return changed;
 }
 
+// How many pixels the drop-down arrow adds to tool button `button` as its style draws it: the
+// button drawn as a menu button against the same button drawn without a menu.
+int ArrowPixels(QToolButton* button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    option.toolButtonStyle = button->toolButtonStyle();
+    option.subControls = QStyle::SC_ToolButton;
+    option.state |= QStyle::State_AutoRaise | QStyle::State_Enabled;
+    option.font = button->font();
+    const auto draw = [&](bool menu) {
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        image.fill(button->palette().color(QPalette::Window));
+        QPainter painter(&image);
+        option.features = menu ? QStyleOptionToolButton::HasMenu : QStyleOptionToolButton::None;
+        button->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, button);
+        painter.end();
+        return image;
+    };
+    const QImage with = draw(true);
+    const QImage without = draw(false);
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
 // Opens the about box through the Help menu's command, saves it and what its title needs.
 bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geometry)
 {
@@ -291,12 +325,11 @@ int main(int argc, char** argv)
                 << Line("toolbar", In(main, main->dxBarManager_MainBar_Tool))
                 << Line("statusbar", In(main, main->statusBar()));
             out << "dark " << (PaletteIsDark(QApplication::palette()) ? 1 : 0) << "\n";
-            // The tool bar's drop-down: its arrow is in the button's right end.
             if (auto* menu =
                     main->findChild<QMenu*>(QStringLiteral("dxBarSubItem_ExclusionFolder")))
-                if (QWidget* dropDown =
-                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction()))
-                    out << Line("dropdown", In(main, dropDown));
+                if (auto* dropDown = qobject_cast<QToolButton*>(
+                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction())))
+                    out << "arrow " << ArrowPixels(dropDown) << "\n";
             out << "underline " << UnderlinePixels(main->menuBar()) << "\n";
             saved = SaveAbout(main, folder, out) && out.status() == QTextStream::Ok;
         }
