@@ -51,6 +51,9 @@ int TdxStatusBar::AddPanel(const QString& text, int minimumWidth, int stretch)
     panel->setTextFormat(Qt::PlainText);
     if (minimumWidth > 0)
         panel->setMinimumWidth(minimumWidth);
+    // A stretching panel takes the room the bar gives it: a long text never widens the window.
+    if (stretch > 0)
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(panel, stretch);
     FPanels.append(panel);
     return PanelCount() - 1;

@@ -25,7 +25,8 @@ public:
     QString PanelToolTip(int index) const;
     void SetPanelToolTip(int index, const QString& text);
     // Appends a panel and returns its index. A minimumWidth above 0 keeps the panel at least
-    // that wide; stretch shares spare room as in QStatusBar::addWidget.
+    // that wide; stretch shares spare room as in QStatusBar::addWidget, and a panel that
+    // stretches is never wider than that room, whatever its text.
     int AddPanel(const QString& text = QString(), int minimumWidth = 0, int stretch = 0);
 
 private:

@@ -95,7 +95,7 @@ void TQuillet_FormMain::CreateControls()
 
     dxStatusBar_Main = new TdxStatusBar(this);
     dxStatusBar_Main->setObjectName(QStringLiteral("dxStatusBar_Main"));
-    dxStatusBar_Main->AddPanel();
+    dxStatusBar_Main->AddPanel(QString(), 0, 1); // paths and outcomes, as wide as the bar
     setStatusBar(dxStatusBar_Main);
 
     connect(FListModel, &TResultListModel::RowChecked, this,

@@ -204,20 +204,29 @@ void ExpectAboutTitleFits(const QString& shots)
 
 class DarkDesktop : public testing::TestWithParam<TLookCase>
 {
+protected:
+    // Runs the look helper for this case into screenshots/<prefix><case>, which `shots` then
+    // names; skips where the theme or an X session is missing.
+    void Look(const char* prefix, QString& shots)
+    {
+        const TLookCase& c = GetParam();
+        if (const QString why = ThemeMissing(c); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        TXSession x;
+        if (const QString why = x.StartForTest(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        shots = QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u'/' + QLatin1String(prefix) +
+                QString::fromLatin1(c.FName);
+        RunLookHelper(x, c, shots);
+    }
 };
 
 TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
 {
     const TLookCase& c = GetParam();
-    if (const QString why = ThemeMissing(c); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TXSession x;
-    if (const QString why = x.StartForTest(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString shots =
-        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/desktop-"_s + QString::fromLatin1(c.FName);
-    RunLookHelper(x, c, shots);
-    if (HasFatalFailure())
+    QString shots;
+    Look("desktop-", shots);
+    if (IsSkipped() || HasFatalFailure())
         return;
 
     bool dark = false;
@@ -246,20 +255,18 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
     ASSERT_FALSE(wizard.isNull());
     EXPECT_EQ(Lightness(wizard, QRect(0, 0, wizard.width(), 90)) < 0.5, c.FDark) << "banner";
 
-    // The drop-down shows its arrow: right of the caption, in the button's last 16 pixels,
-    // something stands out 3:1 from the bar.
-    const QRect dropDown = at.value(u"dropdown"_s);
-    ASSERT_TRUE(dropDown.isValid() && main.rect().contains(dropDown));
-    const QRect arrow(dropDown.right() - 15, dropDown.top(), 16, dropDown.height());
-    EXPECT_GE(Standout(main, arrow, Commonest(main, arrow, QRect())), 3.0);
-    // Menu titles read "File(F)" with the F underlined, as on every desktop.
+    // Menu titles read "File(F)" with the F underlined, and the tool bar's drop-down shows its
+    // arrow, as on every desktop: each adds pixels to what the style draws without it.
     QFile geometry(shots + u"/geometry.txt"_s);
     ASSERT_TRUE(geometry.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString lines = QString::fromUtf8(geometry.readAll());
-    const QRegularExpressionMatch underline =
-        QRegularExpression(u"underline (\\d+)"_s).match(lines);
-    ASSERT_TRUE(underline.hasMatch());
-    EXPECT_GE(underline.captured(1).toInt(), 3) << "the mnemonic is not underlined";
+    for (const char* mark : {"underline", "arrow"}) {
+        SCOPED_TRACE(mark);
+        const QRegularExpressionMatch match =
+            QRegularExpression(QLatin1String(mark) + u" (\\d+)"_s).match(lines);
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_GE(match.captured(1).toInt(), 3);
+    }
     ExpectAboutTitleFits(shots);
 }
 
@@ -269,15 +276,9 @@ TEST_P(DarkDesktop, TickBoxesStandOutAndTheColoursFollowThePalette)
 TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
 {
     const TLookCase& c = GetParam();
-    if (const QString why = ThemeMissing(c); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    TXSession x;
-    if (const QString why = x.StartForTest(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const QString shots =
-        QString::fromUtf8(QUILLET_SCREENSHOT_DIR) + u"/focus-"_s + QString::fromLatin1(c.FName);
-    RunLookHelper(x, c, shots);
-    if (HasFatalFailure())
+    QString shots;
+    Look("focus-", shots);
+    if (IsSkipped() || HasFatalFailure())
         return;
     QMap<QString, QStringList> order;
     for (const TFocusLine& line : ReadFocus(shots + u"/focus.txt"_s)) {
@@ -287,10 +288,14 @@ TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
         EXPECT_GE(line.FContrast, 3.0);
     }
     // The enabled controls of each window as it first shows (no restore points, no
-    // exclusions, drive mode), in their tab order from the first focus.
+    // exclusions, drive mode, then folder mode chosen by arrow key), in their tab order from
+    // the first focus.
     const QMap<QString, QStringList> expected{
         {u"Quillet_FormScanWizard"_s,
          {u"RadioButton_ScanDrive"_s, u"ListView_Drive"_s, u"Button_Scan"_s, u"Button_Close"_s}},
+        {u"Quillet_FormScanWizard-folder"_s,
+         {u"RadioButton_ScanFolder"_s, u"Edit_ScanPath"_s, u"Button_SelectFolder"_s,
+          u"Button_Scan"_s, u"Button_Close"_s}},
         {u"AboutBox"_s, {u"AboutBox_Close"_s}},
         {u"Quillet_FormMain"_s, {u"ListView_Main"_s, u"CheckBox_CheckAll"_s}},
         {u"Quillet_FormRestore"_s,

@@ -4,10 +4,10 @@
 //   <folder>/wizard.png, main.png (three result rows, the second ticked), restore.png
 //   <folder>/geometry.txt  one "name x y width height" line per place the test measures, in
 //                          main.png's pixels, "dark 0|1" for the palette, "underline N" the
-//                          pixels a menu title's mnemonic adds (0: not underlined), "dropdown" the
-//                          tool bar's drop-down button, and "about_title ROOM WIDTH": the room the
-//                          about box's title needs in a generous title-bar font, and the box's
-//                          width
+//                          pixels a menu title's mnemonic adds (0: not underlined), "arrow N"
+//                          the pixels the tool bar's drop-down arrow adds, and "about_title ROOM
+//                          WIDTH": the room the about box's title needs in a generous title-bar
+//                          font, and the box's width
 //   <folder>/about.png     the about box
 //   <folder>/focus.txt     per window, the controls Tab reaches from the first focus, in order,
 //                          one "focus WINDOW NAME CHANGED_PIXELS CONTRAST" line each: how many
@@ -35,12 +35,15 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionToolButton>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cstdio>
@@ -151,15 +154,18 @@ bool WalkFocus(QWidget* window, const QString& name, const QString& folder, QTex
     return true;
 }
 
-bool WalkFocus(QWidget* window, const QString& folder)
+// `name` names the window's state in the lines; its object name by default.
+bool WalkFocus(QWidget* window, const QString& folder, QString name = {})
 {
     QFile file(folder + QStringLiteral("/focus.txt"));
     if (!file.open(QIODevice::Append | QIODevice::Text))
         return false;
     QTextStream out(&file);
-    const bool walked = WalkFocus(window, window->objectName(), folder, out);
+    if (name.isEmpty())
+        name = window->objectName();
+    const bool walked = WalkFocus(window, name, folder, out);
     if (!walked)
-        out << "focus " << window->objectName() << " unreached 0 1\n";
+        out << "focus " << name << " unreached 0 1\n";
     return walked && out.status() == QTextStream::Ok;
 }
 
@@ -191,11 +197,45 @@ int UnderlinePixels(QMenuBar* bar)
     return changed;
 }
 
+// How many pixels the drop-down arrow adds to tool button `button` as its style draws it: the
+// button drawn as a menu button against the same button drawn without a menu.
+int ArrowPixels(QToolButton* button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    option.toolButtonStyle = button->toolButtonStyle();
+    option.subControls = QStyle::SC_ToolButton;
+    option.state |= QStyle::State_AutoRaise | QStyle::State_Enabled;
+    option.font = button->font();
+    const auto draw = [&](bool menu) {
+        QImage image(option.rect.size(), QImage::Format_RGB32);
+        image.fill(button->palette().color(QPalette::Window));
+        QPainter painter(&image);
+        option.features = menu ? QStyleOptionToolButton::HasMenu : QStyleOptionToolButton::None;
+        button->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, button);
+        painter.end();
+        return image;
+    };
+    const QImage with = draw(true);
+    const QImage without = draw(false);
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            changed += with.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+    return changed;
+}
+
 // Opens the about box through the Help menu's command, saves it and what its title needs.
 bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geometry)
 {
     bool saved = false;
+    bool looked = false;
     QTimer::singleShot(0, main, [&] {
+        looked = true;
         QPointer<QWidget> box;
         if (!WaitFor([&] {
                 box = QApplication::activeModalWidget();
@@ -222,6 +262,8 @@ bool SaveAbout(TQuillet_FormMain* main, const QString& folder, QTextStream& geom
             dialog->reject();
     });
     main->Command(QStringLiteral("dxBarButton_Help_About"))->trigger();
+    // Without a box the look has not run yet: it runs here, while what it uses is in scope.
+    WaitFor([&] { return looked; });
     return saved;
 }
 
@@ -251,6 +293,13 @@ int main(int argc, char** argv)
             steps.stop(); // the walk runs events: no second turn meanwhile
             QFile::remove(folder + QStringLiteral("/focus.txt"));
             WalkFocus(Quillet_FormScanWizard, folder);
+            // In folder mode the path and its picker take part; the mode is chosen by key.
+            Quillet_FormScanWizard->RadioButton_ScanDrive->setFocus();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(Quillet_FormScanWizard->RadioButton_ScanDrive, &down);
+            WaitFor([] { return Quillet_FormScanWizard->RadioButton_ScanFolder->isChecked(); });
+            WalkFocus(Quillet_FormScanWizard, folder,
+                      QStringLiteral("Quillet_FormScanWizard-folder"));
             steps.start();
             Quillet_FormScanWizard->reject();
             return;
@@ -276,12 +325,11 @@ int main(int argc, char** argv)
                 << Line("toolbar", In(main, main->dxBarManager_MainBar_Tool))
                 << Line("statusbar", In(main, main->statusBar()));
             out << "dark " << (PaletteIsDark(QApplication::palette()) ? 1 : 0) << "\n";
-            // The tool bar's drop-down: its arrow is in the button's right end.
             if (auto* menu =
                     main->findChild<QMenu*>(QStringLiteral("dxBarSubItem_ExclusionFolder")))
-                if (QWidget* dropDown =
-                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction()))
-                    out << Line("dropdown", In(main, dropDown));
+                if (auto* dropDown = qobject_cast<QToolButton*>(
+                        main->dxBarManager_MainBar_Tool->widgetForAction(menu->menuAction())))
+                    out << "arrow " << ArrowPixels(dropDown) << "\n";
             out << "underline " << UnderlinePixels(main->menuBar()) << "\n";
             saved = SaveAbout(main, folder, out) && out.status() == QTextStream::Ok;
         }

@@ -2,6 +2,7 @@
 // The main window's small commands on the real window: the tick commands, Open, Help, the
 // pop-up's enabling, and About and Homepage with the About library present, absent or lacking
 // one entry.
+#include "common/AppFrame_New.h"
 #include "common/Messages.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
@@ -14,8 +15,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -349,10 +352,11 @@ TEST_P(AboutLibrary, AboutAndHomepageRunOnlyTheEntriesTheLibraryHas)
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, FMain, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box != nullptr && box->isVisible()) {
+            auto* box = qobject_cast<QDialog*>(w);
+            if (box != nullptr && box->isVisible() && box->objectName() == u"AboutBox"_s) {
                 aboutShown = true;
-                aboutText = box->text();
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    aboutText += label->text() + u'\n';
                 box->accept();
             }
         }
@@ -365,6 +369,11 @@ TEST_P(AboutLibrary, AboutAndHomepageRunOnlyTheEntriesTheLibraryHas)
         EXPECT_TRUE(aboutText.contains(u"Quillet"_s)) << aboutText.toStdString();
         EXPECT_TRUE(aboutText.contains(QRegularExpression(u"\\d+\\.\\d+\\.\\d+"_s)))
             << aboutText.toStdString();
+        // What desktop about boxes show: the licence, the homepage, the Qt it runs on and
+        // where its data lives.
+        for (const QString& fact :
+             {u"MIT"_s, u"https://"_s, QString::fromLatin1(qVersion()), AppFrame->DataFolder()})
+            EXPECT_TRUE(aboutText.contains(fact)) << fact.toStdString();
     }
 
     TFakeOpeners fake;
