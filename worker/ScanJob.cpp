@@ -83,7 +83,8 @@ void TQuilletThread::DoScan()
         listed.push_back(r->FNode);
     }
 
-    const TScanRules rules{&exclusions, &FFixedExclusion, FSkipHidden, FSkipReadOnly};
+    const TScanRules rules{&exclusions, &FFixedExclusion, FSkipHidden, FSkipReadOnly,
+                           FJunk.Empty() ? nullptr : &FJunk};
     const int threads = FScanThreads > 0 ? FScanThreads : platform::DefaultReaderCount(devices);
     TScanReaderOptions options;
     options.FReaders = threads > 1 ? std::min(threads, 64) : 0;

@@ -40,6 +40,7 @@ void TQuilletThread::Initialize()
                               &FDeleteFailed, &FRecreateFailed})
         list->clear();
     FExcludes = {};
+    FJunk = {};
     FFoundIds.clear();
     FDeleteIds.clear();
     FRecreatePauses = 0;
@@ -128,6 +129,7 @@ void TQuilletThread::Execute()
          {&FScanRoots, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
     FExcludes = {};
+    FJunk = {};
     FDeleteIds = {};
     FExecuteEnded = true;
 }
