@@ -43,6 +43,9 @@ QString D_RestoreEraseFailed;
 QString D_StoreLockWait;
 QString D_StoreLockGiveUp;
 QString D_StoreLockGaveUp;
+QString D_JunkPatternRefused;
+QString D_JunkRemoveSure;
+QString D_JunkResetSure;
 
 namespace {
 
@@ -126,6 +129,13 @@ const TMessage Messages[] = {
     {&D_StoreLockGiveUp, "D_StoreLockGiveUp", "Give Up"},
     {&D_StoreLockGaveUp, "D_StoreLockGaveUp",
      "Quillet stopped waiting for another Quillet; nothing was changed."},
+    {&D_JunkPatternRefused, "D_JunkPatternRefused",
+     "This pattern cannot be kept: a pattern is matched against a file's name alone, so it "
+     "cannot hold a \"/\", a line break or another control character."},
+    {&D_JunkRemoveSure, "D_JunkRemoveSure",
+     "Are you sure you want to remove the selected names from the junk list?"},
+    {&D_JunkResetSure, "D_JunkResetSure",
+     "Are you sure you want to put back the junk list Quillet starts with? Names you added go."},
 };
 
 } // namespace

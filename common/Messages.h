@@ -50,6 +50,9 @@ extern QString D_RestoreEraseFailed;
 extern QString D_StoreLockWait;
 extern QString D_StoreLockGiveUp;
 extern QString D_StoreLockGaveUp;
+extern QString D_JunkPatternRefused;
+extern QString D_JunkRemoveSure;
+extern QString D_JunkResetSure;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();
