@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+#include <random>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,31 @@ TEST(JunkMatcher, TheDefaultsFindEachKindOfJunkAndNothingElse)
         EXPECT_FALSE(matcher.Matches(name)) << name;
     EXPECT_TRUE(TJunkMatcher().Empty());
     EXPECT_FALSE(TJunkMatcher().Matches("Thumbs.db"));
+}
+
+// Random patterns and names over a small alphabet of letters and wildcard characters give the
+// same answers as the C library's own shell matcher, which takes the same rules for ASCII.
+TEST(JunkMatcher, AgreesWithTheSystemsWildcardsOnRandomCases)
+{
+    std::mt19937 rng(30);
+    // No "." after a "[" here: the C library would take "[." for a collating element.
+    const std::string patternChars = "abc*?[]!^-";
+    const std::string nameChars = "abc.-]!^";
+    const auto random = [&rng](const std::string& chars, std::size_t max) {
+        std::string out(1 + rng() % max, ' ');
+        for (char& c : out)
+            c = chars[rng() % chars.size()];
+        return out;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string pattern = random(patternChars, 8);
+        const TJunkMatcher matcher({QString::fromLatin1(pattern)});
+        for (int k = 0; k < 4; ++k) {
+            const std::string name = random(nameChars, 8);
+            ASSERT_EQ(matcher.Matches(name), ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+                << pattern << " against " << name;
+        }
+    }
 }
 
 } // namespace
