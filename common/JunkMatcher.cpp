@@ -119,6 +119,11 @@ TJunkMatcher::TJunkMatcher(const QStringList& patterns)
             }
             p.FTokens.push_back({TOp::Char, false, Fold(c)});
         }
+        const TToken& first = p.FTokens.front();
+        if (first.FOp == TOp::Char && first.FA < 0x80)
+            FFirst.set(first.FA);
+        else
+            FAnyFirst = true;
         FPatterns.push_back(std::move(p));
     }
 }
@@ -173,6 +178,11 @@ bool TJunkMatcher::MatchOne(const TPattern& p, const char32_t* name, std::size_t
 bool TJunkMatcher::Matches(std::string_view name) const
 {
     if (FPatterns.empty() || name.empty())
+        return false;
+    // A name starting with another ASCII character cannot match; one starting with any other
+    // byte may still fold to a listed one (the Kelvin sign folds to "k").
+    const auto lead = static_cast<unsigned char>(name.front());
+    if (!FAnyFirst && lead < 0x80 && !FFirst.test(Fold(lead)))
         return false;
     char32_t folded[KMaxName];
     std::size_t length = 0;

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include <bitset>
 #include <string_view>
 #include <vector>
 
@@ -53,4 +54,8 @@ private:
 
     std::vector<TPattern> FPatterns;
     std::vector<TRange> FRanges;
+    // When every pattern starts with a plain ASCII character: those characters (folded), so that
+    // most names are turned down by their first byte before they are decoded.
+    std::bitset<128> FFirst;
+    bool FAnyFirst = false;
 };

@@ -49,10 +49,12 @@ TEST(JunkMatcher, MatchesNamesByWildcardIgnoringCase)
         {u"\u00c4rger"_s, "\xC3\xA4RGER", true},         // Unicode case folding
         {u"\u00e9t\u00e9"_s, "\xC3\x89T\xC3\x89", true}, // É folds to é
         {u"stra\u00dfe"_s, "STRASSE", false},            // simple folding: ß stays one letter
-        {u"\u03c3"_s, "\xCF\x82", true},                 // final sigma folds to sigma
-        {u"*"_s, "bad\xC3", false},                      // cut UTF-8 never matches
-        {u"*"_s, "\xC0\xAF", false},                     // overlong form
-        {u"*"_s, "\xED\xA0\x80", false},                 // a surrogate
+        {u"\u03c3"_s, "\xCF\x82", true},
+        {u"k*"_s, "\xE2\x84\xAA", true}, // the Kelvin sign folds to an ASCII letter // final sigma
+                                         // folds to sigma
+        {u"*"_s, "bad\xC3", false},      // cut UTF-8 never matches
+        {u"*"_s, "\xC0\xAF", false},     // overlong form
+        {u"*"_s, "\xED\xA0\x80", false}, // a surrogate
         {u"*"_s, "", false},
         {u""_s, "", false}, // an empty line names nothing
     };
