@@ -31,9 +31,7 @@ std::string BaseName(const std::string& path)
 // The device of `path` or, when it does not exist yet, of the nearest folder above it.
 bool DeviceOfNearest(std::string path, dev_t& device)
 {
-    struct stat st
-    {
-    };
+    struct stat st;
     while (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || path == "/" || path.empty())
             return false;
@@ -49,9 +47,7 @@ std::string TopDirOf(std::string folder, dev_t device)
 {
     while (folder != "/") {
         const std::string up = Parent(folder);
-        struct stat st
-        {
-        };
+        struct stat st;
         if (::stat(up.c_str(), &st) != 0 || st.st_dev != device)
             break;
         folder = up;
@@ -67,9 +63,7 @@ bool OwnFolder(const std::string& path, int& error)
         error = errno;
         return false;
     }
-    struct stat st
-    {
-    };
+    struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
         error = errno;
         return false;
@@ -85,9 +79,7 @@ bool OwnFolder(const std::string& path, int& error)
 bool MakeParents(const std::string& path)
 {
     const std::string up = Parent(path);
-    struct stat st
-    {
-    };
+    struct stat st;
     if (up == path || ::stat(up.c_str(), &st) == 0)
         return true;
     return MakeParents(up) && (::mkdir(up.c_str(), 0700) == 0 || errno == EEXIST);
@@ -95,9 +87,7 @@ bool MakeParents(const std::string& path)
 
 bool UsableAdminTrash(const std::string& topdir)
 {
-    struct stat st
-    {
-    };
+    struct stat st;
     return ::lstat((topdir + "/.Trash").c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            (st.st_mode & S_ISVTX) != 0;
 }
@@ -133,9 +123,7 @@ bool RenameNoReplace(int fromDir, const char* from, int toDir, const char* to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A filesystem without the flag: look first. Only this user writes its own Trash.
-    struct stat st
-    {
-    };
+    struct stat st;
     if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
@@ -192,9 +180,8 @@ TTrashStatus FindTrashFor(const std::string& path, const std::string& homeTrash,
 {
     trash.clear();
     topdir.clear();
-    struct stat file
-    {
-    };
+    error = 0;
+    struct stat file;
     if (::lstat(path.c_str(), &file) != 0) {
         error = errno;
         return TTrashStatus::Failed;
@@ -237,10 +224,14 @@ TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, 
     const TTrashStatus found = FindTrashFor(path, homeTrash, trash, topdir, error);
     if (found != TTrashStatus::Done)
         return found;
+    const TFileDescriptor from = OpenFolderNoFollow(Parent(path));
+    if (!from) {
+        error = errno;
+        return TTrashStatus::Failed;
+    }
     const TFileDescriptor files = OpenFolderNoFollow(trash + "/files");
     const TFileDescriptor info = OpenFolderNoFollow(trash + "/info");
-    const TFileDescriptor from = OpenFolderNoFollow(Parent(path));
-    if (!files || !info || !from) {
+    if (!files || !info) {
         error = errno;
         return TTrashStatus::NoTrash;
     }
@@ -295,9 +286,7 @@ TTrashStatus RestoreFromTrash(const TTrashEntry& entry, const std::string& path,
         error = errno;
         return !files && error == ENOENT ? TTrashStatus::Missing : TTrashStatus::Failed;
     }
-    struct stat st
-    {
-    };
+    struct stat st;
     if (::fstatat(files.Get(), entry.FName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         error = errno;
         return errno == ENOENT ? TTrashStatus::Missing : TTrashStatus::Failed;

@@ -34,9 +34,7 @@ QByteArray Bytes(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -92,9 +90,7 @@ TEST_F(Trash, AFileOnTheHomeVolumeGoesToTheHomeTrashAndComesBack)
               QByteArray::fromStdString("[Trash Info]\nPath=" + encodedRoot +
                                         "/Album%201/Thumbs%20%C3%A9%25.db\nDeletionDate="
                                         "2026-05-04T03:02:01\n"));
-    struct stat st
-    {
-    };
+    struct stat st;
     ASSERT_EQ(::stat(FHomeTrash.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -197,9 +193,7 @@ TEST_F(Trash, AFileOnAnotherVolumeGoesToThatVolumesTrash)
         EXPECT_EQ(Bytes(entry.FilePath()), "resource fork");
         EXPECT_EQ(Bytes(entry.InfoPath()),
                   "[Trash Info]\nPath=Album/._01.mp3\nDeletionDate=2026-05-04T03:02:01\n");
-        struct stat st
-        {
-        };
+        struct stat st;
         ASSERT_EQ(::lstat(entry.FTrash.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
         EXPECT_FALSE(Exists(FHomeTrash)); // the home Trash is for the home's volume only
