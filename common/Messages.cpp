@@ -69,6 +69,9 @@ QString D_ScanNotReadOne;
 QString D_ScanNameNotKept;
 QString D_ScanNotReadMore;
 QString D_HandOverTooLong;
+QString D_JunkPatternRefused;
+QString D_JunkRemoveSure;
+QString D_JunkResetSure;
 
 namespace {
 
@@ -184,6 +187,13 @@ const TMessage Messages[] = {
     {&D_ScanNameNotKept, "D_ScanNameNotKept", "holds a name that cannot be kept exactly"},
     {&D_ScanNotReadMore, "D_ScanNotReadMore", "and %1 more"},
     {&D_HandOverTooLong, "D_HandOverTooLong", "this folder's path is too long to hand over"},
+    {&D_JunkPatternRefused, "D_JunkPatternRefused",
+     "This pattern cannot be kept: a pattern is matched against a file's name alone, so it "
+     "cannot hold a \"/\", a line break or another control character."},
+    {&D_JunkRemoveSure, "D_JunkRemoveSure",
+     "Are you sure you want to remove the selected names from the junk list?"},
+    {&D_JunkResetSure, "D_JunkResetSure",
+     "Are you sure you want to put back the junk list Quillet starts with? Names you added go."},
 };
 
 } // namespace

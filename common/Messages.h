@@ -79,6 +79,9 @@ extern QString D_ScanNotReadOne;
 extern QString D_ScanNameNotKept;
 extern QString D_ScanNotReadMore;
 extern QString D_HandOverTooLong;
+extern QString D_JunkPatternRefused;
+extern QString D_JunkRemoveSure;
+extern QString D_JunkResetSure;
 
 // Every message's key and English text, in the table's order.
 QList<std::pair<QString, QString>> MessageDefaults();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/StoreLock.h"
 
+#include "common/StoreError.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -69,4 +71,14 @@ TStoreLock::TStoreLock(const QString& storePath, int waitMs)
     else
         FError = QStringLiteral("its lock file %1 cannot be opened: %2")
                      .arg(lockPath, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void RunUnderStoreLock(const QString& storePath, const std::function<void()>& work)
+{
+    const TStoreLock lock(storePath);
+    if (lock.GaveUp())
+        throw TStoreWaitGivenUp(storePath, lock.Error());
+    if (!lock.Locked())
+        throw TStoreError(storePath, lock.Error());
+    work();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // How one thread waits while another process holds a store's lock. Without a waiter the thread
@@ -69,3 +70,8 @@ private:
 
 // The lock file's path for a store file.
 QString StoreLockPath(const QString& storePath);
+
+// Runs `work` while holding the store's lock. Throws TStoreWaitGivenUp when the user gave up
+// waiting for another holder and TStoreError when the lock cannot be taken; `work` then does
+// not run.
+void RunUnderStoreLock(const QString& storePath, const std::function<void()>& work);

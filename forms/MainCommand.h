@@ -9,6 +9,7 @@ enum class TMainCommand : int
     dxBarSubItem_File,
     dxBarButton_File_Scan,
     dxBarButton_File_ExclusionList,
+    dxBarButton_File_JunkList,
     dxBarButton_File_DeleteSelectedFolder,
     dxBarButton_File_OpenFolder,
     dxBarButton_File_Exit,

@@ -4,6 +4,7 @@
 #include "controls/Contrast.h"
 #include "forms/ResponsiveWait.h"
 #include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Junk.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
@@ -31,6 +32,7 @@ void CreateProgramWindows()
     Quillet_FormScanWizard = new TQuillet_FormScanWizard(Quillet_FormMain);
     Quillet_FormRestore = new TQuillet_FormRestore(Quillet_FormMain);
     Quillet_FormExclusion = new TQuillet_FormExclusion(Quillet_FormMain);
+    Quillet_FormJunk = new TQuillet_FormJunk(Quillet_FormMain);
 }
 
 void DestroyProgramWindows()
@@ -40,6 +42,7 @@ void DestroyProgramWindows()
     Quillet_FormScanWizard = nullptr;
     Quillet_FormRestore = nullptr;
     Quillet_FormExclusion = nullptr;
+    Quillet_FormJunk = nullptr;
     SetStoreLockWaiter(nullptr);
 }
 
@@ -47,8 +50,8 @@ bool WriteLanguageTemplate(const QString& path)
 {
     CreateProgramWindows();
     const QStringList lines = LanguageTemplateLines(
-        QStringLiteral("Scanner"),
-        {Quillet_FormMain, Quillet_FormScanWizard, Quillet_FormRestore, Quillet_FormExclusion});
+        QStringLiteral("Scanner"), {Quillet_FormMain, Quillet_FormScanWizard, Quillet_FormRestore,
+                                    Quillet_FormExclusion, Quillet_FormJunk});
     const QPointer<TQuilletThread> worker = WorkerThread;
     DestroyProgramWindows();
     if (worker)

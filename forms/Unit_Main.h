@@ -91,6 +91,7 @@ public:
     // handler runs as the pop-up opens.
     void dxBarButton_File_ScanClick();
     void dxBarButton_File_ExclusionListClick();
+    void dxBarButton_File_JunkListClick();
     void dxBarButton_File_DeleteSelectedFolderClick();
     void dxBarButton_File_OpenFolderClick();
     void dxBarButton_File_ExitClick();

@@ -95,6 +95,8 @@ constexpr TCommandRow KCommandRows[] = {
      .FKey = Qt::Key_F5},
     {QUILLET_ENTRY(dxBarButton_File_ExclusionList), .FCaption = "Excluded Folder List",
      .FOn = TBar::File, .FWhen = W::Unlocked, .FRun = &F::dxBarButton_File_ExclusionListClick},
+    {QUILLET_ENTRY(dxBarButton_File_JunkList), .FCaption = "Junk File List", .FOn = TBar::File,
+     .FWhen = W::Unlocked, .FRun = &F::dxBarButton_File_JunkListClick},
     {QUILLET_ENTRY(dxBarButton_File_DeleteSelectedFolder), .FCaption = "Delete Selected Folder",
      .FOn = TBar::File, .FImage = Small(1), .FWhen = W::Ticked,
      .FRun = &F::dxBarButton_File_DeleteSelectedFolderClick, .FKey = Qt::Key_Delete,

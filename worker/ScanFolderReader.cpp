@@ -77,6 +77,9 @@ bool ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch,
             continue;
         }
         const std::string_view name = listing.Name(e);
+        if (rules.FJunk != nullptr && e.FType == platform::TEntryType::File &&
+            rules.FJunk->Matches(name))
+            continue; // junk, hidden or not, counts as nothing
         if (rules.FSkipHidden && platform::IsHiddenName(name)) {
             AddContent(node, 0, 1);
             continue;
@@ -134,7 +137,8 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
 {
     const bool root = node.FParent == nullptr;
     platform::TListingShape shape;
-    shape.FOthersCounted = !rules.FSkipReadOnly; // read-only files need a lookup of their own
+    // Read-only files need a lookup of their own, and junk files a look at their names.
+    shape.FOthersCounted = !rules.FSkipReadOnly && rules.FJunk == nullptr;
     shape.FHiddenQuiet = rules.FSkipHidden;
     int error = 0;
     platform::TFolderListing& listing = scratch.FListing;

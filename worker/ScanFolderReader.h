@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ExclusionMatcher.h"
+#include "common/JunkMatcher.h"
 #include "platform/fs/FolderDate.h"
 #include "platform/fs/FolderListing.h"
 #include "worker/FixedExclusion.h"
@@ -20,6 +21,7 @@ struct TScanRules
     const TFixedExclusion* FFixed = nullptr;
     bool FSkipHidden = true;
     bool FSkipReadOnly = false;
+    const TJunkMatcher* FJunk = nullptr; // files whose names count as nothing; null: none
 };
 
 // Folders made together share their date: one conversion serves the whole local day it falls

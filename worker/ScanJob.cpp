@@ -91,7 +91,8 @@ void TQuilletThread::DoScan()
         listed.push_back(r->FNode);
     }
 
-    const TScanRules rules{&exclusions, &FFixedExclusion, FSkipHidden, FSkipReadOnly};
+    const TScanRules rules{&exclusions, &FFixedExclusion, FSkipHidden, FSkipReadOnly,
+                           FJunk.Empty() ? nullptr : &FJunk};
     const int threads = FScanThreads > 0 ? FScanThreads : platform::DefaultReaderCount(devices);
     // Where a folder may never answer, the walk leaves every read to a reader, so that a stop
     // can always leave one behind.

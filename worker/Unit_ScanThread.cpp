@@ -40,6 +40,7 @@ void TQuilletThread::Initialize()
                               &FDeleteFailed, &FRecreateFailed})
         list->clear();
     FExcludes = {};
+    FJunk = {};
     FFoundIds.clear();
     FDeleteIds.clear();
     FDeleteMisses.clear();
@@ -143,6 +144,7 @@ void TQuilletThread::Execute()
          {&FScanRoots, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
     FExcludes = {};
+    FJunk = {};
     FDeleteIds = {};
     FDeleteMisses = {};
     FExecuteEnded = true;

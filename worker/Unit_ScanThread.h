@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "common/ExclusionMatcher.h"
+#include "common/JunkMatcher.h"
 #include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
@@ -67,6 +68,9 @@ public:
     QStringList FScanRoots; // scan input, each ending in "/"
     // Scan input: upper-case patterns in the path's encoding, matched as substrings.
     TPatternBytes FExcludes;
+    // Scan input: the names of files that count as nothing (a regular file only, never a link,
+    // folder, device or FIFO); empty, as nothing sets it yet, every file is content.
+    TJunkMatcher FJunk;
     // Removal input: the folders to remove, each top folder followed by the folders inside it
     // that go with it. A folder inside an entry's tree that is not itself an entry is content:
     // it stays, and so does every folder above it.

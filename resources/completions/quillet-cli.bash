@@ -6,7 +6,7 @@ _quillet_cli()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'scan delete points show restore forget exclusions
+        mapfile -t COMPREPLY < <(compgen -W 'scan delete points show restore forget exclusions junk
             --help --version' -- "$cur")
         return 0
     fi
@@ -17,7 +17,7 @@ _quillet_cli()
     points) options='--json --help' ;;
     show | restore) options='--json --help' ;;
     forget) options='--help' ;;
-    exclusions) options='--json --help' ;;
+    exclusions | junk) options='--json --help' ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
@@ -31,6 +31,10 @@ _quillet_cli()
         return 0
         ;;
     points) return 0 ;;
+    junk)
+        ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W 'list add remove reset' -- "$cur")
+        return 0
+        ;;
     exclusions)
         if ((COMP_CWORD == 2)); then
             mapfile -t COMPREPLY < <(compgen -W 'list add remove clear' -- "$cur")

@@ -5,6 +5,7 @@
 #include "controls/PImageProgress.h"
 #include "controls/PImageRect.h"
 #include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Junk.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
@@ -49,8 +50,9 @@ TEST_F(Accessibility, EveryControlAUserCanReachHasAName)
 {
     // Controls that take the focus, tick boxes, tool buttons and the image controls: each must
     // say what it is, whether or not it shows a text.
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             FMain, Quillet_FormScanWizard, Quillet_FormRestore, Quillet_FormExclusion}) {
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{FMain, Quillet_FormScanWizard, Quillet_FormRestore,
+                                         Quillet_FormExclusion, Quillet_FormJunk}) {
         SCOPED_TRACE(window->objectName().toStdString());
         const QList<QWidget*> controls = window->findChildren<QWidget*>();
         int checked = 0;

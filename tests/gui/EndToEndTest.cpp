@@ -326,7 +326,7 @@ protected:
     // Deletes the ticked rows from the File menu, answering OK; the note that follows.
     quint64 DeleteTicked(quint64 main)
     {
-        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s, u"Down"_s}); // Scan, two lists, Delete
         if (AwaitDialog(main, u"Confirmation"_s) == 0)
             return 0;
         AnswerOk();
@@ -382,7 +382,7 @@ TEST_F(EndToEnd, ScanDeleteRestoreExcludeAndScanAgain)
     // Tick Alder and Cedar with the keyboard and delete them from the File menu.
     TickRows(main, {u"a"_s, u"c"_s});
     Shot("two-rows-ticked");
-    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s, u"Down"_s}); // Scan, two lists, Delete
     const quint64 question = AwaitDialog(main, u"Confirmation"_s);
     ASSERT_NE(question, 0u);
     Shot("delete-question");

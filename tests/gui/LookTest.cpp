@@ -3,6 +3,7 @@
 // titles, the wizard's start folder and its banner texts under a dark palette.
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Junk.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
@@ -89,8 +90,8 @@ TEST_F(Look, WindowsLargerThanTheScreenOpenWithTheirTitleBarOnIt)
 
 TEST_F(Look, ResizableDialogsKeepTheirLayoutAtTheirSmallestSize)
 {
-    for (QDialog* dialog :
-         std::initializer_list<QDialog*>{Quillet_FormRestore, Quillet_FormExclusion}) {
+    for (QDialog* dialog : std::initializer_list<QDialog*>{
+             Quillet_FormRestore, Quillet_FormExclusion, Quillet_FormJunk}) {
         SCOPED_TRACE(dialog->objectName().toStdString());
         ASSERT_GT(dialog->minimumWidth(), 0);
         dialog->show();

@@ -66,6 +66,7 @@ const TBar KBars[] = {
     {"dxBarSubItem_File",
      {{"dxBarButton_File_Scan", "Scan For Empty Folders", 0, false, true},
       {"dxBarButton_File_ExclusionList", "Excluded Folder List", -1, false, true},
+      {"dxBarButton_File_JunkList", "Junk File List", -1, false, true},
       {"-", "", -1, false, true},
       {"dxBarButton_File_DeleteSelectedFolder", "Delete Selected Folder", 1, false, false},
       {"dxBarButton_File_OpenFolder", "Open", 2, false, false},

@@ -132,8 +132,8 @@ TEST_F(StartFolderX, AMissingFolderIsRefusedAndASecondStartsFolderIsScanned)
     Shot("03-list-after-the-scan");
 
     // Every row ticked and deleted: exactly the tree's empty folders go.
-    Menu(u"alt+e"_s, {});                     // Select All
-    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+    Menu(u"alt+e"_s, {});                                // Select All
+    Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s, u"Down"_s}); // Scan, two lists, Delete
     ASSERT_NE(AwaitDialog(first->Pid(), main, u"Confirmation"_s), 0u);
     FX.Keys({u"shift+Tab"_s, u"space"_s}); // from Cancel, the default, to OK
     const quint64 note = AwaitDialog(first->Pid(), main, u"Corvana Quillet"_s);

@@ -4,6 +4,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionStore.h"
 #include "common/IniFile.h"
+#include "common/JunkStore.h"
 #include "common/Messages.h"
 #include "common/RestoreStore.h"
 #include "common/StoreLock.h"
@@ -12,6 +13,7 @@
 #include "forms/ResponsiveWait.h"
 #include "forms/ResultListModel.h"
 #include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Junk.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -180,6 +183,30 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
              EXPECT_EQ(inFile, kept);
              if (gaveUp) {
                  EXPECT_EQ(Bytes(ExclusionFilePath(*AppFrame)), before);
+             }
+         }},
+        {"the junk dialog's add",
+         [&] {
+             const QString file = JunkFilePath(*AppFrame);
+             EXPECT_TRUE(WriteTextFile(file, {u"a"_s}));
+             before = Bytes(file);
+             return file;
+         },
+         [&] {
+             TQuillet_FormJunk* dialog = Quillet_FormJunk;
+             QTimer::singleShot(0, dialog, [dialog] {
+                 dialog->Edit_JunkPattern->setText(u"b"_s);
+                 dialog->Button_AddClick();
+                 dialog->close();
+             });
+             FMain->dxBarButton_File_JunkListClick();
+         },
+         [&](bool gaveUp) {
+             QStringList inFile;
+             LoadJunkList(*AppFrame, inFile);
+             EXPECT_EQ(inFile, gaveUp ? QStringList{u"a"_s} : (QStringList{u"a"_s, u"b"_s}));
+             if (gaveUp) {
+                 EXPECT_EQ(Bytes(JunkFilePath(*AppFrame)), before);
              }
          }},
     };

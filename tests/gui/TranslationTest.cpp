@@ -8,6 +8,7 @@
 #include "common/gui/PLanguageTranslate.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Exclusion.h"
+#include "forms/Unit_Junk.h"
 #include "forms/Unit_Main.h"
 #include "forms/Unit_Restore.h"
 #include "forms/Unit_ScanWizard.h"
@@ -110,8 +111,9 @@ void ExpectTextsFit(QWidget* window)
 TEST_F(Translation, GermanTextsFitTheirControls)
 {
     const TShippedLanguage german(u"Deutsch"_s);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{
-             Quillet_FormScanWizard, Quillet_FormRestore, Quillet_FormExclusion}) {
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{Quillet_FormScanWizard, Quillet_FormRestore,
+                                         Quillet_FormExclusion, Quillet_FormJunk}) {
         SCOPED_TRACE(dialog->objectName().toStdString());
         dialog->show();
         ASSERT_TRUE(Pump([&] { return dialog->isVisible(); }));
@@ -225,8 +227,9 @@ QMap<QString, QStringList> AllTexts(TQuillet_FormMain* main, const QString& shot
     TranslateForm(*Language, main);
     main->UpdateListCaption();
     texts[u"main window"_s] = VisibleTexts(main);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{
-             Quillet_FormScanWizard, Quillet_FormRestore, Quillet_FormExclusion}) {
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{Quillet_FormScanWizard, Quillet_FormRestore,
+                                         Quillet_FormExclusion, Quillet_FormJunk}) {
         dialog->show();
         EXPECT_TRUE(Pump([&] { return dialog->isVisible(); }));
         texts[dialog->objectName()] = VisibleTexts(dialog);

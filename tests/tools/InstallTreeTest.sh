@@ -140,7 +140,7 @@ done
 [ "$("${no_display[@]}" bin/quillet-cli --version)" = "quillet-cli $version" ] ||
     fail "quillet-cli --version does not print quillet-cli $version"
 cli_page=$(MANWIDTH=200 man -l share/man/man1/quillet-cli.1.gz 2>/dev/null)
-for command in scan delete points show restore forget exclusions; do
+for command in scan delete points show restore forget exclusions junk; do
     grep -qe "quillet-cli $command" <<<"$cli_page" || fail "the quillet-cli man page lacks $command"
     grep -qw "$command" share/bash-completion/completions/quillet-cli ||
         fail "the bash completion of quillet-cli lacks $command"

@@ -13,3 +13,4 @@ int RunShowCommand(const QStringList& args);
 int RunRestoreCommand(const QStringList& args);
 int RunForgetCommand(const QStringList& args);
 int RunExclusionsCommand(const QStringList& args);
+int RunJunkCommand(const QStringList& args);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// quillet-cli: Quillet's scan, delete, restore points and exclusion list from a terminal, on the
-// same worker, store files and locks as the program, so both can run at once.
+// quillet-cli: Quillet's scan, delete, restore points, exclusion and junk lists from a terminal, on
+// the same worker, store files and locks as the program, so both can run at once.
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
 #include "tools/shared/ToolStart.h"
@@ -28,6 +28,8 @@ const char KUsage[] = "Usage: quillet-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
                       "  forget N|NAME            erase one restore point\n"
                       "  exclusions [list [--json] | add PATH... | remove PATH... | clear]\n"
                       "      the folders that a scan never reports\n"
+                      "  junk [list [--json] | add PATTERN... | remove PATTERN... | reset]\n"
+                      "      the file names (such as Thumbs.db) that may count as nothing\n"
                       "\n"
                       "Run quillet-cli COMMAND --help for a command's options.\n"
                       "Exit status: 0 done; 1 done, but some folders could not be removed or\n"
@@ -51,6 +53,7 @@ const TCommand KCommands[] = {
     {"restore", RunRestoreCommand},
     {"forget", RunForgetCommand},
     {"exclusions", RunExclusionsCommand},
+    {"junk", RunJunkCommand},
 };
 
 } // namespace
