@@ -53,6 +53,7 @@ private:
     // The rules' own copies: the caller's may go before a reader left behind does.
     const std::shared_ptr<const TExclusionMatcher> FExclusions;
     const TFixedExclusion FFixed;
+    const TJunkMatcher FJunk; // empty: no junk rule
     const TScanRules FRules;
     const TScanReaderOptions FOptions;
     TScanNode FTop;

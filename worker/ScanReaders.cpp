@@ -67,8 +67,9 @@ TScanReaderPool::TScanReaderPool(const TScanRules& rules, const TScanReaderOptio
                                  const std::vector<TScanNode*>& roots)
     : FExclusions(options.FExclusions ? options.FExclusions
                                       : std::make_shared<TExclusionMatcher>(*rules.FExclusions)),
-      FFixed(*rules.FFixed), FRules{FExclusions.get(), &FFixed, rules.FSkipHidden,
-                                    rules.FSkipReadOnly},
+      FFixed(*rules.FFixed), FJunk(rules.FJunk != nullptr ? *rules.FJunk : TJunkMatcher()),
+      FRules{FExclusions.get(), &FFixed, rules.FSkipHidden, rules.FSkipReadOnly,
+             FJunk.Empty() ? nullptr : &FJunk},
       FOptions(options), FStops{&FStop, nullptr}, FWalkStops{&FStop, options.FJobStop}
 {
     FTop.FSlotCount = static_cast<std::uint32_t>(roots.size());
