@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ TShareMount::TShareMount(const QString& folder, const QStringList& args) : FFold
     }
     FPid = ::fork();
     if (FPid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a test that dies leaves no file system behind
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(out[1], STDERR_FILENO);
         ::execv(argv[0], argv.data());
