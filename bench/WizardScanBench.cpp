@@ -31,18 +31,29 @@ int main(int argc, char* argv[])
     if (argc > 2)
         WorkerThread->FScanThreads = std::atoi(argv[2]);
     TQuillet_FormScanWizard* wizard = Quillet_FormScanWizard;
-    wizard->show();
-    wizard->RadioButton_ScanFolder->click();
-    wizard->Edit_ScanPath->setText(QString::fromLocal8Bit(argv[1]));
+    // Showing the wizard sets the path to its own default again: the tree goes in after it.
+    const auto showWithTree = [&] {
+        wizard->show();
+        wizard->RadioButton_ScanFolder->click();
+        wizard->Edit_ScanPath->setText(QString::fromLocal8Bit(argv[1]));
+    };
+    showWithTree();
 
     QElapsedTimer clock, sinceTick;
-    qint64 walkEnd = -1, longestGap = 0;
+    qint64 walkEnd = -1, longestGap = 0, stopAt = -1;
+    bool stopHalfWay = false;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, wizard, [&] {
         longestGap = std::max(longestGap, sinceTick.elapsed());
         sinceTick.restart();
         if (walkEnd < 0 && clock.isValid() && WorkerThread->FScanDone)
             walkEnd = clock.elapsed();
+        // Half-way by the walk's own progress: a warm second walk is faster than the first.
+        if (stopHalfWay && stopAt < 0 && !WorkerThread->FScanDone &&
+            WorkerThread->FProgressPos * 2LL >= WorkerThread->FProgressMax) {
+            stopAt = clock.elapsed();
+            wizard->Button_StopClick();
+        }
     });
     tick.start(10);
     sinceTick.start();
@@ -53,17 +64,16 @@ int main(int argc, char* argv[])
                 static_cast<long long>(walkEnd), static_cast<long long>(total - walkEnd),
                 Quillet_FormMain->FListModel->rowCount(), static_cast<long long>(longestGap));
 
+    std::fflush(stdout); // a pipe holds the line back otherwise
+
     // Stop half-way: how long from the click until the wizard has let go.
-    wizard->show();
-    qint64 stopAt = -1;
-    QTimer::singleShot(static_cast<int>(walkEnd / 2), wizard, [&] {
-        stopAt = clock.elapsed();
-        wizard->Button_StopClick();
-    });
+    showWithTree();
+    stopHalfWay = true;
     clock.restart();
     wizard->Button_ScanClick();
     std::printf("stop answered after %lld ms (the walk was stopped at %lld ms)\n",
                 static_cast<long long>(clock.elapsed() - stopAt), static_cast<long long>(stopAt));
+    std::fflush(stdout);
     DestroyProgramWindows();
     return 0;
 }

@@ -13,6 +13,9 @@ the quillet-scan of the same build folder.
   slow  mounts a share that waits --delay-us in every getattr, opendir and readdir, of
         --fanout F folders per folder --depth L deep, and times whole scans.
 
+        Beside it, the same share with parwalk -s (shared/bench/parwalk.c, built here with cc)
+        at each reader count and fdfind (package fd-find) when they are there.
+
 usage: bench/share_bench.py stop|slow [--build DIR] [--runs N] [--threads LIST]
                             [--delay-us D] [--fanout F] [--depth L]
 Not a test: CI does not run it. Run as root (or where FUSE mounts are allowed).
@@ -20,6 +23,7 @@ Not a test: CI does not run it. Run as root (or where FUSE mounts are allowed).
 import argparse
 import os
 import select
+import shutil
 import signal
 import statistics
 import subprocess
@@ -93,6 +97,18 @@ def stop_bench(args, scan, sharefs):
               f"worst {max(times):7.1f} ms over {len(times)} runs")
 
 
+def build_parwalk(where):
+    shared = os.environ.get("QUILLET_SHARED",
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                         "shared"))
+    source = os.path.join(shared, "bench", "parwalk.c")
+    binary = os.path.join(where, "parwalk")
+    if not os.path.exists(source):
+        return None
+    subprocess.run(["cc", "-O2", "-o", binary, source, "-lpthread"], check=True)
+    return binary
+
+
 def slow_bench(args, scan, sharefs):
     with tempfile.TemporaryDirectory(dir=args.where) as top:
         folder = os.path.join(top, "share")
@@ -101,18 +117,26 @@ def slow_bench(args, scan, sharefs):
                                         str(args.depth), "--delay-us", str(args.delay_us),
                                         "-o", "entry_timeout=0,attr_timeout=0"])
         try:
-            for t in args.threads.split(","):
+            commands = [(f"quillet-scan {t}", [scan, "--raw"] + thread_args(t) + [folder + "/"])
+                        for t in args.threads.split(",")]
+            parwalk = build_parwalk(top)
+            if parwalk:
+                commands += [(f"parwalk -s {t}", [parwalk, "-s", t, folder])
+                             for t in args.threads.split(",") if t != "default"]
+            fdfind = shutil.which("fdfind")
+            if fdfind:
+                commands.append(("fdfind", [fdfind, "-u", "-t", "e", "-t", "d", ".", folder]))
+            for name, command in commands:
                 walls, cpus = [], []
                 for _ in range(args.runs):
                     before = os.times()
                     start = time.monotonic()
-                    subprocess.run([scan, "--raw"] + thread_args(t) + [folder + "/"],
-                                   stdout=subprocess.DEVNULL, check=True)
+                    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
                     walls.append(time.monotonic() - start)
                     after = os.times()
                     cpus.append(after.children_user - before.children_user +
                                 after.children_system - before.children_system)
-                print(f"slow  threads {t:>7}: wall {statistics.median(walls):7.2f} s, "
+                print(f"slow  {name:>20}: wall {statistics.median(walls):7.2f} s, "
                       f"cpu {statistics.median(cpus):7.2f} s (median of {len(walls)})")
         finally:
             unmount(share, folder)

@@ -183,6 +183,12 @@ bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& ch
         slot.FOutcome = TSlotOutcome::Stopped;
         return false;
     }
+    if (parentFd < 0) {
+        // Its folder could not be opened again: unknown, and said so with the reason.
+        slot.FOutcome = TSlotOutcome::LookUpFailed;
+        slot.FError = scratch.FReopenError != 0 ? scratch.FReopenError : EBADF;
+        return false;
+    }
     const std::string_view name = parent.NameAt(slot.FNameOffset, slot.FNameLength);
     const platform::TFolderInfo info =
         slot.FHasInfo ? slot.FInfo : platform::StatAt(parentFd, name.data());
@@ -253,5 +259,8 @@ platform::TFileDescriptor ReopenNode(const TScanNode& node, TReadScratch& scratc
         relative += (*n)->FName;
     }
     int error = 0;
-    return platform::OpenFolderBelow(root->FAnchor.Get(), relative.c_str(), error);
+    platform::TFileDescriptor fd =
+        platform::OpenFolderBelow(root->FAnchor.Get(), relative.c_str(), error);
+    scratch.FReopenError = fd ? 0 : error;
+    return fd;
 }

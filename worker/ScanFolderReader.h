@@ -51,6 +51,7 @@ struct TReadScratch
     std::vector<TPending> FPending;
     std::unique_ptr<TScanNode> FSpare; // the node of the next claim, made outside the lock
     std::string FRelative;             // a path below a root
+    int FReopenError = 0;              // why the last ReopenNode failed
     std::vector<const TScanNode*> FWay;
 };
 

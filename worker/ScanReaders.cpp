@@ -354,8 +354,10 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
         if (wake)
             FWork.notify_one();
     }
-    // A read takes a few microseconds: sleeping for one costs more than it waits.
-    for (int i = 0; i < 4000; ++i) {
+    // A read takes a few microseconds: sleeping for one costs more than it waits. On a share a
+    // read takes milliseconds, and the walk sleeps at once.
+    const int spins = FOptions.FWalkReads ? 4000 : 0;
+    for (int i = 0; i < spins; ++i) {
         if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved)
             return true;
         Pause();

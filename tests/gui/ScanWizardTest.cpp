@@ -11,6 +11,7 @@
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/ShareMount.h"
 #include "tests/support/TempTree.h"
 
 #include <QCheckBox>
@@ -157,6 +158,32 @@ TEST_F(ScanWizard, StopKeepsTheWizardOpenForAnotherTry)
     ScanFolder(small.Root());
     EXPECT_EQ(Paths(), QStringList{small.Path(u"A"_s)});
     EXPECT_FALSE(FWizard->isVisible());
+}
+
+// Readers that went into a folder on a share that never answers sit in the kernel: Stop still
+// brings the wizard back at once, and the next scan runs.
+TEST_F(ScanWizard, StopOnAFolderThatNeverAnswersBringsScanBack)
+{
+    TTempTree tree;
+    tree.Dir("share");
+    TShareMount share(tree.Path(u"share"_s), {u"--empties"_s, u"3"_s, u"--stuck"_s});
+    if (!share.Mounted())
+        GTEST_SKIP() << share.Why();
+    bool entered = false;
+    DuringTheScan([&] {
+        entered = share.WaitUntilEntered();
+        FWizard->Button_StopClick();
+    });
+    ScanFolder(tree.Path(u"share"_s));
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(FWizard->isVisible());
+    EXPECT_TRUE(Paths().isEmpty());
+    ASSERT_TRUE(Pump([&] { return FWizard->Button_Scan->isEnabled(); }));
+    TTempTree small;
+    small.Dir("A");
+    small.File("f");
+    ScanFolder(small.Root());
+    EXPECT_EQ(Paths(), QStringList{small.Path(u"A"_s)});
 }
 
 TEST_F(ScanWizard, CloseOrEscapeDuringTheScanStopsItAndCloses)

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A FUSE file system of folders alone, for tests and benchmarks of a scan over a share:
-//   ShareFs MOUNTPOINT [--fanout F --depth L] [--empties N] [--stuck] [--delay-us D] [FUSE options]
+//   ShareFs MOUNTPOINT [--fanout F --depth L] [--empties N] [--stuck] [--eio] [--delay-us D]
+//           [FUSE options]
 // The root holds N empty folders "a00"..., then "stuck" (whose listing never answers: it
 // prints "entered" on standard output and waits forever), then F folders "d0"... each holding F
-// more down to L levels. Every getattr (lookup), opendir and readdir first waits D microseconds,
+// more down to L levels. With --eio the root also holds "eio", whose own lookup fails with an I/O
+// error while the folder above lists it. Every getattr (lookup), opendir and readdir first waits D microseconds,
 // as a share over a network does.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -19,9 +21,10 @@ static int GFanout = 0;
 static int GDepth = 0;
 static int GEmpties = 0;
 static int GStuck = 0;
+static int GEio = 0;
 static long GDelayUs = 0;
 
-enum { KNone, KFolder, KEmpty, KStuck };
+enum { KNone, KFolder, KEmpty, KStuck, KEio };
 
 // What `path` is, and how deep when it is one of the "d" folders.
 static int KindOf(const char* path, int* level)
@@ -39,6 +42,8 @@ static int KindOf(const char* path, int* level)
             char tail;
             if (GStuck && length == 5 && strncmp(at, "stuck", 5) == 0)
                 return KStuck;
+            if (GEio && length == 3 && strncmp(at, "eio", 3) == 0)
+                return KEio;
             if (sscanf(at, "a%d%c", &i, &tail) == 1 && i >= 0 && i < GEmpties)
                 return KEmpty;
         }
@@ -65,8 +70,11 @@ static int GetAttr(const char* path, struct stat* st, struct fuse_file_info* fi)
     (void)fi;
     Delay();
     int level;
-    if (KindOf(path, &level) == KNone)
+    const int kind = KindOf(path, &level);
+    if (kind == KNone)
         return -ENOENT;
+    if (kind == KEio)
+        return -EIO;
     memset(st, 0, sizeof(*st));
     st->st_mode = S_IFDIR | 0755;
     st->st_nlink = 2;
@@ -114,6 +122,8 @@ static int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t o
         }
         if (GStuck)
             fill(buffer, "stuck", &st, 0, 0);
+        if (GEio)
+            fill(buffer, "eio", &st, 0, 0);
     }
     if (level < GDepth)
         for (int i = 0; i < GFanout; ++i) {
@@ -148,6 +158,8 @@ int main(int argc, char* argv[])
             GDelayUs = atol(argv[++i]);
         else if (strcmp(argv[i], "--stuck") == 0)
             GStuck = 1;
+        else if (strcmp(argv[i], "--eio") == 0)
+            GEio = 1;
         else
             rest[n++] = argv[i];
     }

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QProcess>
 #include <QStringList>
 
 #include <string>
+#include <sys/types.h>
 
 // Mounts the test tree's FUSE file system of folders (support/ShareFs.c) on a folder for the
 // life of the object. Tests check Mounted() and skip with Why() otherwise: no libfuse3 at build
 // time, no /dev/fuse, or mounting not allowed here. Ending it ends every call still waiting on
-// the file system (with ENOTCONN).
+// the file system (with ENOTCONN). Started with a plain fork and exec, which ThreadSanitizer
+// follows (a QProcess's vfork-like start hides the main thread's locks from it).
 class TShareMount
 {
 public:
@@ -29,8 +30,13 @@ public:
     void End();
 
 private:
+    // Reads what the program wrote so far into FOutput; false at its end.
+    bool ReadOutput(int ms);
+
     QString FFolder;
-    QProcess FProcess;
+    pid_t FPid = -1;
+    int FOut = -1; // the program's standard output and error
+    std::string FOutput;
     std::string FWhy;
     bool FMounted = false;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -53,6 +54,30 @@ TEST(ScanStop, AFolderThatNeverAnswersHoldsUpNoStopAtAnyReaderCount)
         ASSERT_TRUE(h.Scan({other.RootSlash()}));
         EXPECT_EQ(h.Found(), QStringList{other.Path(u"e"_s) + u'/'});
     } // the share ends: the readers left in it come back and end by themselves
+}
+
+// A lookup that fails with an I/O error, of a sub-folder or of a root itself: the folder is
+// passed over and named with the error, never taken for content without a word.
+TEST(ScanStop, AFolderWhoseLookupFailsIsNamedWithTheError)
+{
+    TTempTree tree;
+    tree.Dir("share");
+    const QString share = tree.Path(u"share"_s) + u'/';
+    TShareMount mount(tree.Path(u"share"_s), {u"--empties"_s, u"2"_s, u"--eio"_s});
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Why();
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TWorkerHarness h;
+        h.Worker().FScanThreads = threads;
+        ASSERT_TRUE(h.Scan({share, share + u"eio/"_s}));
+        EXPECT_EQ(h.Found(), (QStringList{share + u"a00/"_s, share + u"a01/"_s}));
+        ASSERT_EQ(h.Worker().FPassedOver.size(), 2u);
+        EXPECT_EQ(h.Worker().FPassedOver[0].FPath, share + u"eio/"_s);
+        EXPECT_EQ(h.Worker().FPassedOver[0].FError, EIO);
+        EXPECT_EQ(h.Worker().FPassedOver[1].FPath, share + u"eio/"_s);
+        EXPECT_EQ(h.Worker().FPassedOver[1].FError, EIO);
+    }
 }
 
 // Each root's folder stays open while the walk is inside it: roots read ahead hold one each, and
