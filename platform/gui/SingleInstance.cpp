@@ -18,9 +18,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
+#endif
 
 namespace {
 
@@ -87,6 +91,11 @@ int Remaining(const QDeadlineTimer& deadline)
 // mode already says so; this holds even when that mode or its folder's was widened.
 bool IsSameUser(qintptr socket)
 {
+#ifdef _WIN32
+    // The pipe's UserAccessOption already admits this user alone.
+    (void)socket;
+    return true;
+#else
     struct ucred credentials
     {
     };
@@ -95,6 +104,7 @@ bool IsSameUser(qintptr socket)
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return length == sizeof credentials && credentials.uid == ::geteuid();
+#endif
 }
 
 bool HoldsCopyId(const QLockFile& lock)
@@ -121,12 +131,18 @@ bool NamesThisHost(const QLockFile& lock)
 // feed it without end, and no copy ever makes either.
 bool IsNoLockFile(const QString& path)
 {
+#ifdef _WIN32
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) &&
+           (info.isSymLink() || info.isJunction() || (!info.isFile() && !info.isDir()));
+#else
     struct stat st
     {
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+#endif
 }
 
 } // namespace
