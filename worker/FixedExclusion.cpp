@@ -15,10 +15,19 @@ namespace {
 
 // The system's own trees: the distribution and the running system keep their folders there,
 // empty ones included (package databases, spool and lock folders, mount points).
+#ifdef _WIN32
+// On Windows they lie on the system drive; the Windows folder itself is added by its real name.
+constexpr const char* KSystemTrees[] = {
+    "Windows",     "Program Files", "Program Files (x86)",
+    "ProgramData", "$Recycle.Bin",  "System Volume Information",
+    "Recovery",    "PerfLogs",
+};
+#else
 constexpr const char* KSystemTrees[] = {
     "bin",  "boot", "dev",  "etc",  "lib", "lib32", "lib64", "libx32", "opt",
     "proc", "run",  "sbin", "snap", "srv", "sys",   "tmp",   "usr",    "var",
 };
+#endif
 
 QString WithSlash(const QString& path)
 {
@@ -37,7 +46,8 @@ bool IsVolumeRootLostAndFound(const QString& folder)
 TFixedExclusion TFixedExclusion::ForThisUser()
 {
     const QString testRoot = qEnvironmentVariable("QUILLET_TEST_SYSTEM_ROOT");
-    return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QStringLiteral("/"));
+    // The system drive's root on Windows, "/" elsewhere.
+    return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QDir::rootPath());
 }
 
 TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
@@ -46,6 +56,11 @@ TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
     const QString base = WithSlash(systemRoot);
     for (const char* tree : KSystemTrees)
         fixed.Add(base + QLatin1String(tree), TKind::Tree, TNote::SystemFolder);
+#ifdef _WIN32
+    const QString windows = qEnvironmentVariable("SystemRoot");
+    if (!windows.isEmpty() && systemRoot == QDir::rootPath())
+        fixed.Add(QDir::fromNativeSeparators(windows), TKind::Tree, TNote::SystemFolder);
+#endif
 
     fixed.AddHome(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     // The desktop's own folders: the desktop and file manager expect them, empty or not.

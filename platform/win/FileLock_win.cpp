@@ -14,10 +14,10 @@ int TFileLock::Lock(const std::string& path, int waitMs)
     FFd.Reset();
     // FILE_FLAG_OPEN_REPARSE_POINT: a lock file swapped for a link is opened as itself and
     // refused below, so no file is made where it leads.
-    HANDLE h = ::CreateFileW(win::SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
+    HANDLE h =
+        ::CreateFileW(win::SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return win::ErrnoOfError(::GetLastError());
     TFileDescriptor fd(win::AdoptHandle(h));

@@ -92,8 +92,8 @@ TEST(WinListing, ListedInfoMatchesLookupAndGivesCreationTimeAndIdentity)
     ASSERT_EQ(ReadListing(AT_FDCWD, tree.Path("p").c_str(), false, {}, buffer, listing, error, {}),
               TListingStatus::Listed);
     ASSERT_EQ(listing.FEntries.size(), 2u);
-    const TListedEntry& e = listing.Name(listing.FEntries[0]) == "child" ? listing.FEntries[0]
-                                                                          : listing.FEntries[1];
+    const TListedEntry& e =
+        listing.Name(listing.FEntries[0]) == "child" ? listing.FEntries[0] : listing.FEntries[1];
     ASSERT_TRUE(e.FHasInfo);
     ASSERT_TRUE(listing.FHandle); // it has a sub-folder: kept open to go on from
     const TFolderInfo looked = StatAt(listing.FHandle.Get(), "child");

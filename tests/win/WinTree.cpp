@@ -105,18 +105,18 @@ bool TWinTree::Junction(const std::string& relative, const std::string& target) 
     };
     const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
     std::memcpy(buffer.data(), &tag, 4);
-    put16(4, 8 + pathBytes); // data length
-    put16(8, 0);                                      // substitute offset
-    put16(10, nt.size() * sizeof(wchar_t));           // substitute length
-    put16(12, (nt.size() + 1) * sizeof(wchar_t));     // print offset
-    put16(14, print.size() * sizeof(wchar_t));        // print length
+    put16(4, 8 + pathBytes);                      // data length
+    put16(8, 0);                                  // substitute offset
+    put16(10, nt.size() * sizeof(wchar_t));       // substitute length
+    put16(12, (nt.size() + 1) * sizeof(wchar_t)); // print offset
+    put16(14, print.size() * sizeof(wchar_t));    // print length
     std::memcpy(buffer.data() + 16, nt.c_str(), (nt.size() + 1) * sizeof(wchar_t));
     std::memcpy(buffer.data() + 16 + (nt.size() + 1) * sizeof(wchar_t), print.c_str(),
                 (print.size() + 1) * sizeof(wchar_t));
     DWORD returned = 0;
-    const bool made = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
-                                        nullptr) != 0;
+    const bool made =
+        ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                          static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr) != 0;
     ::CloseHandle(h);
     if (!made)
         ::RemoveDirectoryW(at.c_str());

@@ -112,8 +112,8 @@ TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
         TFileDescriptor fd = OpenFolderAt(at, part.c_str(), error);
         if (!fd && error == ENOENT && create) {
             // Made inside the open parent: a component swapped for a junction stops here.
-            fd.Reset(win::AdoptHandle(win::OpenRelative(win::HandleOf(at), part,
-                                                        win::TOpenKind::CreateFolder, error)));
+            fd.Reset(win::AdoptHandle(
+                win::OpenRelative(win::HandleOf(at), part, win::TOpenKind::CreateFolder, error)));
             if (fd)
                 created = true;
             else if (error == EEXIST)
@@ -148,7 +148,9 @@ bool CreateFolderWithParents(const std::string& path)
 
 bool OpenParentFolder(const std::string& path, TFileDescriptor& parent, std::string& name)
 {
-    const auto isSep = [](char c) { return c == '/' || c == '\\'; };
+    const auto isSep = [](char c) {
+        return c == '/' || c == '\\';
+    };
     std::size_t end = path.size();
     while (end > 0 && isSep(path[end - 1]))
         --end;
@@ -168,14 +170,15 @@ bool OpenParentFolder(const std::string& path, TFileDescriptor& parent, std::str
 bool RemoveEmptyFolderAt(int parentFd, const char* name)
 {
     int error = 0;
-    HANDLE h = win::OpenRelative(win::HandleOf(parentFd), name, win::TOpenKind::DeleteFolder, error);
+    HANDLE h =
+        win::OpenRelative(win::HandleOf(parentFd), name, win::TOpenKind::DeleteFolder, error);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     // The system refuses to mark a folder that is not empty; it goes when the handle closes.
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    const bool marked =
-        ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof(disposition)) != 0;
+    const bool marked = ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
+                                                     sizeof(disposition)) != 0;
     ::CloseHandle(h);
     return marked;
 }

@@ -41,11 +41,12 @@ std::wstring Widen(std::string_view utf8)
 {
     if (utf8.empty())
         return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
     if (n > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(),
+                              n);
     return out;
 }
 
@@ -57,8 +58,8 @@ std::string Narrow(std::wstring_view wide)
                                         nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
     if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                              n, nullptr, nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                              nullptr, nullptr);
     return out;
 }
 
@@ -76,7 +77,9 @@ std::wstring SystemPath(std::string_view path)
 
 bool SplitAbsolute(std::string_view path, std::wstring& root, std::vector<std::string_view>& parts)
 {
-    const auto isSep = [](char c) { return c == '/' || c == '\\'; };
+    const auto isSep = [](char c) {
+        return c == '/' || c == '\\';
+    };
     if (path.size() < 3 || path[1] != ':' || !isSep(path[2]))
         return false;
     root = L"\\\\?\\" + Widen(path.substr(0, 2)) + L"\\";
@@ -211,10 +214,9 @@ HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& e
     (void)KNonDirectoryFile;
     HANDLE h = INVALID_HANDLE_VALUE;
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status =
-        ::NtCreateFile(&h, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
-                       options, nullptr, 0);
+    const NTSTATUS status = ::NtCreateFile(
+        &h, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition, options, nullptr, 0);
     if (status < 0) {
         error = ErrnoOfStatus(status);
         return INVALID_HANDLE_VALUE;
@@ -234,10 +236,10 @@ HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& e
 HANDLE OpenFolderByPath(std::string_view path, int& error)
 {
     const std::wstring wide = SystemPath(path);
-    HANDLE h = ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                               SYNCHRONIZE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = ::CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = ErrnoOfError(::GetLastError());
         return h;
