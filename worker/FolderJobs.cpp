@@ -33,8 +33,16 @@ constexpr int KRecreatePauseBudgetMs = 1000;
 // written: absolute, no empty, "." or ".." component, no replacement character (a name the file
 // could not carry was decoded to it) and every name one the scan can hold exactly. Anything else
 // was edited by hand and would create another folder than the one deleted.
-bool IsRestorablePath(const QString& path)
+bool IsRestorablePath(const QString& given)
 {
+#ifdef _WIN32
+    // A drive's path, "C:/a/b": what follows the drive is checked as a path from "/" is.
+    if (given.size() < 3 || !given[0].isLetter() || given[1] != u':')
+        return false;
+    const QString path = given.mid(2);
+#else
+    const QString& path = given;
+#endif
     if (!path.startsWith(u'/') || path.contains(QChar::ReplacementCharacter))
         return false;
     const QStringList parts = path.split(u'/');

@@ -98,3 +98,12 @@ TEST(WinFolderOps, AJunctionSwappedInRedirectsNeitherRemovalNorReCreation)
     EXPECT_EQ(maker.Make(tree.Path("ticked/sub/new")), TFolderMaker::TResult::Failed);
     EXPECT_FALSE(EntryExists(tree.Path("elsewhere/new")));
 }
+
+TEST(WinFolderOps, ReCreatesNestedEntriesOneAfterAnotherWithOneMaker)
+{
+    TWinTree tree;
+    TFolderMaker maker;
+    for (const char* p : {"two", "two/b", "two/b/c"})
+        EXPECT_EQ(maker.Make(tree.Path(p)), TFolderMaker::TResult::Created) << p;
+    EXPECT_TRUE(FolderExists(tree.Path("two/b/c")));
+}
