@@ -73,9 +73,17 @@ QByteArray FolderArgument(int argc, char* argv[])
         }
         if ((options && arg.startsWith('-')) || arg.isEmpty())
             continue;
+#ifdef _WIN32
+        // "C:\a" and "C:/a" alike: the program's paths take "/".
+        const QString given = QDir::fromNativeSeparators(QString::fromLocal8Bit(arg));
+        if (QDir::isAbsolutePath(given))
+            return QFile::encodeName(QDir::cleanPath(given));
+        return QFile::encodeName(QDir::currentPath() + u'/' + given);
+#else
         if (arg.startsWith('/'))
             return arg;
         return QFile::encodeName(QDir::currentPath()) + '/' + arg;
+#endif
     }
     return {};
 }

@@ -2,6 +2,7 @@
 #include "worker/FixedExclusion.h"
 
 #include "common/AppFrame_New.h"
+#include "platform/KnownFolders.h"
 #include "platform/fs/FolderInfo.h"
 
 #include <QDir>
@@ -57,9 +58,9 @@ TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
     for (const char* tree : KSystemTrees)
         fixed.Add(base + QLatin1String(tree), TKind::Tree, TNote::SystemFolder);
 #ifdef _WIN32
-    const QString windows = qEnvironmentVariable("SystemRoot");
+    const QString windows = platform::KnownFolderPath(platform::TKnownFolder::Windows);
     if (!windows.isEmpty() && systemRoot == QDir::rootPath())
-        fixed.Add(QDir::fromNativeSeparators(windows), TKind::Tree, TNote::SystemFolder);
+        fixed.Add(windows, TKind::Tree, TNote::SystemFolder);
 #endif
 
     fixed.AddHome(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
