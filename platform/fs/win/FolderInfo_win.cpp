@@ -14,20 +14,16 @@ namespace {
 TFolderInfo InfoOf(HANDLE h)
 {
     TFolderInfo info;
-    BY_HANDLE_FILE_INFORMATION bh{};
-    if (!::GetFileInformationByHandle(h, &bh))
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof(basic)) ||
+        !win::IdentityOfHandle(h, info.FDevice, info.FInode))
         return info;
-    const DWORD a = bh.dwFileAttributes;
+    const DWORD a = basic.FileAttributes;
     info.FStatus = TInfoStatus::Ok;
     info.FIsLink = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     info.FIsFolder = !info.FIsLink && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.FReadOnly = (a & FILE_ATTRIBUTE_READONLY) != 0;
-    info.FDevice = bh.dwVolumeSerialNumber;
-    info.FInode = (static_cast<std::uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow;
-    ULARGE_INTEGER created;
-    created.LowPart = bh.ftCreationTime.dwLowDateTime;
-    created.HighPart = bh.ftCreationTime.dwHighDateTime;
-    info.FCreated = win::UnixSeconds(static_cast<std::int64_t>(created.QuadPart));
+    info.FCreated = win::UnixSeconds(basic.CreationTime.QuadPart);
     return info;
 }
 

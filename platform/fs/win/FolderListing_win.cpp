@@ -28,8 +28,9 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
     if (!fd)
         return TListingStatus::NotListed;
     HANDLE folder = win::HandleOf(fd.Get());
-    BY_HANDLE_FILE_INFORMATION self{};
-    const bool haveSelf = ::GetFileInformationByHandle(folder, &self) != 0;
+    std::uint64_t volume = 0;
+    std::uint64_t selfId = 0;
+    const bool haveSelf = win::IdentityOfHandle(folder, volume, selfId);
     win::TBatchReader reader(folder);
     win::TBatchReader::TEntry entry;
     bool hasFolder = false;
@@ -58,7 +59,7 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
             e.FInfo.FIsFolder = type == TEntryType::Folder;
             e.FInfo.FIsLink = type == TEntryType::Link;
             e.FInfo.FReadOnly = (entry.FAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-            e.FInfo.FDevice = self.dwVolumeSerialNumber;
+            e.FInfo.FDevice = volume;
             e.FInfo.FInode = static_cast<std::uint64_t>(entry.FFileId);
             e.FInfo.FCreated = win::UnixSeconds(entry.FCreated);
         }

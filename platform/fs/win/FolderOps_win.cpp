@@ -61,11 +61,8 @@ bool EntryExists(const std::string& path)
 
 bool IdentityOf(int fd, TFolderId& id, bool& mountRoot)
 {
-    BY_HANDLE_FILE_INFORMATION bh{};
-    if (!::GetFileInformationByHandle(win::HandleOf(fd), &bh))
+    if (!win::IdentityOfHandle(win::HandleOf(fd), id.FDevice, id.FInode))
         return false;
-    id = {bh.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow};
     // A volume mounted in a folder is reached through a reparse point, which is never opened
     // as a folder here; a drive root is told by its path (IsVolumeRoot).
     mountRoot = false;

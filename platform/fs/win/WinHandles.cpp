@@ -2,6 +2,7 @@
 #include "platform/fs/win/WinHandles.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -252,6 +253,26 @@ HANDLE OpenFolderByPath(std::string_view path, int& error)
         return INVALID_HANDLE_VALUE;
     }
     return h;
+}
+
+bool IdentityOfHandle(HANDLE handle, std::uint64_t& volume, std::uint64_t& file)
+{
+    // FileIdInfo asks for the id alone; GetFileInformationByHandle also reads the volume's
+    // label and sizes, many times slower under Wine.
+    FILE_ID_INFO id{};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof(id))) {
+        volume = id.VolumeSerialNumber;
+        std::uint64_t low = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof(low)); // NTFS ids fill the low 64 bits
+        file = low;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION bh{};
+    if (!::GetFileInformationByHandle(handle, &bh))
+        return false;
+    volume = bh.dwVolumeSerialNumber;
+    file = (static_cast<std::uint64_t>(bh.nFileIndexHigh) << 32) | bh.nFileIndexLow;
+    return true;
 }
 
 std::int64_t UnixSeconds(std::int64_t fileTime)

@@ -54,6 +54,10 @@ HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& e
 // Opens a folder by path, reparse points on the way and at the end followed.
 HANDLE OpenFolderByPath(std::string_view path, int& error);
 
+// Which file `handle` is: the volume's serial number and the file's id on it. The one source of
+// identity for listings, lookups and the removal's check, so they always agree.
+bool IdentityOfHandle(HANDLE handle, std::uint64_t& volume, std::uint64_t& file);
+
 // FILETIME (100 ns since 1601) as Unix seconds.
 std::int64_t UnixSeconds(std::int64_t fileTime);
 
