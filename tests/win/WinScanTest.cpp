@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// The worker's scan on the Win32 layer: hidden and system folders pass quietly, and paths
+// longer than the old 260-character limit are found like any other.
+#include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
+
+#include "platform/fs/win/WinHandles.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void Mark(const TTempTree& tree, const std::string& relative, DWORD bits)
+{
+    const std::wstring path = platform::win::SystemPath(tree.Bytes(relative));
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), bits)) << relative;
+}
+
+} // namespace
+
+TEST(WinScan, HiddenAndSystemFoldersAreNeverReported)
+{
+    TTempTree tree;
+    tree.Dir("A/hidden");
+    tree.Dir("A/system");
+    tree.Dir("A/plain");
+    tree.File("A/f");
+    Mark(tree, "A/hidden", FILE_ATTRIBUTE_HIDDEN);
+    Mark(tree, "A/system", FILE_ATTRIBUTE_SYSTEM);
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Scan({tree.Path(u"A"_s) + u'/'}));
+    EXPECT_EQ(tree.Relative(h.Found()), (QStringList{u"A/plain"_s}));
+}
+
+TEST(WinScan, FoldersPastTheOldPathLimitAreFoundAndRemoved)
+{
+    TTempTree tree;
+    std::string deep = "L";
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'q');
+    tree.Dir(deep + "/empty");
+    tree.File(deep + "/f");
+    ASSERT_GT(tree.Bytes(deep).size(), 260u);
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Scan({tree.Path(u"L"_s) + u'/'}));
+    const QString found = QString::fromStdString(deep + "/empty");
+    ASSERT_EQ(tree.Relative(h.Found()), (QStringList{found}));
+    ASSERT_TRUE(h.Delete(h.Found()));
+    EXPECT_FALSE(tree.Exists(deep + "/empty"));
+    EXPECT_TRUE(tree.Exists(deep + "/f"));
+}
