@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include "platform/gui/win/NamedMutex_win.h"
+
 #include <io.h>
 #endif
 
@@ -149,7 +151,7 @@ bool IsNoLockFile(const QString& path)
 
 TSingleInstance::TSingleInstance(const QString& mutexName, const QString& windowClass,
                                  QObject* parent)
-    : QObject(parent)
+    : QObject(parent), FMutexName(mutexName)
 {
     // Qt checks that the runtime folder belongs to this user and is mode 0700 (or makes a
     // private one under the temp folder); empty when there is none to be had.
@@ -170,6 +172,16 @@ TSingleInstance::~TSingleInstance()
 }
 
 bool TSingleInstance::TryBecomeTheOnlyCopy()
+{
+#ifdef _WIN32
+    // Windows keeps the named mutex itself; the window's hand-over still goes through the pipe.
+    return HoldNamedMutex(FMutexName);
+#else
+    return TryTheLockFile();
+#endif
+}
+
+bool TSingleInstance::TryTheLockFile()
 {
     if (FLockPath.isEmpty())
         return true;
@@ -238,7 +250,12 @@ bool TSingleInstance::TryBecomeTheOnlyCopy()
 
 bool TSingleInstance::Listen()
 {
-    if (FSocketName.isEmpty() || !FLock || !FLock->isLocked())
+#ifdef _WIN32
+    const bool held = HoldNamedMutex(FMutexName);
+#else
+    const bool held = FLock && FLock->isLocked();
+#endif
+    if (FSocketName.isEmpty() || !held)
         return false;
     if (FServer == nullptr) {
         FServer = new QLocalServer(this);

@@ -77,10 +77,13 @@ signals:
     void FolderHandedOver(const QString& folder, bool heldExactly);
 
 private:
+    bool TryTheLockFile();
+
     void AcceptConnections();
     void ReadMessage(QLocalSocket* client);
     bool Send(const QByteArray& message, int timeoutMs);
 
+    QString FMutexName;
     QString FLockPath;   // empty: no runtime folder
     QString FSocketName; // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;
