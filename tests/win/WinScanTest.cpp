@@ -24,16 +24,25 @@ void Mark(const TTempTree& tree, const std::string& relative, DWORD bits)
 
 TEST(WinScan, HiddenAndSystemFoldersAreNeverReported)
 {
-    TTempTree tree;
-    tree.Dir("A/hidden");
-    tree.Dir("A/system");
-    tree.Dir("A/plain");
-    tree.File("A/f");
-    Mark(tree, "A/hidden", FILE_ATTRIBUTE_HIDDEN);
-    Mark(tree, "A/system", FILE_ATTRIBUTE_SYSTEM);
-    TWorkerHarness h;
-    ASSERT_TRUE(h.Scan({tree.Path(u"A"_s) + u'/'}));
-    EXPECT_EQ(tree.Relative(h.Found()), (QStringList{u"A/plain"_s}));
+    // With read-only entries looked up too, the listing comes entry by entry: the same result.
+    for (const bool skipReadOnly : {false, true}) {
+        SCOPED_TRACE(skipReadOnly);
+        TTempTree tree;
+        tree.Dir("A/hidden");
+        tree.Dir("A/system");
+        tree.Dir("A/.dotted"); // no mark of its own on Windows (Wine marks it hidden)
+        tree.Dir("A/plain");
+        tree.File("A/f");
+        Mark(tree, "A/hidden", FILE_ATTRIBUTE_HIDDEN);
+        Mark(tree, "A/system", FILE_ATTRIBUTE_SYSTEM);
+        TWorkerHarness h;
+        h.Worker().FSkipReadOnly = skipReadOnly;
+        ASSERT_TRUE(h.Scan({tree.Path(u"A"_s) + u'/'}));
+        const QStringList found = tree.Relative(h.Found());
+        EXPECT_TRUE(found.contains(u"A/plain"_s));
+        EXPECT_FALSE(found.contains(u"A/hidden"_s));
+        EXPECT_FALSE(found.contains(u"A/system"_s));
+    }
 }
 
 TEST(WinScan, FoldersPastTheOldPathLimitAreFoundAndRemoved)

@@ -39,14 +39,14 @@ TListingStatus ReadListing(int parentFd, const char* name, bool keepOpen, TListi
         if ((++count & 1023) == 0 && stop.Raised())
             return TListingStatus::Stopped;
         const TEntryType type = win::TypeOfAttributes(entry.FAttributes);
-        if (shape.FOthersCounted) {
-            const bool quiet = shape.FHiddenQuiet && IsQuiet(entry.FAttributes);
-            if (quiet || type != TEntryType::Folder) {
-                if (out.FEntries.empty() || !out.FEntries.back().IsStretch())
-                    out.FEntries.emplace_back();
-                ++(quiet ? out.FEntries.back().FQuiet : out.FEntries.back().FContent);
-                continue;
-            }
+        // Hidden and system entries are counted as quiet ones in either shape: their mark is
+        // an attribute here, which the caller never sees, not a leading "." in the name.
+        const bool quiet = shape.FHiddenQuiet && IsQuiet(entry.FAttributes);
+        if (quiet || (shape.FOthersCounted && type != TEntryType::Folder)) {
+            if (out.FEntries.empty() || !out.FEntries.back().IsStretch())
+                out.FEntries.emplace_back();
+            ++(quiet ? out.FEntries.back().FQuiet : out.FEntries.back().FContent);
+            continue;
         }
         TListedEntry& e = out.FEntries.emplace_back();
         e.FNameOffset = static_cast<std::uint32_t>(out.FNames.size());
