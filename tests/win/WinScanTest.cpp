@@ -6,6 +6,7 @@
 
 #include "platform/fs/win/WinHandles.h"
 
+#include <QDir>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -61,4 +62,17 @@ TEST(WinScan, FoldersPastTheOldPathLimitAreFoundAndRemoved)
     ASSERT_TRUE(h.Delete(h.Found()));
     EXPECT_FALSE(tree.Exists(deep + "/empty"));
     EXPECT_TRUE(tree.Exists(deep + "/f"));
+}
+
+TEST(WinScan, ADriveRootIsNeverReportedAndTheWindowsFolderNeverEntered)
+{
+    const QString drive = QDir::rootPath(); // the system drive, "C:/"
+    TWorkerHarness h;
+    ASSERT_TRUE(h.Scan({drive}));
+    const QString windows = QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot")) + u'/';
+    EXPECT_FALSE(h.Found().isEmpty()); // a prefix or a system holds empty folders of its own
+    for (const QString& found : h.Found()) {
+        EXPECT_NE(found, drive);
+        EXPECT_FALSE(found.startsWith(windows, Qt::CaseInsensitive)) << found.toStdString();
+    }
 }
