@@ -94,8 +94,16 @@ QList<QByteArray> FolderArguments(int argc, char* argv[])
         }
         if ((options && arg.startsWith('-')) || arg.isEmpty())
             continue;
+#ifdef _WIN32
+        // "C:\a" and "C:/a" alike: the program's paths take "/".
+        const QString given = QDir::fromNativeSeparators(QString::fromLocal8Bit(arg));
+        folders.append(QDir::isAbsolutePath(given)
+                           ? QFile::encodeName(QDir::cleanPath(given))
+                           : QFile::encodeName(QDir::currentPath() + u'/' + given));
+#else
         folders.append(arg.startsWith('/') ? arg
                                            : QFile::encodeName(QDir::currentPath()) + '/' + arg);
+#endif
     }
     return folders;
 }

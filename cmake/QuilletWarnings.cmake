@@ -13,4 +13,9 @@ function(quillet_target_defaults target)
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT
                                                  QT_DISABLE_DEPRECATED_BEFORE=0x060400
                                                  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+    # Every Windows program carries the manifest that makes its ANSI code page UTF-8.
+    get_target_property(type ${target} TYPE)
+    if(WIN32 AND type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/resources/windows/quillet.rc)
+    endif()
 endfunction()

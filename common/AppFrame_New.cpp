@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/AppFrame_New.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/fs/FolderOps.h"
 
 #include <QDir>
@@ -29,6 +30,12 @@ TAppFrame::TAppFrame()
     QString path;
     if (QDir::isAbsolutePath(config))
         path = config;
+#ifdef _WIN32
+    else if (const QString roaming =
+                 platform::KnownFolderPath(platform::TKnownFolder::RoamingAppData);
+             !roaming.isEmpty())
+        path = roaming;
+#endif
     else if (QDir::isAbsolutePath(home))
         path = WithSlash(home) + QStringLiteral(".config");
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))

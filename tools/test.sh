@@ -4,8 +4,9 @@
 # Debian package checked, and under CI also installed and removed), then an optimised Release
 # build, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the worker's tests
 # under ThreadSanitizer and a short fuzzing run, each in a build folder of its own. Warnings are
-# errors in every build here. --quick runs the plain build only. JOBS (default: every processor)
-# limits the build's and the tests' parallel jobs, for a small machine: JOBS=2 tools/test.sh.
+# errors in every build here. Last, the Windows build (Qt for mingw built once and cached) with its
+# tests under Wine. --quick runs the plain build only. JOBS (default: every processor) limits the
+# build's and the tests' parallel jobs, for a small machine: JOBS=2 tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,3 +84,13 @@ if [ "$fuzz_status" -ne 0 ] || [ -n "$(ls -A "$fuzz_dir/found")" ]; then
     exit 1
 fi
 rm -rf "$fuzz_dir"
+
+echo "== Windows build (mingw) and its tests under Wine"
+if [ "$(nproc)" -lt 4 ]; then
+    echo "Windows stage left out: $(nproc) processors are too few to build Qt for mingw in time"
+else
+    windows_start=$SECONDS
+    tools/windows/build.sh --jobs "$jobs" --qt-jobs "$jobs" build-windows
+    QUILLET_TEST_JOBS="$jobs" tools/windows/test.sh build-windows
+    echo "Windows stage: $((SECONDS - windows_start)) s"
+fi

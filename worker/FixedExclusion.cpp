@@ -2,6 +2,7 @@
 #include "worker/FixedExclusion.h"
 
 #include "common/AppFrame_New.h"
+#include "platform/KnownFolders.h"
 #include "platform/fs/FolderInfo.h"
 
 #include <QDir>
@@ -15,6 +16,14 @@ namespace {
 
 // The system's own trees: the distribution and the running system keep their folders there,
 // empty ones included (package databases, spool and lock folders, mount points).
+#ifdef _WIN32
+// On Windows they lie on the system drive; the Windows folder itself is added by its real name.
+constexpr const char* KSystemTrees[] = {
+    "Windows",     "Program Files", "Program Files (x86)",
+    "ProgramData", "$Recycle.Bin",  "System Volume Information",
+    "Recovery",    "PerfLogs",
+};
+#else
 constexpr const char* KSystemTrees[] = {
     "bin",  "boot", "dev",  "etc",  "lib", "lib32", "lib64", "libx32", "opt",
     "proc", "run",  "sbin", "snap", "srv", "sys",   "tmp",   "usr",    "var",
@@ -22,6 +31,7 @@ constexpr const char* KSystemTrees[] = {
 // The data the machine serves, which its administrator owns: no walk enters it from above,
 // but a root at or below it is the administrator's own choice.
 constexpr const char* KServedTree = "srv";
+#endif
 
 QString WithSlash(const QString& path)
 {
@@ -41,9 +51,10 @@ TFixedExclusion TFixedExclusion::ForThisUser()
 {
 #ifdef QUILLET_TEST_SEAMS
     const QString testRoot = qEnvironmentVariable("QUILLET_TEST_SYSTEM_ROOT");
-    return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QStringLiteral("/"));
+    // The system drive's root on Windows, "/" elsewhere.
+    return ForThisUser(QDir::isAbsolutePath(testRoot) ? testRoot : QDir::rootPath());
 #else
-    return ForThisUser(QStringLiteral("/"));
+    return ForThisUser(QDir::rootPath());
 #endif
 }
 
@@ -53,7 +64,13 @@ TFixedExclusion TFixedExclusion::ForThisUser(const QString& systemRoot)
     const QString base = WithSlash(systemRoot);
     for (const char* tree : KSystemTrees)
         fixed.Add(base + QLatin1String(tree), TKind::Tree, TNote::SystemFolder);
+#ifdef _WIN32
+    const QString windows = platform::KnownFolderPath(platform::TKnownFolder::Windows);
+    if (!windows.isEmpty() && systemRoot == QDir::rootPath())
+        fixed.Add(windows, TKind::Tree, TNote::SystemFolder);
+#else
     fixed.AddServedTree(base + QLatin1String(KServedTree));
+#endif
 
     fixed.AddHome(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     // The desktop's own folders: the desktop and file manager expect them, empty or not.

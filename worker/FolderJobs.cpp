@@ -32,10 +32,17 @@ constexpr int KRecreatePauseMs = 100;
 constexpr int KRecreatePauseBudgetMs = 1000;
 
 // Whether a restore point's path (without its trailing "/") is one a deletion could have
-// written: the scan's own rule for what it may report. Anything else was edited by hand and
-// would create another folder than the one deleted.
-bool IsRestorablePath(const QString& path)
+// written: the scan's own rule for what it may report (on Windows after the drive, "C:/a/b").
+// Anything else was edited by hand and would create another folder than the one deleted.
+bool IsRestorablePath(const QString& given)
 {
+#ifdef _WIN32
+    if (given.size() < 3 || !given[0].isLetter() || given[1] != u':')
+        return false;
+    const QString path = given.mid(2);
+#else
+    const QString& path = given;
+#endif
     return platform::IsRestorablePath(QFile::encodeName(path).toStdString()) &&
            QFile::decodeName(QFile::encodeName(path)) == path;
 }

@@ -103,7 +103,7 @@ bool ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch,
             node.FItems.push_back({TScanItem::NameNotHeld, 0, 0});
             continue;
         }
-        if (node.FPathLen + name.size() + 1 >= PATH_MAX) {
+        if (node.FPathLen + name.size() + 1 >= platform::KPathMax) {
             const std::uint32_t offset = KeepName(node, name);
             node.FItems.push_back(
                 {TScanItem::TooLong, offset, static_cast<std::uint32_t>(name.size())});

@@ -65,7 +65,11 @@ public:
 private:
     TOpenStatus Adopt(int fd);
 
+#ifdef _WIN32
+    struct TDirState* FDir = nullptr; // the open folder and its batch of entries
+#else
     DIR* FDir = nullptr;
+#endif
     int FError = 0;
 };
 

@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
+
+// The longest path the system opens, in bytes: on Windows the long form ("\\?\C:\..."), which
+// every call of the file-system layer uses, holds 32 767 characters where PATH_MAX says 260.
+#ifdef _WIN32
+inline constexpr std::size_t KPathMax = 32767;
+#else
+inline constexpr std::size_t KPathMax = PATH_MAX;
+#endif
 
 // Attribute bits as the scan tests them. Linux has no system bit; hidden means a leading ".".
 enum TAttribute : unsigned

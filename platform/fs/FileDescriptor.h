@@ -5,6 +5,11 @@
 
 #include <utility>
 
+#if defined(_WIN32) && !defined(AT_FDCWD)
+// "No folder": paths given with it are opened as they are, as openat() does on POSIX.
+#define AT_FDCWD (-100)
+#endif
+
 namespace platform {
 
 // Owns one open file descriptor and closes it when it goes out of scope. Move-only.

@@ -5,11 +5,34 @@
 
 namespace platform {
 
+namespace {
+
+bool ToLocal(std::time_t t, std::tm& local)
+{
+#ifdef _WIN32
+    return ::localtime_s(&local, &t) == 0;
+#else
+    return ::localtime_r(&t, &local) != nullptr;
+#endif
+}
+
+// Which offset from UTC a local time is under; Windows only says whether it is summer time.
+long OffsetOf(const std::tm& local)
+{
+#ifdef _WIN32
+    return local.tm_isdst;
+#else
+    return local.tm_gmtoff;
+#endif
+}
+
+} // namespace
+
 std::string_view FormatFolderDate(std::int64_t unixSeconds, char (&out)[11])
 {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
-    if (::localtime_r(&t, &local) == nullptr)
+    if (!ToLocal(t, local))
         return {};
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107)
@@ -36,7 +59,7 @@ TFolderDay FolderDayOf(std::int64_t unixSeconds)
     const TFolderDay single{unixSeconds, unixSeconds + 1};
     const auto offsetAt = [](std::int64_t t, std::tm& local) {
         const std::time_t tt = static_cast<std::time_t>(t);
-        return ::localtime_r(&tt, &local) != nullptr;
+        return ToLocal(tt, local);
     };
     std::tm local{};
     if (!offsetAt(unixSeconds, local))
@@ -49,7 +72,7 @@ TFolderDay FolderDayOf(std::int64_t unixSeconds)
     if (!offsetAt(day.FFrom, first) || !offsetAt(day.FTo - 1, last))
         return single;
     const auto sameDay = [&](const std::tm& t) {
-        return t.tm_gmtoff == local.tm_gmtoff && t.tm_yday == local.tm_yday &&
+        return OffsetOf(t) == OffsetOf(local) && t.tm_yday == local.tm_yday &&
                t.tm_year == local.tm_year;
     };
     if (!sameDay(first) || !sameDay(last) || first.tm_hour != 0 || first.tm_min != 0 ||

@@ -28,9 +28,14 @@ bool CallAboutLibraryEntry(const char* entry, const std::function<void(QFunction
     if (!library.load()) {
         library.setFileName(QDir(PrivateLibraryFolder()).absoluteFilePath(name));
         if (!library.load()) {
+#ifdef _WIN32
+            // Windows' search for a bare name looks in the current folder too: never asked.
+            return false;
+#else
             library.setFileName(name);
             if (!library.load())
                 return false;
+#endif
         }
     }
     const QFunctionPointer function = library.resolve(entry);

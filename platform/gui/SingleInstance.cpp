@@ -18,10 +18,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
+#else
+#include "platform/gui/win/NamedMutex_win.h"
+
+#include <io.h>
+#endif
 
 namespace {
 
@@ -137,6 +143,11 @@ int Remaining(const QDeadlineTimer& deadline)
 // mode already says so; this holds even when that mode or its folder's was widened.
 bool IsSameUser(qintptr socket)
 {
+#ifdef _WIN32
+    // The pipe's UserAccessOption already admits this user alone.
+    (void)socket;
+    return true;
+#else
     struct ucred credentials
     {
     };
@@ -145,6 +156,7 @@ bool IsSameUser(qintptr socket)
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return length == sizeof credentials && credentials.uid == ::geteuid();
+#endif
 }
 
 bool HoldsCopyId(const QLockFile& lock)
@@ -171,19 +183,25 @@ bool NamesThisHost(const QLockFile& lock)
 // feed it without end, and no copy ever makes either.
 bool IsNoLockFile(const QString& path)
 {
+#ifdef _WIN32
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) &&
+           (info.isSymLink() || info.isJunction() || (!info.isFile() && !info.isDir()));
+#else
     struct stat st
     {
     };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+#endif
 }
 
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& mutexName, const QString& windowClass,
                                  QObject* parent)
-    : QObject(parent)
+    : QObject(parent), FMutexName(mutexName)
 {
     // Qt checks that the runtime folder belongs to this user and is mode 0700 (or makes a
     // private one under the temp folder); empty when there is none to be had.
@@ -204,6 +222,16 @@ TSingleInstance::~TSingleInstance()
 }
 
 bool TSingleInstance::TryBecomeTheOnlyCopy()
+{
+#ifdef _WIN32
+    // Windows keeps the named mutex itself; the window's hand-over still goes through the pipe.
+    return HoldNamedMutex(FMutexName);
+#else
+    return TryTheLockFile();
+#endif
+}
+
+bool TSingleInstance::TryTheLockFile()
 {
     if (FLockPath.isEmpty())
         return true;
@@ -297,7 +325,12 @@ bool TSingleInstance::CopyListens() const
 
 bool TSingleInstance::Listen()
 {
-    if (FSocketName.isEmpty() || (!FWithoutLock && (!FLock || !FLock->isLocked())))
+#ifdef _WIN32
+    const bool held = HoldNamedMutex(FMutexName);
+#else
+    const bool held = FWithoutLock || (FLock && FLock->isLocked());
+#endif
+    if (FSocketName.isEmpty() || !held)
         return false;
     if (FServer == nullptr) {
         FServer = new QLocalServer(this);

@@ -103,6 +103,8 @@ signals:
     void FolderTooLongHandedOver();
 
 private:
+    bool TryTheLockFile();
+
     void AcceptConnections();
     void ReadMessage(QLocalSocket* client);
     bool Send(const QByteArray& message, int timeoutMs);
@@ -110,6 +112,7 @@ private:
     bool StartWithoutLock();
     bool CopyListens() const;
 
+    QString FMutexName;
     QString FLockPath;   // empty: no runtime folder
     QString FSocketName; // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;

@@ -8,18 +8,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <thread>
+#ifdef _WIN32
+#include "platform/fs/FolderInfo.h"
+#else
+#include <sys/stat.h>
+#endif
 
 platform::TFolderId IdOf(const QString& path)
 {
     QByteArray bytes = QFile::encodeName(path);
     while (bytes.size() > 1 && bytes.endsWith('/'))
         bytes.chop(1);
+#ifdef _WIN32
+    const platform::TFolderInfo info = platform::StatPath(bytes.constData());
+    return info.FStatus == platform::TInfoStatus::Ok ? info.Id() : platform::TFolderId{};
+#else
     struct stat st;
     if (::lstat(bytes.constData(), &st) != 0)
         return {};
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+#endif
 }
 
 std::vector<platform::TFolderId> IdsOf(const QStringList& paths)

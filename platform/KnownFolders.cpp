@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "platform/KnownFolders.h"
+
+namespace platform {
+
+QString KnownFolderPath(TKnownFolder folder)
+{
+    (void)folder;
+    return {};
+}
+
+} // namespace platform
