@@ -136,11 +136,13 @@ void TQuilletThread::DoDelete()
     tally.FEntries.resize(static_cast<std::size_t>(FDeleteList.size()));
     platform::TParentOpener parents;
     bool stopped = false;
+    qsizetype stoppedAt = FDeleteList.size(); // the top entry whose tree the stop cut or left
     std::int32_t counted = 0;
     for (qsizetype i = 0; i < FDeleteList.size() && !stopped; ++i) {
         // An entry inside another one's tree goes (or stays) with that tree.
         if (top[static_cast<std::size_t>(i)] != i)
             continue;
+        stoppedAt = i;
         if (ShouldStop()) {
             stopped = true;
             break;
@@ -181,10 +183,21 @@ void TQuilletThread::DoDelete()
                        : TRemovalMiss{TRemovalMiss::TKind::Changed, 0};
     };
     QStringList failed;
+    const TRemovalMiss notReached{TRemovalMiss::TKind::NotReached, 0};
     for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
         const TRemovalTally::TEntry& e = tally.FEntries[static_cast<std::size_t>(i)];
+        if (e.FRemoved)
+            continue;
+        // What the stop left untouched is still there: no look at each of what can be most of
+        // a large tree, so that the stop ends the job at once.
+        if (stopped && top[static_cast<std::size_t>(i)] >= stoppedAt &&
+            (!e.FSettled || e.FMiss.FKind == TRemovalMiss::TKind::NotReached)) {
+            failed.append(FDeleteList[i]);
+            FDeleteMisses.insert(FDeleteList[i], notReached);
+            continue;
+        }
         // What is still at an entry's path, folder or not, was not removed by this job.
-        if (e.FRemoved || !platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
+        if (!platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
             continue;
         failed.append(FDeleteList[i]);
         FDeleteMisses.insert(FDeleteList[i], e.FSettled ? e.FMiss : unsettled(i));
