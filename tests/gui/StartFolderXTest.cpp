@@ -46,7 +46,7 @@ protected:
     void DeleteEveryRow(qint64 pid, quint64 main) const
     {
         Menu(u"alt+e"_s, {});                     // Select All
-        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s}); // Scan, Excluded Folder List, Delete
+        Menu(u"alt+f"_s, {u"Down"_s, u"Down"_s, u"Down"_s}); // Scan, two lists, Delete
         ASSERT_NE(AwaitDialog(pid, main, u"Confirmation"_s), 0u);
         FX.Keys({u"shift+Tab"_s, u"space"_s}); // from Cancel, the default, to OK
         const quint64 note = AwaitDialog(pid, main, u"Corvana Quillet"_s);
