@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quillet-scan against file systems that misbehave: a folder that never answers, lookups that
 // fail with an I/O error.
+#include "tests/support/EnvGuard.h"
 #include "tests/support/ShareMount.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/ToolRun.h"
@@ -132,6 +133,8 @@ TEST(QuilletScanStop, AFailedLookupIsNamedAndNeverShortensTheListQuietly)
     const QStringList all = RawPaths(whole.FOut);
     ASSERT_EQ(all.size(), 4) << Show(whole);
     int named = 0;
+    // The leak checker of a sanitized build refuses to run under a tracer.
+    const TEnvGuard noLeakCheck("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
     for (const QString& threads : {u"1"_s, u"4"_s}) {
         for (int n = 1; n <= 12; ++n) {
             SCOPED_TRACE(testing::Message()
