@@ -74,8 +74,7 @@ std::vector<TScanResultRow> ScanRows(TQuilletThread& worker, const QString& root
     worker.FScanRoots = {root + QLatin1Char('/')};
     worker.StartScan();
     WaitFor(worker.FScanDone);
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(worker.FFound);
     for (TScanResultRow& row : rows)
         row.FChecked = true;
     return rows;

@@ -74,12 +74,14 @@ TQuilletRun RecreateWithQuillet(TQuilletThread& worker, const QString& pointName
     TQuilletRun run;
     QElapsedTimer clock;
     clock.start();
-    QStringList paths;
+    // The folders alone, as plain new folders: what is timed is the making of them.
+    QList<TRestoreFolder> folders;
     for (const TRestorePoint& point : ReadRestorePoints(TAppFrame()))
         if (point.FName == pointName)
-            paths = point.Paths();
+            for (const QString& path : point.Paths())
+                folders.append({path, std::nullopt});
     run.FRead = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    worker.FRecreateList = paths;
+    worker.FRecreateList = folders;
     worker.StartRecreate();
     while (!worker.FRecreateDone)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

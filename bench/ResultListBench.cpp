@@ -20,24 +20,26 @@ namespace {
 
 // Found folders in the scan's order: groups of empty trees, each a parent with three empty
 // children (the children end first), so that loading collapses three of every four.
-void MakeResults(int count, QStringList& paths, QStringList& dates)
+void MakeResults(int count, std::vector<TFoundFolder>& found)
 {
-    paths.clear();
-    dates.clear();
-    for (int group = 0; paths.size() < count; ++group) {
+    found.clear();
+    const auto size = [&found] {
+        return static_cast<int>(found.size());
+    };
+    for (int group = 0; size() < count; ++group) {
         const QString top = QStringLiteral("/data/projects/area%1/group%2/")
                                 .arg(group % 97)
                                 .arg(group, 6, 10, QLatin1Char('0'));
-        for (int child = 0; child < 3 && paths.size() < count; ++child)
-            paths.append(top + QStringLiteral("child%1/").arg(child));
-        if (paths.size() < count)
-            paths.append(top);
+        for (int child = 0; child < 3 && size() < count; ++child)
+            found.push_back({top + QStringLiteral("child%1/").arg(child), {}, {}});
+        if (size() < count)
+            found.push_back({top, {}, {}});
     }
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        dates.append(QStringLiteral("%1/%2/%3")
-                         .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
-                         .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                         .arg(1990 + i % 30));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        found[i].FDate = QStringLiteral("%1/%2/%3")
+                             .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                             .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                             .arg(1990 + i % 30);
 }
 
 double Median(std::vector<double> v)
@@ -68,27 +70,27 @@ int main(int argc, char* argv[])
 
     TQuillet_FormMain window;
     window.show();
-    QStringList paths, dates;
+    std::vector<TFoundFolder> found;
     double load[2] = {0, 0};
     const int sizes[2] = {50000, 100000};
     for (int s = 0; s < 2; ++s) {
-        MakeResults(sizes[s], paths, dates);
-        load[s] = TimeMs([&] { window.FListModel->Clear(); },
-                         [&] {
-                             window.AddScanResults(paths, dates,
-                                                   [](int, int, const QString&) { return true; });
-                             QApplication::processEvents();
-                         },
-                         repeats);
+        MakeResults(sizes[s], found);
+        load[s] =
+            TimeMs([&] { window.FListModel->Clear(); },
+                   [&] {
+                       window.AddScanResults(found, [](int, int, const QString&) { return true; });
+                       QApplication::processEvents();
+                   },
+                   repeats);
         std::printf("AddScanResults  %6d found -> %6d rows  %8.1f ms\n", sizes[s],
                     window.FListModel->rowCount(), load[s]);
     }
     std::printf("AddScanResults  ratio 100000 / 50000: %.2f\n", load[1] / load[0]);
 
     // Sorting and ticking a list of 100 000 rows.
-    MakeResults(400000, paths, dates);
+    MakeResults(400000, found);
     window.FListModel->Clear();
-    window.AddScanResults(paths, dates);
+    window.AddScanResults(found);
     std::printf("rows in the list: %d\n", window.FListModel->rowCount());
     for (int column = 0; column < 3; ++column) {
         const double ms = TimeMs([] {},

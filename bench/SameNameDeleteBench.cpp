@@ -71,8 +71,7 @@ TQuilletRun DeleteWithQuillet(TQuilletThread& worker, const QString& root)
     while (!worker.FScanDone)
         pause();
     std::vector<TScanResultRow> rows;
-    for (TScanResultRow& row :
-         BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds)) {
+    for (TScanResultRow& row : BuildScanResultRows(worker.FFound)) {
         if (row.FName == QStringLiteral("row")) {
             row.FChecked = true;
             rows.push_back(std::move(row));

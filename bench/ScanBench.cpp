@@ -72,7 +72,7 @@ void BM_ScanJob(benchmark::State& state, const QString& root, const TTreeCensus&
     RunScan(worker, root); // the first turn of the worker's loop, outside the timing
     for (auto _ : state)
         RunScan(worker, root);
-    SetTreeCounters(state, census, worker.FFoundPaths.size());
+    SetTreeCounters(state, census, static_cast<qsizetype>(worker.FFound.size()));
     worker.Terminate();
     worker.wait();
 }
@@ -84,20 +84,19 @@ void BM_ResultRows(benchmark::State& state, const QString& root, const TTreeCens
     worker.Initialize();
     worker.start();
     RunScan(worker, root);
-    const QStringList paths = worker.FFoundPaths;
-    const QStringList dates = worker.FFoundDates;
+    const std::vector<TFoundFolder> found = worker.FFound;
     worker.Terminate();
     worker.wait();
 
     std::size_t rows = 0;
     for (auto _ : state) {
-        const std::vector<TScanResultRow> built = BuildScanResultRows(paths, dates);
+        const std::vector<TScanResultRow> built = BuildScanResultRows(found);
         rows = built.size();
         benchmark::DoNotOptimize(built.data());
     }
-    SetTreeCounters(state, census, paths.size());
+    SetTreeCounters(state, census, static_cast<qsizetype>(found.size()));
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["found/s"] = benchmark::Counter(static_cast<double>(paths.size()),
+    state.counters["found/s"] = benchmark::Counter(static_cast<double>(found.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <numeric>
@@ -42,20 +43,18 @@ QString FolderNameOf(const QString& path)
     return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
 }
 
-std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
-                                                const QStringList& foundDates,
-                                                const std::vector<platform::TFolderId>& foundIds)
+std::vector<TScanResultRow> BuildScanResultRows(const std::vector<TFoundFolder>& foundFolders)
 {
-    const auto idOf = [&foundIds](qsizetype i) {
-        return i < static_cast<qsizetype>(foundIds.size()) ? foundIds[static_cast<std::size_t>(i)]
-                                                           : platform::TFolderId{};
+    const auto count = static_cast<qsizetype>(foundFolders.size());
+    const auto at = [&foundFolders](qsizetype i) -> const TFoundFolder& {
+        return foundFolders[static_cast<std::size_t>(i)];
     };
     QStringList slashed;
-    slashed.reserve(foundPaths.size());
+    slashed.reserve(count);
     QHash<QString, qsizetype> found;
-    found.reserve(foundPaths.size());
-    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
-        const QString& p = foundPaths[i];
+    found.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& p = at(i).FPath;
         slashed.append(p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'));
         found.insert(slashed.back(), i);
     }
@@ -63,9 +62,9 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
     // The outermost found ancestor of each found folder (itself for a top folder), through its
     // nearest one: one lookup per level up to the nearest, as for the rows alone.
     constexpr qsizetype KUnknown = -2;
-    std::vector<qsizetype> topOf(static_cast<std::size_t>(foundPaths.size()), KUnknown);
+    std::vector<qsizetype> topOf(static_cast<std::size_t>(count), KUnknown);
     std::vector<qsizetype> chain;
-    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         qsizetype j = i;
         qsizetype top = KUnknown;
         chain.clear();
@@ -88,23 +87,24 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
     std::vector<TScanResultRow> rows;
     std::vector<std::size_t> rowOfFound(topOf.size());  // a top folder's index -> its row
     std::vector<std::pair<qsizetype, qsizetype>> inner; // (found folder, its top folder)
-    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const qsizetype top = topOf[static_cast<std::size_t>(i)];
         if (top != i) {
             inner.emplace_back(i, top);
             continue;
         }
         TScanResultRow row;
-        row.FPath = WithoutTrailingSlash(foundPaths[i]);
+        static_cast<TFoundFolder&>(row) = at(i);
+        row.FPath = WithoutTrailingSlash(row.FPath);
         row.FName = FolderNameOf(row.FPath);
-        row.FDate = i < foundDates.size() ? foundDates[i] : QString();
-        row.FId = idOf(i);
         rowOfFound[static_cast<std::size_t>(i)] = rows.size();
         rows.push_back(std::move(row));
     }
-    for (const auto& [i, top] : inner)
-        rows[rowOfFound[static_cast<std::size_t>(top)]].FBelow.push_back(
-            {WithoutTrailingSlash(foundPaths[i]), idOf(i)});
+    for (const auto& [i, top] : inner) {
+        TFoundFolder below = at(i);
+        below.FPath = WithoutTrailingSlash(below.FPath);
+        rows[rowOfFound[static_cast<std::size_t>(top)]].FBelow.push_back(std::move(below));
+    }
 
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

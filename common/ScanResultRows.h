@@ -1,41 +1,28 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/fs/FolderInfo.h"
+#include "common/FoundFolder.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
-// A found folder with the identity the scan recorded for it.
-struct TFoundFolder
-{
-    QString FPath; // without the trailing "/"
-    platform::TFolderId FId;
-};
-
-// One row of the result list: a top folder of an empty tree. The one row type of the program's
-// list, quillet-cli's scans and the deletion they share.
-struct TScanResultRow
+// One row of the result list: a top folder of an empty tree, with everything the scan found of
+// it (its path without the trailing "/"). The one row type of the program's list, quillet-cli's
+// scans and the deletion they share.
+struct TScanResultRow : TFoundFolder
 {
     QString FName;                    // FolderNameOf(FPath)
-    QString FPath;                    // without the trailing "/"
-    QString FDate;                    // as the scan delivered it: "mm/dd/yyyy" or empty
-    platform::TFolderId FId;          // zero when the scan gave none
     std::vector<TFoundFolder> FBelow; // the found folders inside this one, in the scan's order
     bool FChecked = false;            // ticked: the delete and exclude commands take ticked rows
 };
 
-// Turns the scan's parallel output lists into the rows the result list shows: one row per
-// empty tree (a found folder inside another found folder gives no row of its own), sorted by
-// path without regard to case in the user's locale. Paths are compared for nesting exactly, as
-// Linux names are case-sensitive. A found folder inside another goes to the row of its
-// outermost found ancestor. `foundIds` is parallel to `foundPaths` and may be shorter (missing
-// ids are zero). Costs O(n log n) plus one hash lookup per level of each path.
-std::vector<TScanResultRow>
-BuildScanResultRows(const QStringList& foundPaths, const QStringList& foundDates,
-                    const std::vector<platform::TFolderId>& foundIds = {});
+// Turns the scan's found folders into the rows the result list shows: one row per empty tree (a
+// found folder inside another found folder gives no row of its own), sorted by path without
+// regard to case in the user's locale. Paths are compared for nesting exactly, as Linux names
+// are case-sensitive. A found folder inside another goes to the row of its outermost found
+// ancestor. Costs O(n log n) plus one hash lookup per level of each path.
+std::vector<TScanResultRow> BuildScanResultRows(const std::vector<TFoundFolder>& found);
 
 // The folder name of a path: its last component, where trailing "/"s are no component. Empty
 // for a root ("/") and an empty path; a backslash is an ordinary character of a name.

@@ -16,19 +16,19 @@ namespace {
 // prefix, a folder, comes before everything inside it. Each path's first 16 bytes past the part
 // common to all go into two numbers, which settle most comparisons without touching the text:
 // a point of 100 000 folders sorts within the time its click may take.
-std::vector<qsizetype> SortedByPath(const QStringList& paths)
+std::vector<qsizetype> SortedByPath(const QList<TRestoreFolder>& folders)
 {
     qsizetype room = 0;
-    for (const QString& path : paths)
-        room += path.size() * 3; // the most UTF-8 may need
+    for (const TRestoreFolder& folder : folders)
+        room += folder.FPath.size() * 3; // the most UTF-8 may need
     QByteArray bytes(room, Qt::Uninitialized);
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     std::vector<std::pair<qsizetype, qsizetype>> spans; // offset and length in `bytes`
-    spans.reserve(static_cast<std::size_t>(paths.size()));
+    spans.reserve(static_cast<std::size_t>(folders.size()));
     char* const start = bytes.data();
     char* end = start;
-    for (const QString& path : paths) {
-        char* const next = utf8.appendToBuffer(end, path);
+    for (const TRestoreFolder& folder : folders) {
+        char* const next = utf8.appendToBuffer(end, folder.FPath);
         spans.emplace_back(end - start, next - end);
         end = next;
     }
@@ -85,7 +85,7 @@ TRestoreFolderModel::TRestoreFolderModel(QObject* parent) : QAbstractTableModel(
 
 int TRestoreFolderModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(FPaths.size());
+    return parent.isValid() ? 0 : static_cast<int>(FFolders.size());
 }
 
 int TRestoreFolderModel::columnCount(const QModelIndex& parent) const
@@ -97,7 +97,7 @@ QVariant TRestoreFolderModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const QString& path = FPaths[FShown[static_cast<std::size_t>(index.row())]];
+    const QString& path = FFolders[FShown[static_cast<std::size_t>(index.row())]].FPath;
     // Names are made only for the rows on screen, so filling costs nothing per row.
     if (role == Qt::DisplayRole)
         return index.column() == 0 ? FolderNameOf(path) : path;
@@ -130,11 +130,11 @@ bool TRestoreFolderModel::setHeaderData(int section, Qt::Orientation orientation
     return true;
 }
 
-void TRestoreFolderModel::SetPaths(QStringList paths)
+void TRestoreFolderModel::SetFolders(QList<TRestoreFolder> folders)
 {
-    std::vector<qsizetype> shown = SortedByPath(paths);
+    std::vector<qsizetype> shown = SortedByPath(folders);
     beginResetModel();
-    FPaths = std::move(paths);
+    FFolders = std::move(folders);
     FShown = std::move(shown);
     endResetModel();
 }

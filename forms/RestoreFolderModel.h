@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/RestoreStore.h"
 #include "forms/ListColumns.h"
 
 #include <QAbstractTableModel>
@@ -30,18 +31,18 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role) override;
 
-    // The stored paths in the point's order, as the restore re-creates them.
-    const QStringList& Paths() const { return FPaths; }
-    void SetPaths(QStringList paths);
-    void Clear() { SetPaths({}); }
+    // The point's folders in its order, as the restore re-creates them, each with its record.
+    const QList<TRestoreFolder>& Folders() const { return FFolders; }
+    void SetFolders(QList<TRestoreFolder> folders);
+    void Clear() { SetFolders({}); }
     void SetFolderIcon(const QIcon& icon) { FFolderIcon = icon; }
 
     // The folder's name (FolderNameOf the path) with the image, then the stored path.
     static constexpr TListColumn KColumns[] = {{"Folder Name", 100}, {"Folder Path", 0, true}};
 
 private:
-    QStringList FPaths;
-    std::vector<qsizetype> FShown; // FPaths' indexes, top row first
+    QList<TRestoreFolder> FFolders;
+    std::vector<qsizetype> FShown; // FFolders' indexes, top row first
     TColumnTitles FTitles{KColumns};
     QIcon FFolderIcon;
 };

@@ -277,11 +277,10 @@ void TQuillet_FormMain::UpdateListCaption()
 }
 
 bool TQuillet_FormMain::AddScanResults(
-    const QStringList& foundPaths, const QStringList& foundDates,
-    const std::vector<platform::TFolderId>& foundIds,
+    const std::vector<TFoundFolder>& found,
     const std::function<bool(int, int, const QString&)>& progress)
 {
-    std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates, foundIds);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found);
     std::vector<TScanResultRow> added;
     added.reserve(rows.size());
     const int total = static_cast<int>(rows.size());

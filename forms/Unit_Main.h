@@ -105,20 +105,13 @@ public:
     void dxBarButton_Help_AboutClick();
     void PopupMenu_TreePopup();
 
-    // Turns a finished scan's output lists into rows: sorted by path, one row per empty tree
+    // Turns a finished scan's found folders into rows: sorted by path, one row per empty tree
     // (its top folder), appended unticked. `progress` runs after each row with (rows done,
     // rows in all, the row's path) and returns false when the user stopped; all rows are then
-    // removed again. Returns whether it ran to the end.
-    // `foundIds` (parallel to `foundPaths`) go with the rows to the removal, which takes only
-    // folders that still have them; rows added without ids are never removed.
-    bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
-                        const std::vector<platform::TFolderId>& foundIds,
+    // removed again. Returns whether it ran to the end. The folders' ids go with the rows to the
+    // removal, which takes only folders that still have them; rows without ids are never removed.
+    bool AddScanResults(const std::vector<TFoundFolder>& found,
                         const std::function<bool(int, int, const QString&)>& progress = {});
-    bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
-                        const std::function<bool(int, int, const QString&)>& progress = {})
-    {
-        return AddScanResults(foundPaths, foundDates, {}, progress);
-    }
     // Centres the scan wizard over this window, shows it modally, then titles the list.
     void RunScanWizard();
     // Loads FExclusionList from its file; false, with the reason shown, when the file cannot be

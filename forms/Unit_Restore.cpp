@@ -346,7 +346,7 @@ void TQuillet_FormRestore::ShowRestorePointFolders(const QString& section)
             }
         }
     }
-    FDetailsModel->SetPaths(FShownRecord.Paths());
+    FDetailsModel->SetFolders(FShownRecord.FFolders);
     FormResize();
 }
 

@@ -116,12 +116,8 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
     imgProgressBar_Restore->setVisible(true);
     BringButtonToFront(Button_Stop, Button_Restroe_Restore);
 
-    // The rows shown are the point's folders; the record adds what to give back to each.
-    if (FShownRecord.Paths() != FDetailsModel->Paths())
-        FShownRecord = {FShownRecord.FName, {}};
-    if (FShownRecord.FFolders.isEmpty())
-        for (const QString& path : FDetailsModel->Paths())
-            FShownRecord.FFolders.append({path, {}, false});
+    // The rows shown are the point's folders, each with what to give back to it.
+    FShownRecord.FFolders = FDetailsModel->Folders();
     PrepareRestore(*worker, FShownRecord);
     TJobWatch watch;
     watch.FStopRequested = [this] {

@@ -523,7 +523,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
         const int rest = imgProgressBar_Wizard_Main->Max() - base;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
-        main->AddScanResults(worker->FFoundPaths, worker->FFoundDates, worker->FFoundIds,
+        main->AddScanResults(worker->FFound,
                              [&](int done, int total, const QString& path) {
                                  SetScanningText(path);
                                  imgProgressBar_Wizard_Main->SetPosition(

@@ -218,25 +218,32 @@ void TQuilletThread::DoDelete()
 void TQuilletThread::DoRecreate()
 {
     FProgressPos = 0;
-    FProgressMax = CountOf(FRecreateList);
+    QStringList paths;
+    paths.reserve(FRecreateList.size());
+    for (const TRestoreFolder& folder : FRecreateList)
+        paths.append(folder.FPath);
+    FProgressMax = CountOf(paths);
     QStringList plain;
-    const std::vector<qsizetype> top = TopEntries(FRecreateList, plain);
-    const auto count = static_cast<std::size_t>(FRecreateList.size());
+    const std::vector<qsizetype> top = TopEntries(paths, plain);
+    const auto count = static_cast<std::size_t>(paths.size());
     std::vector<bool> reached(count, false);
     std::vector<bool> held(count, false); // a real folder is at the entry's path, no link on it
     // Folders with a record are made private (0700) and given their attributes once every
     // folder is made, so that none is ever wider open than it will end up.
     std::unordered_map<std::string, qsizetype> entryOf; // the entries' paths in bytes
     std::vector<std::string> bytes(count);
-    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         bytes[static_cast<std::size_t>(i)] = QFile::encodeName(plain[i]).toStdString();
         entryOf[bytes[static_cast<std::size_t>(i)]] = i;
     }
     std::vector<const platform::TFolderAttributes*> record(count, nullptr);
-    for (qsizetype i = 0; i < FRecreateList.size(); ++i) {
-        const auto hit = FRecreateAttributes.constFind(plain[i]);
-        if (hit != FRecreateAttributes.cend())
-            record[static_cast<std::size_t>(i)] = &hit.value();
+    // Not what a deletion wrote: the store could not read the path exactly.
+    std::vector<bool> refused(count, false);
+    for (std::size_t at = 0; at < count; ++at) {
+        const TRestoreFolder& folder = FRecreateList[static_cast<qsizetype>(at)];
+        if (folder.FAttributes)
+            record[at] = &*folder.FAttributes;
+        refused[at] = !folder.FReadExactly;
     }
     std::vector<bool> made(count, false);
     std::vector<platform::TFolderId> madeId(count);
@@ -259,11 +266,11 @@ void TQuilletThread::DoRecreate()
     int pausedMs = 0;
     FRecreatePauses = 0;
     FRecreateFailed = EachEntry(
-        FRecreateList,
+        paths,
         [&](qsizetype i) {
             const auto at = static_cast<std::size_t>(i);
             reached[at] = true;
-            if (!IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]))
+            if (!IsRestorablePath(plain[i]) || refused[at])
                 return; // not what a deletion wrote: it is reported, never created as it reads
             const platform::TFolderMaker::TResult result =
                 maker.Make(QFile::encodeName(plain[i]).toStdString());
@@ -282,7 +289,7 @@ void TQuilletThread::DoRecreate()
             if (reached[at])
                 return !held[at];
             // Not reached before a stop: whatever is there already counts.
-            return !IsRestorablePath(plain[i]) || FRecreateRefused.contains(plain[i]) ||
+            return !IsRestorablePath(plain[i]) || refused[at] ||
                    look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
                        platform::TFolderMaker::TResult::Failed;
         });

@@ -41,15 +41,7 @@ QString PartLine(const platform::TGiveBackFailure& failure)
 
 void PrepareRestore(TQuilletThread& worker, const TRestorePoint& point)
 {
-    worker.FRecreateList = point.Paths();
-    worker.FRecreateAttributes.clear();
-    worker.FRecreateRefused.clear();
-    for (const TRestoreFolder& folder : point.FFolders) {
-        if (folder.FAttributes)
-            worker.FRecreateAttributes.insert(folder.FPath, *folder.FAttributes);
-        if (!folder.FReadExactly)
-            worker.FRecreateRefused.insert(folder.FPath);
-    }
+    worker.FRecreateList = point.FFolders;
 }
 
 QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoint& point)

@@ -214,7 +214,7 @@ bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& ch
         slot.FOutcome = TSlotOutcome::Content; // another filesystem, or no longer a folder
         return false;
     }
-    QString path = ChildPath(parent.FPath, name);
+    QString path = ChildPath(parent.FFolder.FPath, name);
     const TFixedExclusion::TKind fixed =
         rules.FFixed->Of(path, parent.FDepth == 0 && parent.FVolumeRoot);
     if (fixed == TFixedExclusion::TKind::Tree) {
@@ -223,9 +223,9 @@ bool ResolveSlot(TScanNode& parent, std::uint32_t k, int parentFd, TScanNode& ch
     }
     child.FParent = &parent;
     child.FName = name;
-    child.FPath = std::move(path);
-    child.FDate = scratch.FDates.Of(info.FCreated);
-    child.FId = info.Id();
+    child.FFolder.FPath = std::move(path);
+    child.FFolder.FDate = scratch.FDates.Of(info.FCreated);
+    child.FFolder.FId = info.Id();
     child.FDevice = info.FDevice;
     child.FPathLen = parent.FPathLen + name.size() + 1;
     child.FDepth = parent.FDepth + 1;

@@ -59,21 +59,21 @@ void TQuilletThread::DoScan()
     for (qsizetype i = roots - 1; i >= 0; --i) {
         auto* root = new TScanNode;
         stack.push_back({root});
-        root->FPath = FScanRoots[i];
-        root->FName = QFile::encodeName(root->FPath).toStdString();
+        root->FFolder.FPath = FScanRoots[i];
+        root->FName = QFile::encodeName(root->FFolder.FPath).toStdString();
         const platform::TFolderInfo info = platform::StatPath(root->FName.c_str());
         root->FDevice = info.FDevice;
-        root->FId = info.Id();
+        root->FFolder.FId = info.Id();
         root->FVolumeRoot = platform::IsVolumeRoot(root->FName);
         // A volume root has no entry of its own to take a date from, like a drive root.
         if (info.FStatus == platform::TInfoStatus::Ok && !root->FVolumeRoot)
-            root->FDate = dates.Of(info.FCreated);
+            root->FFolder.FDate = dates.Of(info.FCreated);
         root->FPathLen = root->FName.size();
-        const TFixedExclusion::TKind fixed = FFixedExclusion.OfGivenPath(root->FPath);
+        const TFixedExclusion::TKind fixed = FFixedExclusion.OfGivenPath(root->FFolder.FPath);
         root->FFixed = fixed != TFixedExclusion::TKind::None;
         if (exclusions.Feed(root->FMatchState, root->FName) ||
             fixed == TFixedExclusion::TKind::Tree ||
-            CheckScanRoot(root->FPath) != TScanRootVerdict::Accepted) {
+            CheckScanRoot(root->FFolder.FPath) != TScanRootVerdict::Accepted) {
             root->FOpen = TNodeOpen::Excluded;
         } else if (info.FStatus != platform::TInfoStatus::Ok) {
             // Without its device the walk would take every sub-folder for another volume's.
@@ -122,10 +122,9 @@ void TQuilletThread::DoScan()
         const std::int64_t w = TScanProgress::WeightOf(n.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
             if (!(n.FDepth == 0 && n.FVolumeRoot) && !n.FFixed) {
-                FFoundPaths.append(n.FPath);
-                FFoundDates.append(n.FDate);
-                FFoundIds.push_back(n.FId);
-                FEmptyFound.store(FFoundPaths.size(), std::memory_order_relaxed);
+                FFound.push_back(n.FFolder);
+                FEmptyFound.store(static_cast<std::int64_t>(FFound.size()),
+                                  std::memory_order_relaxed);
             }
             progress.EmptyFolderStep(w);
         }
@@ -146,7 +145,7 @@ void TQuilletThread::DoScan()
         TLevel& f = stack.back();
         TScanNode& n = *f.FNode;
         if (!currentShown) {
-            SetCurrentPath(n.FPath);
+            SetCurrentPath(n.FFolder.FPath);
             currentShown = true;
         }
         if (!f.FStarted) {
@@ -168,7 +167,7 @@ void TQuilletThread::DoScan()
                 return true;
             case TNodeOpen::Failed: // may hold anything: not empty
                 f.FCount = 1;
-                FPassedOver.push_back({n.FPath, n.FError});
+                FPassedOver.push_back({n.FFolder.FPath, n.FError});
                 endFolder();
                 return true;
             case TNodeOpen::Listed:
@@ -196,16 +195,17 @@ void TQuilletThread::DoScan()
         case TScanItem::NameNotHeld:
             ++f.FCount;
             if (!f.FNameSkipped)
-                FPassedOver.push_back({n.FPath, 0});
+                FPassedOver.push_back({n.FFolder.FPath, 0});
             f.FNameSkipped = true;
             return true;
         case TScanItem::TooLong:
             ++f.FCount;
-            FPassedOver.push_back({ChildPath(n.FPath, n.NameAt(item.FA, item.FB)), ENAMETOOLONG});
+            FPassedOver.push_back(
+                {ChildPath(n.FFolder.FPath, n.NameAt(item.FA, item.FB)), ENAMETOOLONG});
             return true;
         case TScanItem::Broke: // part of the listing is unknown
             ++f.FCount;
-            FPassedOver.push_back({n.FPath, static_cast<int>(item.FA)});
+            FPassedOver.push_back({n.FFolder.FPath, static_cast<int>(item.FA)});
             return true;
         case TScanItem::Slot:
             break;
@@ -222,7 +222,7 @@ void TQuilletThread::DoScan()
             ++f.FCount;
             if (slot.FError != 0)
                 FPassedOver.push_back(
-                    {ChildPath(n.FPath, n.NameAt(slot.FNameOffset, slot.FNameLength)),
+                    {ChildPath(n.FFolder.FPath, n.NameAt(slot.FNameOffset, slot.FNameLength)),
                      slot.FError});
             return true;
         case TSlotOutcome::Content:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ExclusionMatcher.h"
+#include "common/FoundFolder.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FolderInfo.h"
 
@@ -83,9 +84,7 @@ struct TScanNode
     // Made by the reader that claimed it; read-only once its slot is resolved.
     TScanNode* FParent = nullptr; // null for a root
     std::string FName;            // inside its parent; a root's whole path
-    QString FPath;                // ends in "/"
-    QString FDate;                // "mm/dd/yyyy" or empty
-    platform::TFolderId FId;
+    TFoundFolder FFolder;         // what the scan reports of it if it is empty
     std::uint64_t FDevice = 0;
     std::size_t FPathLen = 0; // bytes of FPath's encoding, its trailing "/" included
     TExclusionMatcher::TState FMatchState = TExclusionMatcher::KStart;
@@ -121,8 +120,8 @@ struct TScanNode
     }
     std::size_t MemoryBytes() const
     {
-        return sizeof(*this) + static_cast<std::size_t>(FPath.capacity()) * 2 + FName.capacity() +
-               FItems.capacity() * sizeof(TScanItem) + FNames.capacity() +
+        return sizeof(*this) + static_cast<std::size_t>(FFolder.FPath.capacity()) * 2 +
+               FName.capacity() + FItems.capacity() * sizeof(TScanItem) + FNames.capacity() +
                FSlotCount * sizeof(TScanSlot);
     }
 };

@@ -36,12 +36,12 @@ void TQuilletThread::Initialize()
     FProgressMax = 100;
     FProgressPos = 0;
     FStopRequested = false;
-    for (QStringList* list : {&FFoundPaths, &FFoundDates, &FScanRoots, &FDeleteList, &FRecreateList,
-                              &FDeleteFailed, &FRecreateFailed})
+    for (QStringList* list : {&FScanRoots, &FDeleteList, &FDeleteFailed, &FRecreateFailed})
         list->clear();
+    FFound.clear();
+    FRecreateList.clear();
     FExcludes = {};
     FJunk = {};
-    FFoundIds.clear();
     FDeleteIds.clear();
     FDeleteMisses.clear();
     FRecreatePauses = 0;
@@ -61,9 +61,7 @@ void TQuilletThread::StartJob(std::atomic<bool>& done)
 
 void TQuilletThread::ClearResults()
 {
-    FFoundPaths.clear();
-    FFoundDates.clear();
-    FFoundIds.clear();
+    FFound.clear();
     FPassedOver.clear();
     FFoldersRead.store(0, std::memory_order_relaxed);
     FEmptyFound.store(0, std::memory_order_relaxed);
@@ -140,9 +138,9 @@ void TQuilletThread::Execute()
     // the order of the caller's last reads before the clean-up below visible, not only real.
     (void)FTerminateRequested.load();
     ClearResults();
-    for (QStringList* list :
-         {&FScanRoots, &FDeleteList, &FRecreateList, &FDeleteFailed, &FRecreateFailed})
+    for (QStringList* list : {&FScanRoots, &FDeleteList, &FDeleteFailed, &FRecreateFailed})
         *list = QStringList();
+    FRecreateList = {};
     FExcludes = {};
     FJunk = {};
     FDeleteIds = {};

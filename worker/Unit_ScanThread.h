@@ -2,19 +2,18 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QThread>
 
 #include "common/ExclusionMatcher.h"
+#include "common/FoundFolder.h"
 #include "common/JunkMatcher.h"
+#include "common/RestoreStore.h"
 #include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
 #include "worker/FixedExclusion.h"
 #include "worker/RemovalMiss.h"
-
-#include <QHash>
 
 #include <atomic>
 #include <chrono>
@@ -48,11 +47,10 @@ public:
     std::atomic<std::int32_t> FProgressMax{100};
     std::atomic<std::int32_t> FProgressPos{0};
     std::atomic<bool> FStopRequested{false};
-    QStringList FFoundPaths; // scan output, each ending in "/"; read after FScanDone
-    QStringList FFoundDates; // parallel to FFoundPaths: "mm/dd/yyyy" or empty
-    // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
-    // can tell whether the folder at a path is still the one the scan found.
-    std::vector<platform::TFolderId> FFoundIds;
+    // Scan output, read after FScanDone: the folders found empty, in the order the walk ended
+    // them, each with its date and the device and inode (so that a later job can tell whether
+    // the folder at a path is still the one the scan found).
+    std::vector<TFoundFolder> FFound;
     // Scan output, in the order the walk met them: what it passed over, each counted as content
     // so that the folder above it is not reported. A folder it could not list, or not to its
     // end, with the error; or (FError 0) a folder holding a name that cannot be kept exactly.
@@ -81,16 +79,12 @@ public:
     // Scan and removal input: the folders that are never reported and never removed. Initialize
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
-    // Re-creation input: absolute folder paths. An entry that no deletion could have written (a
-    // relative path, an empty, "." or ".." component, a name the scan would not report) is never
-    // created; nor is one whose path passes through a link.
-    QStringList FRecreateList;
-    // Re-creation input beside it, by path (without a trailing "/"): what to give back to a
-    // folder the job creates. A folder without one comes back as a plain new folder.
-    QHash<QString, platform::TFolderAttributes> FRecreateAttributes;
-    // Re-creation input beside it: entries never created, since the store could not read them
-    // exactly (bytes its encoding does not hold, read as replacement characters).
-    QSet<QString> FRecreateRefused;
+    // Re-creation input: the folders of a restore point as the store read them, each an absolute
+    // path with what to give back to the folder the job creates (one without attributes comes
+    // back as a plain new folder). An entry that no deletion could have written (a relative
+    // path, an empty, "." or ".." component, a name the scan would not report) or that the store
+    // could not read exactly is never created; nor is one whose path passes through a link.
+    QList<TRestoreFolder> FRecreateList;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
     // process may use but one (at most 16; one on a spinning disk, 64 on a share), no more than
     // the descriptors afford; 1 walks alone (but on a share, where one reader reads for it).

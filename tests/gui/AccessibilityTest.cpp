@@ -11,6 +11,7 @@
 #include "forms/Unit_ScanWizard.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -83,8 +84,8 @@ TEST_F(Accessibility, EveryControlAUserCanReachHasAName)
 
 TEST_F(Accessibility, ListsTellWhichRowsAreTicked)
 {
-    ASSERT_TRUE(
-        FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s}));
+    ASSERT_TRUE(FMain->AddScanResults(
+        FoundFolders({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s})));
     FMain->FListModel->SetChecked(1, true);
     TQuillet_FormScanWizard* wizard = Quillet_FormScanWizard;
     FCloseWizard = false;
@@ -167,7 +168,7 @@ TEST_F(Accessibility, BarsMenuTitlesAndColumnsAreReadByTheirNames)
     }
     EXPECT_EQ(titles, (QStringList{u"File"_s, u"Edit"_s, u"Help"_s}));
 
-    ASSERT_TRUE(FMain->AddScanResults({u"/data/a/"_s}, {u"01/01/2020"_s}));
+    ASSERT_TRUE(FMain->AddScanResults(FoundFolders({u"/data/a/"_s}, {u"01/01/2020"_s})));
     PumpFor(50); // the list lays its rows out late
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(FMain->ListView_Main);
     ASSERT_NE(list, nullptr);

@@ -67,8 +67,8 @@ protected:
         QStringList paths;
         for (const QString& r : relative)
             paths.append(tree.Path(r) + u'/');
-        ASSERT_TRUE(
-            FMain->AddScanResults(paths, QStringList(paths.size(), u"12/20/2026"_s), IdsOf(paths)));
+        ASSERT_TRUE(FMain->AddScanResults(
+            FoundFolders(paths, QStringList(paths.size(), u"12/20/2026"_s), IdsOf(paths))));
     }
     void Tick(const QString& name)
     {
@@ -381,7 +381,7 @@ TEST_F(DeleteCommand, ATreeOfNestedEmptyFoldersComesBackExactly)
 
     TWorkerHarness scan;
     ASSERT_TRUE(scan.Scan({tree.Path(u"Photos/"_s)}));
-    ASSERT_TRUE(FMain->AddScanResults(scan.Found(), scan.Dates(), scan.Worker().FFoundIds));
+    ASSERT_TRUE(FMain->AddScanResults(scan.Worker().FFound));
     ASSERT_EQ(Names(), QStringList{u"2020"_s});
     Tick(u"2020"_s);
     FMain->dxBarButton_File_DeleteSelectedFolderClick();

@@ -85,7 +85,7 @@ TClickPoints ReadClickPoints()
     points.FRestoreSize = restore.size();
 
     QTreeView* details = restore.ListView_Details;
-    restore.FDetailsModel->SetPaths({u"/a"_s});
+    restore.FDetailsModel->SetFolders({{u"/a"_s, std::nullopt}});
     details->doItemsLayout();
     const QModelIndex first = restore.FDetailsModel->index(0, 0);
     points.FDetails =

@@ -9,6 +9,7 @@
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/MountGuard.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -273,8 +274,8 @@ TEST_F(ExclusionDialog, ExcludeMovesTheTickedRowsBottomToTopAndSaves)
 {
     PutFile(File(), "/d/b\r\n");
     RunDialog([] {}); // loads the list, as a scan does
-    ASSERT_TRUE(
-        FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s, u"/d/e/"_s}, {{}, {}, {}, {}}));
+    ASSERT_TRUE(FMain->AddScanResults(
+        FoundFolders({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s, u"/d/e/"_s}, {{}, {}, {}, {}})));
     // Another process (quillet-cli) adds an entry after the list was loaded: it is kept.
     PutFile(File(), "/d/b\r\n/other\r\n");
     for (int row : {0, 1, 3})
@@ -321,7 +322,7 @@ TEST_F(ExclusionDialog, ClosingKeepsEntriesAddedMeanwhileByAnotherProcess)
 
 TEST_F(ExclusionDialog, ExcludingEveryRowLeavesABareTitleAndAnUntickedBox)
 {
-    ASSERT_TRUE(FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s}, {{}, {}}));
+    ASSERT_TRUE(FMain->AddScanResults(FoundFolders({u"/d/a/"_s, u"/d/b/"_s}, {{}, {}})));
     FMain->CheckBox_CheckAll->click();
     ASSERT_TRUE(FMain->CheckBox_CheckAll->isChecked());
     FMain->dxBarButton_Edit_ExclusionCheckedFolderClick();
@@ -360,7 +361,8 @@ TEST_F(ExclusionDialog, AFailedSaveEndsTheExcludeCommandAndKeepsTheRows)
         FMain->FExclusionList = {u"/kept"_s}; // as a scan loaded it
         const QByteArray fileBefore = mount ? FileBytes(File()) : QByteArray();
         FMain->FListModel->Clear();
-        ASSERT_TRUE(FMain->AddScanResults({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s}, {{}, {}, {}}));
+        ASSERT_TRUE(FMain->AddScanResults(
+            FoundFolders({u"/d/a/"_s, u"/d/b/"_s, u"/d/c/"_s}, {{}, {}, {}})));
         FMain->FListModel->SetChecked(1, true);
         FMain->FListModel->SetChecked(2, true);
         FMain->ListView_Main->setCurrentIndex(FMain->FListModel->index(2, 0));

@@ -9,6 +9,7 @@
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +31,8 @@ protected:
         QStringList paths;
         for (const QString& name : names)
             paths.append(tree.Path(name) + u'/');
-        EXPECT_TRUE(FMain->AddScanResults(paths, QStringList(paths.size(), u"12/20/2026"_s)));
+        EXPECT_TRUE(
+            FMain->AddScanResults(FoundFolders(paths, QStringList(paths.size(), u"12/20/2026"_s))));
         for (int i = 0; i < static_cast<int>(names.size()); ++i)
             FMain->FListModel->SetChecked(i, true);
         std::vector<TMessageBoxRequest> boxes;

@@ -8,6 +8,7 @@
 
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +35,8 @@ protected:
     {
         TProgramFixture::SetUp();
         ShowMain();
-        ASSERT_TRUE(FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s},
-                                          {u"01/01/2020"_s, u"01/02/2020"_s}));
+        ASSERT_TRUE(FMain->AddScanResults(
+            FoundFolders({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s})));
         FMain->activateWindow();
         FMain->ListView_Main->setFocus();
         ASSERT_TRUE(Pump([&] { return QApplication::activeWindow() == FMain; }));

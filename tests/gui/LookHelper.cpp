@@ -307,10 +307,9 @@ int main(int argc, char** argv)
         if (Quillet_FormScanWizard->isVisible())
             return;
         steps.stop();
-        main->AddScanResults({QStringLiteral("/data/alpha/"), QStringLiteral("/data/beta/"),
-                              QStringLiteral("/data/gamma/")},
-                             {QStringLiteral("01/02/2024"), QStringLiteral("03/04/2024"),
-                              QStringLiteral("05/06/2024")});
+        main->AddScanResults({{QStringLiteral("/data/alpha/"), QStringLiteral("01/02/2024"), {}},
+                              {QStringLiteral("/data/beta/"), QStringLiteral("03/04/2024"), {}},
+                              {QStringLiteral("/data/gamma/"), QStringLiteral("05/06/2024"), {}}});
         main->FListModel->SetChecked(1, true);
         main->ListView_Main->clearSelection();
         QCoreApplication::processEvents();

@@ -250,7 +250,7 @@ TEST_F(MainWindowCommandRules, EveryEntryFollowsTheTicksTheSelectionAndTheRemova
     tree.Dir("gone");
     tree.Dir("stays");
     const QStringList paths{tree.Path(u"gone"_s) + u'/', tree.Path(u"stays"_s) + u'/'};
-    ASSERT_TRUE(FMain->AddScanResults(paths, {{}, {}}, IdsOf(paths)));
+    ASSERT_TRUE(FMain->AddScanResults(FoundFolders(paths, {{}, {}}, IdsOf(paths))));
     FMain->ListView_MainItemChecked();
     ExpectRules("rows, none ticked or selected", {false, false, false});
     FMain->FListModel->SetChecked(0, true);

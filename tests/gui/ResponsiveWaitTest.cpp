@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              [](const TTempTree& tree, const TQuilletThread& w) {
                                  EXPECT_TRUE(
-                                     w.FFoundPaths.contains(tree.Path(u"a/empty"_s) + u'/'));
-                                 EXPECT_FALSE(w.FFoundPaths.contains(tree.Path(u"b"_s) + u'/'));
+                                     PathsOf(w.FFound).contains(tree.Path(u"a/empty"_s) + u'/'));
+                                 EXPECT_FALSE(PathsOf(w.FFound).contains(tree.Path(u"b"_s) + u'/'));
                              }},
                     TJobCase{"Delete", TWorkerJob::Delete,
                              [](TTempTree& tree, TQuilletThread& w) {
@@ -100,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                     TJobCase{"Recreate", TWorkerJob::Recreate,
                              [](TTempTree& tree, TQuilletThread& w) {
-                                 w.FRecreateList = SlowRecreateList(tree, 3);
+                                 w.FRecreateList = PlainFolders(SlowRecreateList(tree, 3));
                              },
                              [](const TTempTree&, const TQuilletThread& w) {
-                                 EXPECT_EQ(Existing(w.FRecreateList), 3);
+                                 EXPECT_EQ(Existing(PathsOf(w.FRecreateList)), 3);
                                  EXPECT_TRUE(w.FRecreateFailed.isEmpty());
                              }}),
     [](const testing::TestParamInfo<TJobCase>& info) { return std::string(info.param.FName); });
@@ -119,7 +119,7 @@ TEST_P(JobStop, AStopRequestedWhileEventsRunEndsTheWait)
     TTempTree tree;
     TWorkerHarness harness;
     TQuilletThread& worker = harness.Worker();
-    worker.FRecreateList = SlowRecreateList(tree, 40);
+    worker.FRecreateList = PlainFolders(SlowRecreateList(tree, 40));
     bool stop = false;
     QTimer::singleShot(150, [&] { stop = true; });
     TJobWatch watch;
@@ -134,7 +134,7 @@ TEST_P(JobStop, AStopRequestedWhileEventsRunEndsTheWait)
         EXPECT_TRUE(worker.FRecreateDone);
     }
     ASSERT_TRUE(WaitFor(worker.FRecreateDone));
-    const int made = Existing(worker.FRecreateList);
+    const int made = Existing(PathsOf(worker.FRecreateList));
     EXPECT_GE(made, 1);
     EXPECT_LT(made, 40);
 }
@@ -154,7 +154,7 @@ TEST(JobWaitGone, AWorkerFreedDuringTheWaitEndsItAsGone)
         auto* worker = new TQuilletThread;
         worker->Initialize();
         worker->start();
-        worker->FRecreateList = paths;
+        worker->FRecreateList = PlainFolders(paths);
         TJobWatch watch;
         watch.FPollMs = 20;
         if (inProgress)

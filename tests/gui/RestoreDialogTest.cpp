@@ -14,6 +14,7 @@
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -352,7 +353,7 @@ TEST_F(RestoreDialog, TheFoldersAreListedByPathAndRestoredAsRecorded)
     QStringList paths;
     for (const QString& folder : recorded)
         paths.append(tree.Path(folder));
-    EXPECT_EQ(WorkerThread->FRecreateList, paths);
+    EXPECT_EQ(PathsOf(WorkerThread->FRecreateList), paths);
     EXPECT_EQ(Existing(tree, recorded), recorded.size());
     EXPECT_TRUE(FileSections().isEmpty());
 }

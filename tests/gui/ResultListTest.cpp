@@ -6,6 +6,7 @@
 #include "forms/Unit_Main.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,21 +61,23 @@ protected:
     }
     void AddThree()
     {
-        ASSERT_TRUE(FMain->AddScanResults({u"/d/b/"_s, u"/d/a/"_s, u"/d/c/"_s},
-                                          {u"01/05/2013"_s, u"12/31/2012"_s, u"02/01/2011"_s}));
+        ASSERT_TRUE(FMain->AddScanResults(
+            FoundFolders({u"/d/b/"_s, u"/d/a/"_s, u"/d/c/"_s},
+                         {u"01/05/2013"_s, u"12/31/2012"_s, u"02/01/2011"_s})));
     }
 };
 
 TEST_F(ResultList, ScanResultsBecomeOneUntickedRowPerEmptyTree)
 {
     int calls = 0;
-    ASSERT_TRUE(FMain->AddScanResults({u"/c/Temp/Sub/"_s, u"/c/Temp/"_s, u"/c/Temp2/"_s},
-                                      {u"01/01/2020"_s, u"02/02/2020"_s, u"03/03/2020"_s},
-                                      [&](int done, int total, const QString&) {
-                                          EXPECT_EQ(total, 2);
-                                          EXPECT_EQ(done, ++calls);
-                                          return true;
-                                      }));
+    ASSERT_TRUE(
+        FMain->AddScanResults(FoundFolders({u"/c/Temp/Sub/"_s, u"/c/Temp/"_s, u"/c/Temp2/"_s},
+                                           {u"01/01/2020"_s, u"02/02/2020"_s, u"03/03/2020"_s}),
+                              [&](int done, int total, const QString&) {
+                                  EXPECT_EQ(total, 2);
+                                  EXPECT_EQ(done, ++calls);
+                                  return true;
+                              }));
     EXPECT_EQ(Column(0), (QStringList{u"Temp"_s, u"Temp2"_s}));
     EXPECT_EQ(Column(1), (QStringList{u"/c/Temp"_s, u"/c/Temp2"_s}));
     EXPECT_EQ(Column(2), (QStringList{u"02/02/2020"_s, u"03/03/2020"_s}));
@@ -88,7 +91,7 @@ TEST_F(ResultList, ScanResultsBecomeOneUntickedRowPerEmptyTree)
 
 TEST_F(ResultList, AStopWhileLoadingLeavesNoRows)
 {
-    EXPECT_FALSE(FMain->AddScanResults({u"/a/"_s, u"/b/"_s, u"/c/"_s}, {{}, {}, {}},
+    EXPECT_FALSE(FMain->AddScanResults(FoundFolders({u"/a/"_s, u"/b/"_s, u"/c/"_s}, {{}, {}, {}}),
                                        [](int done, int, const QString&) { return done < 2; }));
     EXPECT_EQ(FMain->FListModel->rowCount(), 0);
 }

@@ -13,6 +13,7 @@
 #include "tests/support/EnvGuard.h"
 #include "tests/support/ShareMount.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ TEST_F(ScanWizard, AScanThatFindsNothingClosesWithAnEmptyList)
 {
     TTempTree tree;
     tree.File("f");
-    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    FMain->AddScanResults(FoundFolders({u"/old/row/"_s}, {QString()}));
     ScanFolder(tree.Root());
     EXPECT_TRUE(Paths().isEmpty());
     EXPECT_FALSE(FWizard->isVisible());
@@ -284,7 +285,7 @@ TEST_F(ScanWizard, ARootThatCannotBeHeldOrIsAKernelFilesystemIsRefusedWithAMessa
         {tree.Path(u"line\nfeed"_s), &D_ScanFolderNotHeld},
         {u"/proc"_s, &D_ScanFolderSystem},
     };
-    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    FMain->AddScanResults(FoundFolders({u"/old/row/"_s}, {QString()}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FFolder.toStdString());
         boxes.clear();
@@ -389,7 +390,7 @@ TEST_F(ScanWizard, ARootThroughALinkIsScannedUnderItsRealPath)
 TEST_F(ScanWizard, ClosingWithoutScanningKeepsTheRowsAndUnticksThem)
 {
     FWizard->hide();
-    FMain->AddScanResults({u"/a/"_s, u"/b/"_s}, {QString(), QString()});
+    FMain->AddScanResults(FoundFolders({u"/a/"_s, u"/b/"_s}, {QString(), QString()}));
     FMain->CheckBox_CheckAll->setChecked(true);
     QTimer::singleShot(50, FWizard, [this] { FWizard->Button_CloseClick(); });
     FMain->dxBarButton_File_ScanClick();

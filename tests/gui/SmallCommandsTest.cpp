@@ -10,6 +10,7 @@
 #include "platform/gui/LibraryLoader.h"
 
 #include "tests/gui/ProgramFixture.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +88,7 @@ protected:
             paths.append(u"/data/f%1/"_s.arg(i));
             dates.append(u"01/01/2020"_s);
         }
-        ASSERT_TRUE(FMain->AddScanResults(paths, dates));
+        ASSERT_TRUE(FMain->AddScanResults(FoundFolders(paths, dates)));
     }
     void SetTicks(const std::vector<bool>& ticks)
     {

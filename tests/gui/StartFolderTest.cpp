@@ -14,6 +14,7 @@
 #include "tests/gui/ProgramFixture.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <QApplication>
 #include <QFile>
@@ -146,7 +147,7 @@ TEST_F(StartFolder, AFolderThatCannotBeScannedLeavesTheWizardOnItWithTheReason)
         return QMessageBox::Ok;
     });
     ShowMainWithWizard();
-    FMain->AddScanResults({u"/old/row/"_s}, {QString()});
+    FMain->AddScanResults(FoundFolders({u"/old/row/"_s}, {QString()}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FName);
         boxes.clear();

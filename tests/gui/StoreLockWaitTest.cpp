@@ -132,8 +132,8 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
              QFile::remove(RestoreFilePath(*AppFrame));
              tree.Dir("gone/in");
              const QStringList paths{tree.Path(u"gone"_s) + u'/', tree.Path(u"gone/in"_s) + u'/'};
-             EXPECT_TRUE(
-                 FMain->AddScanResults(paths, QStringList(2, u"12/20/2026"_s), IdsOf(paths)));
+             EXPECT_TRUE(FMain->AddScanResults(
+                 FoundFolders(paths, QStringList(2, u"12/20/2026"_s), IdsOf(paths))));
              FMain->FListModel->SetChecked(0, true);
              return RestoreFilePath(*AppFrame);
          },
@@ -147,8 +147,8 @@ TEST_F(StoreLockWait, EventsRunWhileACommandWaitsAndGivingUpLeavesTheStore)
         {"the exclude command",
          [&] {
              QFile::remove(ExclusionFilePath(*AppFrame));
-             EXPECT_TRUE(FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s},
-                                               {u"01/01/2020"_s, u"01/02/2020"_s}));
+             EXPECT_TRUE(FMain->AddScanResults(
+                 FoundFolders({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s})));
              FMain->FListModel->SetChecked(0, true);
              return ExclusionFilePath(*AppFrame);
          },
@@ -347,8 +347,8 @@ protected:
 TEST_F(StoreLockWaitClose, DuringTheExcludeCommand)
 {
     QFile::remove(ExclusionFilePath(*AppFrame));
-    EXPECT_TRUE(
-        FMain->AddScanResults({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s}));
+    EXPECT_TRUE(FMain->AddScanResults(
+        FoundFolders({u"/data/a/"_s, u"/data/b/"_s}, {u"01/01/2020"_s, u"01/02/2020"_s})));
     FMain->FListModel->SetChecked(0, true);
     CloseWhileWaiting([&] { FMain->dxBarButton_Edit_ExclusionCheckedFolderClick(); },
                       "/data/a\r\n");

@@ -132,7 +132,7 @@ bool TWorkerHarness::Delete(const QStringList& paths, const std::vector<platform
 
 bool TWorkerHarness::Recreate(const QStringList& paths)
 {
-    FWorker->FRecreateList = paths;
+    FWorker->FRecreateList = PlainFolders(paths);
     FWorker->StartRecreate();
     return WaitFor(FWorker->FRecreateDone);
 }
@@ -140,9 +140,48 @@ bool TWorkerHarness::Recreate(const QStringList& paths)
 std::vector<TScanResultRow> TickedScanRows(TWorkerHarness& h, const QStringList& roots)
 {
     EXPECT_TRUE(h.Scan(roots));
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(h.Found(), h.Dates(), h.Worker().FFoundIds);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(h.Worker().FFound);
     for (TScanResultRow& row : rows)
         row.FChecked = true;
     return rows;
+}
+
+QStringList TWorkerHarness::Found() const
+{
+    return PathsOf(FWorker->FFound);
+}
+
+QStringList TWorkerHarness::Dates() const
+{
+    QStringList out;
+    for (const TFoundFolder& folder : FWorker->FFound)
+        out.append(folder.FDate);
+    return out;
+}
+
+std::vector<TFoundFolder> FoundFolders(const QStringList& paths, const QStringList& dates,
+                                       const std::vector<platform::TFolderId>& ids)
+{
+    std::vector<TFoundFolder> found;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        found.push_back({paths[i], dates.value(i),
+                         i < static_cast<qsizetype>(ids.size()) ? ids[static_cast<std::size_t>(i)]
+                                                                : platform::TFolderId{}});
+    return found;
+}
+
+QList<TRestoreFolder> PlainFolders(const QStringList& paths)
+{
+    QList<TRestoreFolder> folders;
+    for (const QString& path : paths)
+        folders.append({path, std::nullopt});
+    return folders;
+}
+
+std::vector<platform::TFolderId> IdsOfFound(const std::vector<TFoundFolder>& found)
+{
+    std::vector<platform::TFolderId> ids;
+    for (const TFoundFolder& folder : found)
+        ids.push_back(folder.FId);
+    return ids;
 }

@@ -178,8 +178,7 @@ TDeletionOutcome DeleteAsTheProgramDoes(TQuilletThread& worker, const TAppFrame&
     worker.StartScan();
     while (!worker.FScanDone)
         pause();
-    std::vector<TScanResultRow> rows =
-        BuildScanResultRows(worker.FFoundPaths, worker.FFoundDates, worker.FFoundIds);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(worker.FFound);
     for (TScanResultRow& row : rows)
         row.FChecked = true;
     EXPECT_EQ(rows.size(), 1u) << root.toStdString();

@@ -275,8 +275,9 @@ TEST(QuilletScanJson, CreatedIsoIsTheDateOrNull)
         {u"2026-12-21"_s, QJsonValue::Null},
     };
     for (const auto& c : cases) {
-        const QJsonDocument doc = QJsonDocument::fromJson(
-            Written([&](std::FILE* out) { WriteRowJson(out, {u"/t/a/"_s}, {c.FScanDate}); }));
+        const QJsonDocument doc = QJsonDocument::fromJson(Written([&](std::FILE* out) {
+            WriteRowJson(out, {{u"/t/a/"_s, c.FScanDate, {}}});
+        }));
         ASSERT_EQ(doc.array().size(), 1) << c.FScanDate.toStdString();
         const QJsonObject row = doc.array()[0].toObject();
         EXPECT_EQ(row[u"created"_s].toString(), c.FScanDate);

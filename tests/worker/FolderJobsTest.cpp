@@ -313,7 +313,8 @@ TEST_P(RemovalAfterScan, AFileAddedSinceTheScanKeepsItsFoldersAndSiblingsStillGo
     ASSERT_TRUE(found.contains(tree.Path(u"A/B/C/D/"_s)));
 
     tree.File("A/B/C/D/late.txt", "new");
-    ASSERT_TRUE(wholeList ? h.Delete(found, h.Worker().FFoundIds) : h.Delete({tree.Path(u"A/"_s)}));
+    ASSERT_TRUE(wholeList ? h.Delete(found, IdsOfFound(h.Worker().FFound))
+                          : h.Delete({tree.Path(u"A/"_s)}));
 
     EXPECT_TRUE(tree.Exists("A/B/C/D/late.txt"));
     for (const char* kept : {"A/B/C/D", "A/B/C", "A/B", "A"})
@@ -1002,7 +1003,7 @@ TEST(Recreation, StopTakesEffectBetweenEntries)
         entries.push_back("R" + std::to_string(i) + "/sub");
     TWorkerHarness h;
     TQuilletThread& worker = h.Worker();
-    worker.FRecreateList = Absolute(tree, entries, false);
+    worker.FRecreateList = PlainFolders(Absolute(tree, entries, false));
     worker.StartRecreate();
     while (worker.FProgressPos < 1 && !worker.FRecreateDone)
         std::this_thread::yield();
@@ -1028,7 +1029,7 @@ TEST(Recreation, TerminateEndsTheJobAndTheThread)
         entries.push_back("R" + std::to_string(i));
     TWorkerHarness h;
     TQuilletThread& worker = h.Worker();
-    worker.FRecreateList = Absolute(tree, entries, false);
+    worker.FRecreateList = PlainFolders(Absolute(tree, entries, false));
     worker.StartRecreate();
     while (worker.FProgressPos < 1 && !worker.FRecreateDone)
         std::this_thread::yield();

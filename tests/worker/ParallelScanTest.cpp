@@ -67,7 +67,8 @@ TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& e
     EXPECT_TRUE(h.Scan(roots, excludes));
     r.FPaths = h.Found();
     r.FDates = h.Dates();
-    r.FIds = h.Worker().FFoundIds;
+    for (const TFoundFolder& folder : h.Worker().FFound)
+        r.FIds.push_back(folder.FId);
     return r;
 }
 

@@ -36,13 +36,13 @@ TEST(WorkerProtocol, InitializeSetsTheStartValues)
     w.FScanDone = false;
     w.FProgressMax = 7;
     w.FStopRequested = true;
-    w.FFoundPaths = QStringList{u"x"_s};
+    w.FFound = FoundFolders({u"x/"_s});
     w.Initialize();
     EXPECT_TRUE(w.FScanDone && w.FDeleteDone && w.FRecreateDone);
     EXPECT_EQ(w.FProgressMax, 100);
     EXPECT_EQ(w.FProgressPos, 0);
     EXPECT_FALSE(w.FStopRequested);
-    EXPECT_TRUE(w.FFoundPaths.isEmpty());
+    EXPECT_TRUE(w.FFound.empty());
     EXPECT_FALSE(w.FSkipReadOnly);
     EXPECT_TRUE(w.FSkipSystem);
     EXPECT_TRUE(w.FSkipHidden);
@@ -64,13 +64,13 @@ TEST(WorkerProtocol, ARequestReadsZeroOfHundredUntilPickedUpThenWakesTheThread)
     EXPECT_EQ(w.FProgressMax, 100);
     w.start();
     ASSERT_TRUE(WaitFor(w.FScanDone));
-    EXPECT_EQ(w.FFoundPaths.size(), 2);
+    EXPECT_EQ(w.FFound.size(), 2u);
 
     // Time to reach the idle wait; the request must end it whether it has or not.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     w.StartScan();
     ASSERT_TRUE(WaitFor(w.FScanDone));
-    EXPECT_EQ(w.FFoundPaths.size(), 2);
+    EXPECT_EQ(w.FFound.size(), 2u);
 }
 
 TEST(WorkerProtocol, AnyStopOperationStopsTheRunningJob)
@@ -112,7 +112,7 @@ TEST(WorkerProtocol, AScanAndARemovalOfOneTurnRunInThatOrder)
     ASSERT_TRUE(WaitFor(w.FScanDone));
     ASSERT_TRUE(WaitFor(w.FDeleteDone));
     // Had the removal gone first, the scan would not have seen A.
-    EXPECT_TRUE(w.FFoundPaths.contains(tree.Path(u"A/"_s)));
+    EXPECT_TRUE(PathsOf(w.FFound).contains(tree.Path(u"A/"_s)));
     EXPECT_FALSE(tree.Exists("A"));
     EXPECT_EQ(w.FProgressMax, 1);
     EXPECT_EQ(w.FProgressPos, 1);
@@ -126,7 +126,7 @@ TEST(WorkerProtocol, TerminateDuringAScanEndsItAndStartsNoOtherJob)
     w.Initialize();
     w.FScanRoots = BusyRoots(tree);
     w.FDeleteList = {tree.Path(u"keep"_s)};
-    w.FRecreateList = {tree.Path(u"new"_s)};
+    w.FRecreateList = PlainFolders({tree.Path(u"new"_s)});
     w.StartScan();
     w.StartDelete();
     w.StartRecreate();
@@ -140,7 +140,7 @@ TEST(WorkerProtocol, TerminateDuringAScanEndsItAndStartsNoOtherJob)
     EXPECT_FALSE(w.FRecreateDone);
     EXPECT_TRUE(tree.IsFolder("keep"));
     EXPECT_FALSE(tree.Exists("new"));
-    EXPECT_TRUE(w.FFoundPaths.isEmpty()); // the thread empties its lists as it ends
+    EXPECT_TRUE(w.FFound.empty()); // the thread empties its lists as it ends
 }
 
 TEST(WorkerProtocol, RemovingAnEmptyListEndsAtOnceWithNoMaximum)

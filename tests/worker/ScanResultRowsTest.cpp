@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "common/ScanResultRows.h"
+#include "tests/support/WorkerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(ScanResultRows, NestedEmptyTreesCollapseToTheirTopFolder)
     std::vector<platform::TFolderId> ids;
     for (std::uint64_t i = 0; i < 6; ++i)
         ids.push_back({7, 100 + i});
-    const auto rows = BuildScanResultRows(found, dates, ids);
+    const auto rows = BuildScanResultRows(FoundFolders(found, dates, ids));
     EXPECT_EQ(Paths(rows), (QStringList{u"/d/Temp"_s, u"/d/Temp2"_s, u"/d/x"_s}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].FName, u"Temp"_s);
@@ -57,19 +58,19 @@ TEST(ScanResultRows, NestingIsExactButSortingIgnoresCase)
 {
     // Linux names differ by case: /d/b/ inside /d/B/ would be a different folder.
     const QStringList found{u"/d/b/x/"_s, u"/d/B/"_s, u"/d/a/"_s, u"/d/C/"_s, u"/d/ab/"_s};
-    const auto rows = BuildScanResultRows(found, QStringList(found.size(), QString()));
+    const auto rows = BuildScanResultRows(FoundFolders(found));
     EXPECT_EQ(Paths(rows), (QStringList{u"/d/a"_s, u"/d/ab"_s, u"/d/B"_s, u"/d/b/x"_s, u"/d/C"_s}));
 }
 
 TEST(ScanResultRows, APrefixThatIsNotAParentDoesNotHideAFolder)
 {
     const QStringList found{u"/d/Temp/"_s, u"/d/TempOld/"_s, u"/d/Temp Old/"_s};
-    EXPECT_EQ(BuildScanResultRows(found, QStringList(3, QString())).size(), 3u);
+    EXPECT_EQ(BuildScanResultRows(FoundFolders(found)).size(), 3u);
 }
 
 TEST(ScanResultRows, WithoutIdsEveryIdIsZero)
 {
-    const auto rows = BuildScanResultRows({u"/d/a/b/"_s, u"/d/a/"_s}, {QString(), QString()});
+    const auto rows = BuildScanResultRows(FoundFolders({u"/d/a/b/"_s, u"/d/a/"_s}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FId, platform::TFolderId{});
     ASSERT_EQ(rows[0].FBelow.size(), 1u);
@@ -78,7 +79,7 @@ TEST(ScanResultRows, WithoutIdsEveryIdIsZero)
 
 TEST(ScanResultRows, NoResultsGiveNoRows)
 {
-    EXPECT_TRUE(BuildScanResultRows({}, {}).empty());
+    EXPECT_TRUE(BuildScanResultRows({}).empty());
 }
 
 // The program's list, the restore dialog and the restore point's keys all name a folder by this
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanResultRows, ARowFromARootWithARepeatedSlashIsNamedByItsLastComponent)
 {
     // The row keeps one of the two trailing "/"s in its path, but not in its name.
-    const auto rows = BuildScanResultRows({u"/d/Temp//"_s}, {QString()});
+    const auto rows = BuildScanResultRows(FoundFolders({u"/d/Temp//"_s}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FName, u"Temp"_s);
 }

@@ -10,6 +10,7 @@
 #include "platform/Terminal.h"
 #include "tools/quillet-cli/CliSupport.h"
 #include "tools/quillet-cli/Commands.h"
+#include "tools/shared/FoundFolders.h"
 #include "tools/shared/ScanOutput.h"
 #include "tools/shared/ToolStart.h"
 #include "worker/FolderDeletion.h"
@@ -77,50 +78,32 @@ bool Scan(TQuilletThread& worker)
     return WaitForJob(worker, worker.FScanDone);
 }
 
-// The found folders at or below one of `only` (all of them when it is empty), in the parallel
-// form of the scan's output lists. Overlapping roots find some folders twice: each is kept once.
-void SelectFound(const TQuilletThread& worker, const QStringList& only, QStringList& paths,
-                 QStringList& dates, std::vector<platform::TFolderId>& ids)
+// The found folders at or below one of `only` (all of them when it is empty), in the scan's
+// order. Overlapping roots find some folders twice: each is kept once.
+std::vector<TFoundFolder> SelectFound(const TQuilletThread& worker, const QStringList& only)
 {
-    QSet<QString> seen;
     QStringList prefixes;
     for (const QString& path : only) {
         const QString clean = AbsolutePath(path);
         prefixes.append(clean.endsWith(u'/') ? clean : clean + u'/');
     }
-    for (qsizetype i = 0; i < worker.FFoundPaths.size(); ++i) {
-        const QString& found = worker.FFoundPaths[i];
+    std::vector<TFoundFolder> found;
+    for (const TFoundFolder& folder : worker.FFound) {
         bool take = prefixes.isEmpty();
         for (const QString& prefix : prefixes)
-            take = take || found.startsWith(prefix);
-        if (take && !seen.contains(found)) {
-            seen.insert(found);
-            paths.append(found);
-            dates.append(worker.FFoundDates.value(i));
-            const auto at = static_cast<std::size_t>(i);
-            ids.push_back(at < worker.FFoundIds.size() ? worker.FFoundIds[at]
-                                                       : platform::TFolderId{});
-        }
+            take = take || folder.FPath.startsWith(prefix);
+        if (take)
+            found.push_back(folder);
     }
+    DropRepeatedFolders(found);
+    return found;
 }
 
 // Takes the scan's roots out of the found folders: the folders below them become the rows.
-void DropRoots(const QStringList& roots, QStringList& paths, QStringList& dates,
-               std::vector<platform::TFolderId>& ids)
+void DropRoots(const QStringList& roots, std::vector<TFoundFolder>& found)
 {
     const QSet<QString> rootSet(roots.cbegin(), roots.cend());
-    QStringList keptPaths, keptDates;
-    std::vector<platform::TFolderId> keptIds;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (rootSet.contains(paths[i]))
-            continue;
-        keptPaths.append(paths[i]);
-        keptDates.append(dates.value(i));
-        keptIds.push_back(ids[static_cast<std::size_t>(i)]);
-    }
-    paths = std::move(keptPaths);
-    dates = std::move(keptDates);
-    ids = std::move(keptIds);
+    std::erase_if(found, [&rootSet](const TFoundFolder& f) { return rootSet.contains(f.FPath); });
 }
 
 QString WithoutSlash(QString path)
@@ -169,14 +152,12 @@ int RunScanCommand(const QStringList& args)
     if (!StartScanWorker(parser, worker, exit))
         return exit;
     const bool interrupted = Scan(worker);
-    QStringList found, dates;
-    std::vector<platform::TFolderId> ids;
-    SelectFound(worker, {}, found, dates, ids);
+    const std::vector<TFoundFolder> found = SelectFound(worker, {});
     const bool passedOver = WritePassedOver(worker, "quillet-cli");
     if (parser.isSet(KJson))
-        WriteRowJson(stdout, found, dates);
+        WriteRowJson(stdout, found);
     else
-        WriteRowLines(stdout, found, dates, parser.isSet(KNull) ? '\0' : '\n');
+        WriteRowLines(stdout, found, parser.isSet(KNull) ? '\0' : '\n');
     // A full disk must not pass for a complete (or an empty) result.
     if (OutputFailed())
         return KExitWriteFailed;
@@ -261,18 +242,16 @@ int RunDeleteCommand(const QStringList& args)
         return InterruptedExit();
     }
 
-    QStringList found, dates;
-    std::vector<platform::TFolderId> ids;
-    SelectFound(worker, parser.values(only), found, dates, ids);
+    std::vector<TFoundFolder> found = SelectFound(worker, parser.values(only));
     const bool passedOver = WritePassedOver(worker, "quillet-cli");
     if (parser.isSet(keepRoots))
-        DropRoots(worker.FScanRoots, found, dates, ids);
-    std::vector<TScanResultRow> rows = BuildScanResultRows(found, dates, ids);
+        DropRoots(worker.FScanRoots, found);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
-        for (const QString& path : found)
-            folders.append(WithoutSlash(path));
+        for (const TFoundFolder& folder : found)
+            folders.append(WithoutSlash(folder.FPath));
         folders.sort();
         if (json) {
             WriteJson(QJsonObject{{QStringLiteral("dryRun"), true},

@@ -9,6 +9,7 @@
 #include "platform/fs/DirStream.h"
 #include "platform/fs/FolderInfo.h"
 #include "platform/fs/FolderOps.h"
+#include "tools/shared/FoundFolders.h"
 #include "tools/shared/ScanOutput.h"
 #include "tools/shared/ToolStart.h"
 #include "worker/ScanRoot.h"
@@ -18,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,25 +37,6 @@ int Fail(const QString& message)
 {
     std::fprintf(stderr, "quillet-scan: %s\n", qPrintable(message));
     return KExitBadArguments;
-}
-
-// Overlapping or repeated roots find some folders more than once: keep each one's first find.
-void DropRepeatedFolders(QStringList& paths, QStringList& dates)
-{
-    QSet<QString> seen;
-    QStringList keptPaths;
-    QStringList keptDates;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (seen.contains(paths[i]))
-            continue;
-        seen.insert(paths[i]);
-        keptPaths.append(paths[i]);
-        keptDates.append(dates.value(i));
-    }
-    if (keptPaths.size() != paths.size()) {
-        paths = std::move(keptPaths);
-        dates = std::move(keptDates);
-    }
 }
 
 } // namespace
@@ -194,17 +175,16 @@ int main(int argc, char* argv[])
     if (liveProgress)
         EndLiveProgress(stderr); // before the rows, which may go to the same terminal
     const bool passedOver = WritePassedOver(worker, "quillet-scan");
-    QStringList paths = worker.FFoundPaths;
-    QStringList dates = worker.FFoundDates;
+    std::vector<TFoundFolder> found = std::move(worker.FFound);
     if (roots.size() > 1)
-        DropRepeatedFolders(paths, dates);
+        DropRepeatedFolders(found);
     const char end = parser.isSet(nullEnd) ? '\0' : '\n';
     if (parser.isSet(raw))
-        WriteRawLines(stdout, paths, dates, end);
+        WriteRawLines(stdout, found, end);
     else if (parser.isSet(json))
-        WriteRowJson(stdout, paths, dates);
+        WriteRowJson(stdout, found);
     else
-        WriteRowLines(stdout, paths, dates, end);
+        WriteRowLines(stdout, found, end);
     // A full disk must not pass for a complete (or an empty) result.
     if (OutputFailed())
         return KExitOutputFailed;

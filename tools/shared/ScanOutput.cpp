@@ -40,24 +40,22 @@ constexpr const char* KClearToEnd = "\x1b[K";
 
 } // namespace
 
-void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end)
+void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end)
 {
-    for (qsizetype i = 0; i < foundPaths.size(); ++i)
-        WriteLine(out, foundPaths[i], foundDates.value(i), end);
+    for (const TFoundFolder& folder : found)
+        WriteLine(out, folder.FPath, folder.FDate, end);
 }
 
-void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end)
+void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end)
 {
-    for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates))
+    for (const TScanResultRow& row : BuildScanResultRows(found))
         WriteLine(out, row.FPath, row.FDate, end);
 }
 
-void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates)
+void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found)
 {
     QJsonArray rows;
-    for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates)) {
+    for (const TScanResultRow& row : BuildScanResultRows(found)) {
         const QString iso = IsoDate(row.FDate);
         rows.append(QJsonObject{{QStringLiteral("path"), row.FPath},
                                 {QStringLiteral("name"), row.FName},

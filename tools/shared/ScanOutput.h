@@ -1,26 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/FoundFolder.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 class TQuilletThread;
 
 // The ways the command-line tools print a finished scan, and its progress. Lines are streamed,
-// so printing costs no memory beyond the scan's own lists.
+// so printing costs no memory beyond the scan's own list.
 
 // Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`; with
 // `end` NUL, the path alone.
-void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end = '\n');
+void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n');
 // The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`;
 // with `end` NUL, the path alone.
-void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end = '\n');
+void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n');
 // The same rows as a JSON array of {path, name, created, created_iso}.
-void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
+void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found);
 
 // A scan date ("mm/dd/yyyy") as an ISO 8601 date ("yyyy-mm-dd"); empty when it is no valid date.
 QString IsoDate(const QString& scanDate);
