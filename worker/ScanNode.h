@@ -100,9 +100,9 @@ struct TScanNode
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
 
-    // The queue's, under its lock: the node's place in the walk's order among the folders being
-    // read and those with slots to claim, whether it is one of the latter, and the next slot to
-    // claim.
+    // The queue's, under its lock: the node's place in the walk's order among the folders with
+    // slots to claim and the claims' markers, whether it is one of the former, and the next slot
+    // to claim.
     TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
     bool FQueued = false;
