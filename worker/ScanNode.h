@@ -114,6 +114,10 @@ struct TScanNode
     std::atomic<std::uint32_t> FFdUsers{0};
     // A root's: the folder opened at the start, from which anything below is opened by path.
     platform::TFileDescriptor FAnchor;
+    // The reader that listed it (-1: the walk): the walk hands it back to be freed there, in the
+    // heap it came from, and FFreedNext links it into that reader's list.
+    int FReader = -1;
+    TScanNode* FFreedNext = nullptr;
 
     std::string_view NameAt(std::uint32_t offset, std::uint32_t length) const
     {

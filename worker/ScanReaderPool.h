@@ -42,14 +42,15 @@ private:
         bool FEndsHold = false; // the last slot: the queue's hold on FNode->FFd ends too
     };
 
-    void ReaderLoop();
+    void ReaderLoop(int reader);
+    void FreeHandedBack(int reader);
     // Under FLock: the next claim, or none when there is no slot to claim or no room. A claim
     // below a root takes `scratch`'s spare nodes.
     bool PickLocked(TClaim& claim, TReadScratch& scratch);
     void ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& claim, TReadScratch& scratch);
     // A claim's slot `i` read without the lock: true when its folder has slots to claim. The
     // parent's descriptor is let go after the last one.
-    bool Read(TClaim& claim, std::uint32_t i, TReadScratch& scratch,
+    bool Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
               platform::TFileDescriptor& reopened, const platform::TStopFlags& stops);
     // Under FLock: slot i's folder, which has slots, takes its place in the list; true when a
     // sleeping reader should be woken.
@@ -100,4 +101,12 @@ private:
     const platform::TStopFlags FWalkStops; // the walk's own reads: the job's flag too
     TReadScratch FWalkScratch;             // for the slots the walk resolves itself
     std::vector<std::thread> FReaders;
+    // Per reader, the nodes the walk is done with, for it to free: a free from another thread
+    // takes the lock of the heap the node came from, against that reader's own allocations.
+    struct alignas(64) TFreed
+    {
+        std::atomic<TScanNode*> FHead{nullptr};
+    };
+    std::unique_ptr<TFreed[]> FFreed;
+    int FReaderCount = 0;
 };

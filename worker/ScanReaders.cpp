@@ -87,13 +87,17 @@ void TScanReaderPool::Start(const std::shared_ptr<TScanReaderPool>& self)
 {
     const int readers = FOptions.FReaders > 0 || FOptions.FWalkReads ? FOptions.FReaders : 1;
     FRunning = readers;
+    FReaderCount = readers;
+    FFreed = std::make_unique<TFreed[]>(static_cast<std::size_t>(readers));
     for (int i = 0; i < readers; ++i)
-        FReaders.emplace_back([self] { self->ReaderLoop(); });
+        FReaders.emplace_back([self, i] { self->ReaderLoop(i); });
 }
 
 TScanReaderPool::~TScanReaderPool()
 {
     // Only ever the last owner: every reader has ended, every claim is resolved.
+    for (int i = 0; i < FReaderCount; ++i)
+        FreeHandedBack(i);
     for (TScanNode* node : FLeftBehind)
         FreeScanTree(node);
 }
@@ -242,7 +246,7 @@ void TScanReaderPool::LetGo(TScanNode& node)
     FHeldFds.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool TScanReaderPool::Read(TClaim& claim, std::uint32_t i, TReadScratch& scratch,
+bool TScanReaderPool::Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
                            platform::TFileDescriptor& reopened, const platform::TStopFlags& stops)
 {
     TScanNode& parent = *claim.FNode;
@@ -270,6 +274,7 @@ bool TScanReaderPool::Read(TClaim& claim, std::uint32_t i, TReadScratch& scratch
         entered = ResolveSlot(parent, k, parentFd, *child, FRules, scratch, stops);
     }
     claim.FEntered[i] = entered;
+    child->FReader = reader;
     if (i + 1 == claim.FCount) {
         reopened.Reset();
         if (claim.FUsesFd)
@@ -320,7 +325,7 @@ void TScanReaderPool::Publish(const TClaim& claim, std::uint32_t i, TReadScratch
 void TScanReaderPool::Resolve(TClaim& claim, TReadScratch& scratch)
 {
     platform::TFileDescriptor reopened;
-    const bool claimable = Read(claim, 0, scratch, reopened, FWalkStops);
+    const bool claimable = Read(claim, 0, -1, scratch, reopened, FWalkStops);
     bool wake = false;
     {
         std::lock_guard lock(FLock);
@@ -335,13 +340,22 @@ void TScanReaderPool::Resolve(TClaim& claim, TReadScratch& scratch)
 
 // One lock a claim, and one for each of its folders but the last that has slots: the end of one
 // claim and the start of the next are made together.
-void TScanReaderPool::ReaderLoop()
+void TScanReaderPool::FreeHandedBack(int reader)
+{
+    TScanNode* node =
+        FFreed[static_cast<std::size_t>(reader)].FHead.exchange(nullptr, std::memory_order_acquire);
+    while (node != nullptr)
+        delete std::exchange(node, node->FFreedNext);
+}
+
+void TScanReaderPool::ReaderLoop(int reader)
 {
     TReadScratch scratch;
     TClaim done;
     bool pending = false;   // done's last slot is read and not yet published
     bool claimable = false; // its folder has slots
     for (;;) {
+        FreeHandedBack(reader);
         while (scratch.FSpares.size() < KMaxBatch)
             scratch.FSpares.push_back(std::make_unique<TScanNode>());
         TClaim claim;
@@ -377,7 +391,7 @@ void TScanReaderPool::ReaderLoop()
         done = claim;
         platform::TFileDescriptor reopened;
         for (std::uint32_t i = 0;; ++i) {
-            claimable = Read(done, i, scratch, reopened, FStops);
+            claimable = Read(done, i, reader, scratch, reopened, FStops);
             if (i + 1 == done.FCount)
                 break;
             if (claimable) {
@@ -475,7 +489,15 @@ void TScanReaderPool::Free(TScanNode* node)
     // Handed back a batch at a time: the count is the readers' too, and every change of it
     // takes the cache line from them.
     FFreedBytes += static_cast<std::ptrdiff_t>(node->FBytes);
-    delete node;
+    if (node->FReader >= 0) {
+        std::atomic<TScanNode*>& head = FFreed[static_cast<std::size_t>(node->FReader)].FHead;
+        node->FFreedNext = head.load(std::memory_order_relaxed);
+        while (!head.compare_exchange_weak(node->FFreedNext, node, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+        }
+    } else {
+        delete node;
+    }
     if (FFreedBytes < KFreedBatch && !FRoomWanted.load(std::memory_order_relaxed))
         return;
     const std::ptrdiff_t left =
