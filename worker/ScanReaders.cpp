@@ -224,12 +224,14 @@ bool TScanReaderPool::PickLocked(TClaim& claim, TReadScratch& scratch)
     }
     if (node == nullptr)
         return false;
-    // A share of what is left for each reader that waits, so that a wide folder is spread over
-    // them all; the walk's own folder alone past the budget, and roots one at a time.
+    // A share of what is left for each reader, so that only a wide folder is claimed a run at
+    // a time and its slots are spread over them all: a reader busy with a run is not there for
+    // the folders its run finds. The walk's own folder alone past the budget, roots one at a
+    // time.
     std::uint32_t count = 1;
     if (room && node != &FTop) {
         const std::uint32_t left = node->FSlotCount - node->FNextSlot;
-        count = left / static_cast<std::uint32_t>(FSleeping + 1);
+        count = left / static_cast<std::uint32_t>(std::max<std::size_t>(1, FReaders.size()));
         count = std::clamp<std::uint32_t>(
             count, 1, std::min<std::uint32_t>(KMaxBatch, static_cast<std::uint32_t>(left)));
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(scratch.FSpares.size()));
