@@ -231,7 +231,7 @@ bool TScanReaderPool::PickLocked(TClaim& claim, TReadScratch& scratch)
     std::uint32_t count = 1;
     if (room && node != &FTop) {
         const std::uint32_t left = node->FSlotCount - node->FNextSlot;
-        count = left / static_cast<std::uint32_t>(std::max<std::size_t>(1, FReaders.size()));
+        count = left / static_cast<std::uint32_t>(std::max(1, FReaderCount));
         count = std::clamp<std::uint32_t>(
             count, 1, std::min<std::uint32_t>(KMaxBatch, static_cast<std::uint32_t>(left)));
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(scratch.FSpares.size()));
