@@ -99,9 +99,9 @@ struct TScanNode
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
 
-    // The queue's, under its lock: the node's place in the walk's order among the folders being
-    // read and those with slots to claim, whether it is one of the latter, and the next slot to
-    // claim.
+    // The queue's, under its lock: the node's place in the walk's order among the folders with
+    // slots to claim and the claims' markers, whether it is one of the former, and the next slot
+    // to claim.
     TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
     bool FQueued = false;
@@ -113,6 +113,10 @@ struct TScanNode
     std::atomic<std::uint32_t> FFdUsers{0};
     // A root's: the folder opened at the start, from which anything below is opened by path.
     platform::TFileDescriptor FAnchor;
+    // The reader that listed it (-1: the walk): the walk hands it back to be freed there, in the
+    // heap it came from, and FFreedNext links it into that reader's list.
+    int FReader = -1;
+    TScanNode* FFreedNext = nullptr;
 
     std::string_view NameAt(std::uint32_t offset, std::uint32_t length) const
     {

@@ -22,32 +22,47 @@ public:
     void LeaveBehind(std::vector<TScanNode*> nodes);
 
 private:
+    // The most slots one claim takes: enough that a wide folder costs few meetings on the lock,
+    // few enough that the walk never waits long behind a claim's earlier slots.
+    static constexpr std::uint32_t KMaxBatch = 8;
+
+    // Slots FSlot .. FSlot + FCount - 1 of FNode, read in that order by one thread. Those whose
+    // folders have slots go into the list right before FMarker, the claiming thread's own, which
+    // holds the claim's place in the walk's order until its last slot is read.
     struct TClaim
     {
         TScanNode* FNode = nullptr;
+        TScanNode* FMarker = nullptr;
         std::uint32_t FSlot = 0;
-        TScanNode* FChild = nullptr; // in the list already, where the walk will reach it
-        bool FEntered = false;       // FChild is the slot's node
+        std::uint32_t FCount = 0;
+        TScanNode* FChildren[KMaxBatch] = {};
+        bool FEntered[KMaxBatch] = {};
         int FParentFd = -1;
         bool FUsesFd = false;   // holds one of FNode->FFdUsers
         bool FEndsHold = false; // the last slot: the queue's hold on FNode->FFd ends too
     };
 
-    void ReaderLoop();
+    void ReaderLoop(int reader);
+    void FreeHandedBack(int reader);
     // Under FLock: the next claim, or none when there is no slot to claim or no room. A claim
-    // below a root takes `scratch`'s spare node.
+    // below a root takes `scratch`'s spare nodes.
     bool PickLocked(TClaim& claim, TReadScratch& scratch);
-    void ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch);
-    // A claim's three steps: the read (no lock; true when the child has slots to claim), its
-    // place in the list (under FLock; true when a sleeping reader should be woken), and the
-    // slot's publication (no lock). Resolve makes all three.
-    bool Read(TClaim& claim, TReadScratch& scratch, const platform::TStopFlags& stops);
-    bool FinishLocked(const TClaim& claim, bool claimable);
-    void Publish(const TClaim& claim, TReadScratch& scratch);
+    void ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& claim, TReadScratch& scratch);
+    // A claim's slot `i` read without the lock: true when its folder has slots to claim. The
+    // parent's descriptor is let go after the last one.
+    bool Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
+              platform::TFileDescriptor& reopened, const platform::TStopFlags& stops);
+    // Under FLock: slot i's folder, which has slots, takes its place in the list; true when a
+    // sleeping reader should be woken.
+    bool ListLocked(const TClaim& claim, std::uint32_t i, TReadScratch& scratch);
+    // Slot i's publication (no lock): from here the walk may take its folder.
+    void Publish(const TClaim& claim, std::uint32_t i, TReadScratch& scratch);
     void Resolve(TClaim& claim, TReadScratch& scratch);
     void InsertLocked(TScanNode& node, TScanNode* before);
     void UnlinkLocked(TScanNode& node);
+    void FirstAfterInsertLocked(TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
+    bool UnderBudget() const;
     void WakeForRoom();
 
     // The rules' own copies: the caller's may go before a reader left behind does.
@@ -61,9 +76,12 @@ private:
     std::condition_variable_any FWork;  // readers: a slot to claim, room, the stop
     std::condition_variable_any FDone;  // the walk: a slot was resolved
     std::condition_variable_any FEnded; // the stop: a reader ended
-    // Under FLock: the nodes with slots to claim, and the slot the walk waits for.
+    // Under FLock: in the walk's order, the nodes with slots to claim and the claims' markers;
+    // the first node with slots to claim (the markers before it are passed over once, when it
+    // changes, not at every claim); the slot the walk waits for.
     TScanNode* FHead = nullptr;
     TScanNode* FTail = nullptr;
+    TScanNode* FFirstClaimable = nullptr;
     TScanNode* FAwaitedNode = nullptr;
     std::uint32_t FAwaitedSlot = 0;
     int FSleeping = 0;
@@ -83,4 +101,12 @@ private:
     const platform::TStopFlags FWalkStops; // the walk's own reads: the job's flag too
     TReadScratch FWalkScratch;             // for the slots the walk resolves itself
     std::vector<std::thread> FReaders;
+    // Per reader, the nodes the walk is done with, for it to free: a free from another thread
+    // takes the lock of the heap the node came from, against that reader's own allocations.
+    struct alignas(64) TFreed
+    {
+        std::atomic<TScanNode*> FHead{nullptr};
+    };
+    std::unique_ptr<TFreed[]> FFreed;
+    int FReaderCount = 0;
 };

@@ -77,21 +77,27 @@ TScanReaderPool::TScanReaderPool(const TScanRules& rules, const TScanReaderOptio
     for (std::size_t i = 0; i < roots.size(); ++i)
         FTop.FSlots[i].FChild = roots[i];
     FTop.FClaimable = true;
-    if (!roots.empty())
+    if (!roots.empty()) {
         InsertLocked(FTop, nullptr);
+        FFirstClaimable = &FTop;
+    }
 }
 
 void TScanReaderPool::Start(const std::shared_ptr<TScanReaderPool>& self)
 {
     const int readers = FOptions.FReaders > 0 || FOptions.FWalkReads ? FOptions.FReaders : 1;
     FRunning = readers;
+    FReaderCount = readers;
+    FFreed = std::make_unique<TFreed[]>(static_cast<std::size_t>(readers));
     for (int i = 0; i < readers; ++i)
-        FReaders.emplace_back([self] { self->ReaderLoop(); });
+        FReaders.emplace_back([self, i] { self->ReaderLoop(i); });
 }
 
 TScanReaderPool::~TScanReaderPool()
 {
     // Only ever the last owner: every reader has ended, every claim is resolved.
+    for (int i = 0; i < FReaderCount; ++i)
+        FreeHandedBack(i);
     for (TScanNode* node : FLeftBehind)
         FreeScanTree(node);
 }
@@ -132,22 +138,55 @@ void TScanReaderPool::InsertLocked(TScanNode& node, TScanNode* before)
 
 void TScanReaderPool::UnlinkLocked(TScanNode& node)
 {
+    if (FFirstClaimable == &node) {
+        TScanNode* next = node.FNext;
+        while (next != nullptr && !next->FClaimable)
+            next = next->FNext; // a claim's marker
+        FFirstClaimable = next;
+    }
     (node.FPrev ? node.FPrev->FNext : FHead) = node.FNext;
     (node.FNext ? node.FNext->FPrev : FTail) = node.FPrev;
     node.FPrev = node.FNext = nullptr;
     node.FQueued = false;
 }
 
-void TScanReaderPool::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& scratch)
+void TScanReaderPool::FirstAfterInsertLocked(TScanNode& node)
+{
+    const TScanNode* before = node.FPrev;
+    while (before != nullptr && !before->FClaimable)
+        before = before->FPrev;
+    if (before == nullptr)
+        FFirstClaimable = &node;
+}
+
+bool TScanReaderPool::UnderBudget() const
+{
+    return FLiveBytes.load(std::memory_order_relaxed) <
+           static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
+}
+
+void TScanReaderPool::ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& claim,
+                                  TReadScratch& scratch)
 {
     claim.FNode = &node;
-    claim.FSlot = node.FNextSlot++;
-    TScanSlot& slot = node.FSlots[claim.FSlot];
-    slot.FState.store(TScanSlot::Claimed, std::memory_order_relaxed);
-    if (&node == FAwaitedNode && claim.FSlot == FAwaitedSlot)
-        FAwaitedNode = nullptr; // only ever set while its slot waits: the node is alive
-    claim.FChild = &node == &FTop ? slot.FChild : scratch.FSpare.release();
-    InsertLocked(*claim.FChild, &node);
+    claim.FSlot = node.FNextSlot;
+    claim.FCount = count;
+    node.FNextSlot += count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TScanSlot& slot = node.FSlots[claim.FSlot + i];
+        slot.FState.store(TScanSlot::Claimed, std::memory_order_relaxed);
+        if (&node == &FTop) {
+            claim.FChildren[i] = slot.FChild;
+        } else {
+            claim.FChildren[i] = scratch.FSpares.back().release();
+            scratch.FSpares.pop_back();
+        }
+    }
+    // Only ever set while its slot waits: the node is alive.
+    if (&node == FAwaitedNode && FAwaitedSlot >= claim.FSlot && FAwaitedSlot < node.FNextSlot)
+        FAwaitedNode = nullptr;
+    claim.FMarker = &scratch.FMarker;
+    InsertLocked(scratch.FMarker, &node);
     if (&node == &FTop) {
         claim.FParentFd = AT_FDCWD;                       // a root is opened by its path
         FHeldFds.fetch_add(1, std::memory_order_relaxed); // for its anchor, until it is freed
@@ -169,25 +208,35 @@ void TScanReaderPool::ClaimLocked(TScanNode& node, TClaim& claim, TReadScratch& 
 bool TScanReaderPool::PickLocked(TClaim& claim, TReadScratch& scratch)
 {
     TScanNode* node = nullptr;
+    const bool room = UnderBudget();
     if (FAwaitedNode != nullptr && FAwaitedNode->FQueued &&
         FAwaitedNode->FNextSlot == FAwaitedSlot) {
         node = FAwaitedNode; // the walk's next folder, budget or not
-    } else if (FLiveBytes.load(std::memory_order_relaxed) <
-               static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget)) {
-        node = FHead; // past the few being read
-        while (node != nullptr && !node->FClaimable)
-            node = node->FNext;
+    } else if (room) {
+        node = FFirstClaimable;
         // A root ahead of the walk keeps its anchor open until the walk is through it.
         if (node == &FTop && FHeldFds.load(std::memory_order_relaxed) >= FOptions.FDescriptors) {
             FFdsWanted.store(true, std::memory_order_relaxed);
             node = nullptr;
         }
-    } else if (FHead != nullptr) {
+    } else {
         FRoomWanted.store(true, std::memory_order_relaxed);
     }
     if (node == nullptr)
         return false;
-    ClaimLocked(*node, claim, scratch);
+    // A share of what is left for each reader, so that only a wide folder is claimed a run at
+    // a time and its slots are spread over them all: a reader busy with a run is not there for
+    // the folders its run finds. The walk's own folder alone past the budget, roots one at a
+    // time.
+    std::uint32_t count = 1;
+    if (room && node != &FTop) {
+        const std::uint32_t left = node->FSlotCount - node->FNextSlot;
+        count = left / static_cast<std::uint32_t>(std::max(1, FReaderCount));
+        count = std::clamp<std::uint32_t>(
+            count, 1, std::min<std::uint32_t>(KMaxBatch, static_cast<std::uint32_t>(left)));
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(scratch.FSpares.size()));
+    }
+    ClaimLocked(*node, count, claim, scratch);
     return true;
 }
 
@@ -199,49 +248,50 @@ void TScanReaderPool::LetGo(TScanNode& node)
     FHeldFds.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool TScanReaderPool::Read(TClaim& claim, TReadScratch& scratch, const platform::TStopFlags& stops)
+bool TScanReaderPool::Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
+                           platform::TFileDescriptor& reopened, const platform::TStopFlags& stops)
 {
     TScanNode& parent = *claim.FNode;
-    TScanSlot& slot = parent.FSlots[claim.FSlot];
-    TScanNode* child = claim.FChild;
-    {
-        platform::TFileDescriptor reopened;
-        int parentFd = claim.FParentFd;
-        if (parentFd == KReopen) {
-            reopened = ReopenNode(parent, scratch);
-            parentFd = reopened.Get();
-        }
-        if (&parent == &FTop) {
-            if (stops.Raised()) {
-                slot.FOutcome = TSlotOutcome::Stopped;
-            } else {
-                ListNode(*child, AT_FDCWD, FRules, scratch, stops);
-                slot.FOutcome = TSlotOutcome::Entered;
-                claim.FEntered = true;
-            }
-            if (!child->FAnchor)
-                FHeldFds.fetch_sub(1, std::memory_order_relaxed);
-        } else {
-            claim.FEntered =
-                ResolveSlot(parent, claim.FSlot, parentFd, *child, FRules, scratch, stops);
-        }
+    const std::uint32_t k = claim.FSlot + i;
+    TScanSlot& slot = parent.FSlots[k];
+    TScanNode* child = claim.FChildren[i];
+    int parentFd = claim.FParentFd;
+    if (parentFd == KReopen) {
+        if (i == 0)
+            reopened = ReopenNode(parent, scratch); // once for the whole claim
+        parentFd = reopened.Get();
     }
-    if (claim.FUsesFd)
-        LetGo(parent);
-    if (claim.FEndsHold)
-        LetGo(parent);
-    if (claim.FEntered)
+    bool entered = false;
+    if (&parent == &FTop) {
+        if (stops.Raised()) {
+            slot.FOutcome = TSlotOutcome::Stopped;
+        } else {
+            ListNode(*child, AT_FDCWD, FRules, scratch, stops);
+            slot.FOutcome = TSlotOutcome::Entered;
+            entered = true;
+        }
+        if (!child->FAnchor)
+            FHeldFds.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+        entered = ResolveSlot(parent, k, parentFd, *child, FRules, scratch, stops);
+    }
+    claim.FEntered[i] = entered;
+    child->FReader = reader;
+    if (i + 1 == claim.FCount) {
+        reopened.Reset();
+        if (claim.FUsesFd)
+            LetGo(parent);
+        if (claim.FEndsHold)
+            LetGo(parent);
+    }
+    if (entered)
         FLiveBytes.fetch_add(static_cast<std::ptrdiff_t>(child->FBytes), std::memory_order_relaxed);
-    return claim.FEntered && child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0;
+    return entered && child->FOpen == TNodeOpen::Listed && child->FSlotCount > 0;
 }
 
-bool TScanReaderPool::FinishLocked(const TClaim& claim, bool claimable)
+bool TScanReaderPool::ListLocked(const TClaim& claim, std::uint32_t i, TReadScratch&)
 {
-    TScanNode* child = claim.FChild;
-    if (!claimable) {
-        UnlinkLocked(*child);
-        return false;
-    }
+    TScanNode* child = claim.FChildren[i];
     if (child->FFd && FHeldFds.load(std::memory_order_relaxed) < FOptions.FDescriptors) {
         FHeldFds.fetch_add(1, std::memory_order_relaxed);
         child->FFdUsers.store(1, std::memory_order_relaxed); // the queue's hold
@@ -249,20 +299,23 @@ bool TScanReaderPool::FinishLocked(const TClaim& claim, bool claimable)
         child->FFd.Reset(); // its claims open it again by its path
     }
     child->FClaimable = true;
-    return FSleeping > 0;
+    InsertLocked(*child, claim.FMarker);
+    FirstAfterInsertLocked(*child);
+    return FSleeping > 0 && UnderBudget();
 }
 
-void TScanReaderPool::Publish(const TClaim& claim, TReadScratch& scratch)
+void TScanReaderPool::Publish(const TClaim& claim, std::uint32_t i, TReadScratch& scratch)
 {
     TScanNode& parent = *claim.FNode;
-    if (!claim.FEntered && &parent != &FTop) {
-        if (scratch.FSpare)
-            delete claim.FChild;
+    if (!claim.FEntered[i] && &parent != &FTop) {
+        if (scratch.FSpares.size() < KMaxBatch)
+            scratch.FSpares.emplace_back(claim.FChildren[i]); // untouched: a later claim takes it
         else
-            scratch.FSpare.reset(claim.FChild); // untouched: the next claim takes it
+            delete claim.FChildren[i];
     }
-    // The last the reader touches of the parent: from here the walk may free it.
-    parent.FSlots[claim.FSlot].FState.store(TScanSlot::Resolved, std::memory_order_seq_cst);
+    // The last the reader touches of the parent at its claim's last slot: from here the walk may
+    // free it.
+    parent.FSlots[claim.FSlot + i].FState.store(TScanSlot::Resolved, std::memory_order_seq_cst);
     if (FWalkWaits.load(std::memory_order_seq_cst)) {
         {
             std::lock_guard lock(FLock);
@@ -273,34 +326,52 @@ void TScanReaderPool::Publish(const TClaim& claim, TReadScratch& scratch)
 
 void TScanReaderPool::Resolve(TClaim& claim, TReadScratch& scratch)
 {
-    const bool claimable = Read(claim, scratch, FWalkStops);
+    platform::TFileDescriptor reopened;
+    const bool claimable = Read(claim, 0, -1, scratch, reopened, FWalkStops);
     bool wake = false;
     {
         std::lock_guard lock(FLock);
-        wake = FinishLocked(claim, claimable);
+        if (claimable)
+            wake = ListLocked(claim, 0, scratch);
+        UnlinkLocked(*claim.FMarker);
     }
     if (wake)
         FWork.notify_one();
-    Publish(claim, scratch);
+    Publish(claim, 0, scratch);
 }
 
-// One lock a folder: the end of one claim and the start of the next are made together.
-void TScanReaderPool::ReaderLoop()
+// One lock a claim, and one for each of its folders but the last that has slots: the end of one
+// claim and the start of the next are made together.
+void TScanReaderPool::FreeHandedBack(int reader)
+{
+    TScanNode* node =
+        FFreed[static_cast<std::size_t>(reader)].FHead.exchange(nullptr, std::memory_order_acquire);
+    while (node != nullptr)
+        delete std::exchange(node, node->FFreedNext);
+}
+
+void TScanReaderPool::ReaderLoop(int reader)
 {
     TReadScratch scratch;
     TClaim done;
-    bool claimable = false;
+    bool pending = false;   // done's last slot is read and not yet published
+    bool claimable = false; // its folder has slots
     for (;;) {
-        if (!scratch.FSpare)
-            scratch.FSpare = std::make_unique<TScanNode>();
+        FreeHandedBack(reader);
+        while (scratch.FSpares.size() < KMaxBatch)
+            scratch.FSpares.push_back(std::make_unique<TScanNode>());
         TClaim claim;
         std::unique_lock lock(FLock);
         bool wake = false;
-        if (done.FNode != nullptr)
-            wake = FinishLocked(done, claimable);
+        if (pending) {
+            if (claimable)
+                wake = ListLocked(done, done.FCount - 1, scratch);
+            UnlinkLocked(*done.FMarker);
+        }
         const bool picked = !FStopping && PickLocked(claim, scratch);
-        const bool more = picked && FSleeping > 0 && FHead != nullptr;
-        if (!picked && done.FNode == nullptr) {
+        // Another reader only when a slot is left to claim: none is woken to find nothing.
+        const bool more = picked && FSleeping > 0 && FFirstClaimable != nullptr && UnderBudget();
+        if (!picked && !pending) {
             if (FStopping) {
                 --FRunning;
                 FEnded.notify_all();
@@ -314,11 +385,27 @@ void TScanReaderPool::ReaderLoop()
         lock.unlock();
         if (wake || more)
             FWork.notify_one();
-        if (done.FNode != nullptr)
-            Publish(done, scratch); // before any sleep: the walk may wait for it
+        if (pending)
+            Publish(done, done.FCount - 1, scratch); // before any sleep: the walk may wait for it
+        pending = picked;
+        if (!picked)
+            continue;
         done = claim;
-        if (picked)
-            claimable = Read(done, scratch, FStops);
+        platform::TFileDescriptor reopened;
+        for (std::uint32_t i = 0;; ++i) {
+            claimable = Read(done, i, reader, scratch, reopened, FStops);
+            if (i + 1 == done.FCount)
+                break;
+            if (claimable) {
+                {
+                    std::lock_guard listLock(FLock);
+                    wake = ListLocked(done, i, scratch);
+                }
+                if (wake)
+                    FWork.notify_one();
+            }
+            Publish(done, i, scratch);
+        }
     }
 }
 
@@ -328,8 +415,8 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
     TScanSlot& slot = node.FSlots[k];
     if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved)
         return true;
-    if (!FWalkScratch.FSpare)
-        FWalkScratch.FSpare = std::make_unique<TScanNode>();
+    if (FWalkScratch.FSpares.empty())
+        FWalkScratch.FSpares.push_back(std::make_unique<TScanNode>());
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
         bool wake = false;
         TClaim claim;
@@ -339,7 +426,7 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
                 // With no reader awake (none started, or all held back by the memory budget),
                 // the walk reads its next folder itself: waking one costs more than the read.
                 if (FOptions.FWalkReads && FSleeping == static_cast<int>(FReaders.size())) {
-                    ClaimLocked(node, claim, FWalkScratch);
+                    ClaimLocked(node, 1, claim, FWalkScratch);
                 } else {
                     FAwaitedNode = &node;
                     FAwaitedSlot = k;
@@ -404,7 +491,15 @@ void TScanReaderPool::Free(TScanNode* node)
     // Handed back a batch at a time: the count is the readers' too, and every change of it
     // takes the cache line from them.
     FFreedBytes += static_cast<std::ptrdiff_t>(node->FBytes);
-    delete node;
+    if (node->FReader >= 0) {
+        std::atomic<TScanNode*>& head = FFreed[static_cast<std::size_t>(node->FReader)].FHead;
+        node->FFreedNext = head.load(std::memory_order_relaxed);
+        while (!head.compare_exchange_weak(node->FFreedNext, node, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+        }
+    } else {
+        delete node;
+    }
     if (FFreedBytes < KFreedBatch && !FRoomWanted.load(std::memory_order_relaxed))
         return;
     const std::ptrdiff_t left =

@@ -71,9 +71,10 @@ int AffordableScanReaders(int wanted);
 class TScanReaderPool;
 
 // Reader threads that resolve the slots of a scan's tree ahead of its walk. One list holds, in
-// the walk's order, the folders being read and those with slots left to claim: a claimed
-// sub-folder takes its place right before its parent, after the ones claimed before it, so the
-// first slot left in the list is always the one the walk reaches first. The slot the walk waits
+// the walk's order, the folders with slots left to claim: a claim takes a run of a folder's
+// slots and leaves a marker right before the folder, after the claims made before it; each
+// sub-folder read with slots of its own takes its place right before that marker, so the first
+// slot left in the list is always the one the walk reaches first. The slot the walk waits
 // for is claimed first whatever memory the read nodes hold; past the memory budget no other
 // claim is made until the walk frees nodes.
 //

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,9 +50,10 @@ struct TReaderLimits
     std::size_t FDescriptors = TQuilletThread::KScanDefault;
 };
 
+// Stopped once the progress reaches `stopAt` (never when negative).
 TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& excludes,
                      TSkips skips, const TFixedExclusion& fixed = TFixedExclusion(),
-                     TReaderLimits limits = {})
+                     TReaderLimits limits = {}, std::int32_t stopAt = -1)
 {
     TWorkerHarness h;
     TScanRecord r;
@@ -64,7 +66,17 @@ TScanRecord ScanWith(int threads, const QStringList& roots, const QStringList& e
     h.Worker().FProgressProbe = [&r](std::int32_t p) {
         r.FProgress.push_back(p);
     };
-    EXPECT_TRUE(h.Scan(roots, excludes));
+    if (stopAt < 0) {
+        EXPECT_TRUE(h.Scan(roots, excludes));
+    } else {
+        h.Worker().FScanRoots = roots;
+        h.Worker().FExcludes = PatternBytes(excludes);
+        h.Worker().StartScan();
+        while (!h.Worker().FScanDone && h.Worker().FProgressPos < stopAt)
+            std::this_thread::yield();
+        h.Worker().StopScan();
+        EXPECT_TRUE(WaitFor(h.Worker().FScanDone));
+    }
     r.FPaths = h.Found();
     r.FDates = h.Dates();
     for (const TFoundFolder& folder : h.Worker().FFound)
@@ -213,26 +225,45 @@ TEST_P(ParallelScan, FindsWhatTheWalkAloneFindsStepByStep)
         ASSERT_FALSE(alone.FProgress.empty());
         // A process limit of 200 descriptors leaves the readers none to keep folders open; a
         // budget of no memory lets them read only the folder the walk waits for, and a small
-        // one holds them back again and again.
+        // one holds them back again and again. A stop half-way comes while readers are in the
+        // middle of the runs of slots they claimed, with or without budgets.
         struct TRun
         {
             int FThreads;
             rlim_t FProcessLimit; // 0: as it is
             TReaderLimits FLimits;
+            bool FStopHalfWay = false;
         };
+        constexpr std::size_t KDefault = TQuilletThread::KScanDefault;
         for (const TRun& run : {TRun{2, 0, {}}, TRun{5, 0, {}}, TRun{16, 0, {}}, TRun{16, 200, {}},
-                                TRun{4, 0, {0, TQuilletThread::KScanDefault}},
-                                TRun{4, 0, {32 << 10, TQuilletThread::KScanDefault}},
-                                TRun{4, 0, {TQuilletThread::KScanDefault, 0}}}) {
+                                TRun{4, 0, {0, KDefault}}, TRun{4, 0, {32 << 10, KDefault}},
+                                TRun{4, 0, {KDefault, 0}}, TRun{8, 0, {}, true},
+                                TRun{8, 0, {0, KDefault}, true}, TRun{8, 0, {KDefault, 0}, true}}) {
             SCOPED_TRACE(testing::Message()
                          << run.FThreads << " threads, skip read-only " << skips.FReadOnly
                          << ", skip hidden " << skips.FHidden << ", process limit "
                          << run.FProcessLimit << ", memory " << run.FLimits.FMemory
-                         << ", descriptors " << run.FLimits.FDescriptors);
+                         << ", descriptors " << run.FLimits.FDescriptors << ", stop half-way "
+                         << run.FStopHalfWay);
             std::optional<TDescriptorLimit> limit;
             if (run.FProcessLimit > 0) {
                 limit.emplace(run.FProcessLimit);
                 ASSERT_TRUE(limit->Set());
+            }
+            if (run.FStopHalfWay) {
+                const TScanRecord cut = ScanWith(run.FThreads, roots, GetParam().FExcludes, skips,
+                                                 fixed, run.FLimits, alone.FProgress.back() / 2);
+                const auto n = cut.FPaths.size();
+                ASSERT_LE(n, alone.FPaths.size());
+                EXPECT_EQ(cut.FPaths, alone.FPaths.mid(0, n));
+                EXPECT_EQ(cut.FDates, alone.FDates.mid(0, n));
+                ASSERT_EQ(cut.FIds.size(), static_cast<std::size_t>(n));
+                EXPECT_TRUE(std::equal(cut.FIds.begin(), cut.FIds.end(), alone.FIds.begin(),
+                                       alone.FIds.begin() + static_cast<std::ptrdiff_t>(n)));
+                ASSERT_LE(cut.FProgress.size(), alone.FProgress.size());
+                EXPECT_TRUE(std::equal(cut.FProgress.begin(), cut.FProgress.end(),
+                                       alone.FProgress.begin()));
+                continue;
             }
             const TScanRecord ahead =
                 ScanWith(run.FThreads, roots, GetParam().FExcludes, skips, fixed, run.FLimits);
