@@ -34,6 +34,27 @@ qsizetype NearestFoundAncestor(const QString& path, const QHash<QString, qsizety
 
 } // namespace
 
+void AttachJunk(std::vector<TScanResultRow>& rows, const QStringList& foundPaths,
+                const std::vector<TJunkFiles>& foundJunk)
+{
+    QHash<QString, std::size_t> at;
+    for (qsizetype i = 0; i < foundPaths.size() && i < static_cast<qsizetype>(foundJunk.size());
+         ++i)
+        if (!foundJunk[static_cast<std::size_t>(i)].empty())
+            at.insert(WithoutTrailingSlash(foundPaths[i]), static_cast<std::size_t>(i));
+    if (at.isEmpty())
+        return;
+    const auto junkOf = [&](const QString& path) {
+        const auto hit = at.constFind(path);
+        return hit == at.cend() ? TJunkFiles() : foundJunk[hit.value()];
+    };
+    for (TScanResultRow& row : rows) {
+        row.FJunk = junkOf(row.FPath);
+        for (TFoundFolder& below : row.FBelow)
+            below.FJunk = junkOf(below.FPath);
+    }
+}
+
 QString FolderNameOf(const QString& path)
 {
     QStringView trimmed = path;
@@ -44,8 +65,14 @@ QString FolderNameOf(const QString& path)
 
 std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
                                                 const QStringList& foundDates,
-                                                const std::vector<platform::TFolderId>& foundIds)
+                                                const std::vector<platform::TFolderId>& foundIds,
+                                                std::vector<TJunkFiles> foundJunk)
 {
+    const auto junkOf = [&foundJunk](qsizetype i) {
+        return i < static_cast<qsizetype>(foundJunk.size())
+                   ? std::move(foundJunk[static_cast<std::size_t>(i)])
+                   : TJunkFiles();
+    };
     const auto idOf = [&foundIds](qsizetype i) {
         return i < static_cast<qsizetype>(foundIds.size()) ? foundIds[static_cast<std::size_t>(i)]
                                                            : platform::TFolderId{};
@@ -99,12 +126,13 @@ std::vector<TScanResultRow> BuildScanResultRows(const QStringList& foundPaths,
         row.FName = FolderNameOf(row.FPath);
         row.FDate = i < foundDates.size() ? foundDates[i] : QString();
         row.FId = idOf(i);
+        row.FJunk = junkOf(i);
         rowOfFound[static_cast<std::size_t>(i)] = rows.size();
         rows.push_back(std::move(row));
     }
     for (const auto& [i, top] : inner)
         rows[rowOfFound[static_cast<std::size_t>(top)]].FBelow.push_back(
-            {WithoutTrailingSlash(foundPaths[i]), idOf(i)});
+            {WithoutTrailingSlash(foundPaths[i]), idOf(i), junkOf(i)});
 
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -271,17 +271,25 @@ void TQuillet_FormMain::dxBarButton_File_ExitClick()
 void TQuillet_FormMain::UpdateListCaption()
 {
     QString title = FCheckAllRoom + Label_Listview_Caption->text();
-    if (FListModel->rowCount() > 0)
-        title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount()) + u')';
+    if (FListModel->rowCount() > 0) {
+        qsizetype junk = 0;
+        for (const TScanResultRow& row : FListModel->Rows())
+            junk += row.JunkCount();
+        title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount());
+        if (junk > 0)
+            title += QStringLiteral(", ") + D_JunkTotal + u':' + QString::number(junk);
+        title += u')';
+    }
     FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal, title, Qt::DisplayRole);
 }
 
 bool TQuillet_FormMain::AddScanResults(
     const QStringList& foundPaths, const QStringList& foundDates,
-    const std::vector<platform::TFolderId>& foundIds,
+    const std::vector<platform::TFolderId>& foundIds, const std::vector<TJunkFiles>& foundJunk,
     const std::function<bool(int, int, const QString&)>& progress)
 {
-    std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates, foundIds);
+    std::vector<TScanResultRow> rows =
+        BuildScanResultRows(foundPaths, foundDates, foundIds, foundJunk);
     std::vector<TScanResultRow> added;
     added.reserve(rows.size());
     const int total = static_cast<int>(rows.size());

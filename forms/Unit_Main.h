@@ -113,6 +113,15 @@ public:
     // folders that still have them; rows added without ids are never removed.
     bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
                         const std::vector<platform::TFolderId>& foundIds,
+                        const std::function<bool(int, int, const QString&)>& progress = {})
+    {
+        return AddScanResults(foundPaths, foundDates, foundIds, {}, progress);
+    }
+    // `foundJunk` (parallel to `foundPaths`, or empty) goes with the rows too: each folder's
+    // junk files, which the delete moves to the Trash.
+    bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
+                        const std::vector<platform::TFolderId>& foundIds,
+                        const std::vector<TJunkFiles>& foundJunk,
                         const std::function<bool(int, int, const QString&)>& progress = {});
     bool AddScanResults(const QStringList& foundPaths, const QStringList& foundDates,
                         const std::function<bool(int, int, const QString&)>& progress = {})

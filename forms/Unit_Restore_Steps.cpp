@@ -118,7 +118,7 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
 
     // The rows shown are the point's folders; the record adds what to give back to each.
     if (FShownRecord.Paths() != FDetailsModel->Paths())
-        FShownRecord = {FShownRecord.FName, {}};
+        FShownRecord = {FShownRecord.FName, {}, FShownRecord.FJunk};
     if (FShownRecord.FFolders.isEmpty())
         for (const QString& path : FDetailsModel->Paths())
             FShownRecord.FFolders.append({path, {}, false});
@@ -167,6 +167,13 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
                        QString::number(worker->FRecreateList.size()) + u')',
                    QMessageBox::Warning);
+        } else if (!worker->FRecreateJunkMissed.isEmpty()) {
+            // The point stays for what is not back, and no longer names what is.
+            QList<TJunkRecord> left;
+            for (const TQuilletThread::TJunkMiss& miss : worker->FRecreateJunkMissed)
+                left.append(miss.FRecord);
+            if (FRestoreFile)
+                SetRestorePointJunk(FRestoreFile->FileName(), FShownRecord.FName, left);
         } else if (EraseShownPoint(true)) {
             // Only a point that is gone is reported as restored: one that stays was said.
             Inform(this, windowTitle(), D_RestoreFinish);

@@ -44,6 +44,7 @@ void PrepareRestore(TQuilletThread& worker, const TRestorePoint& point)
     worker.FRecreateList = point.Paths();
     worker.FRecreateAttributes.clear();
     worker.FRecreateRefused.clear();
+    worker.FRecreateJunk = point.FJunk;
     for (const TRestoreFolder& folder : point.FFolders) {
         if (folder.FAttributes)
             worker.FRecreateAttributes.insert(folder.FPath, *folder.FAttributes);
@@ -71,6 +72,21 @@ QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoi
             out.append(D_WithoutAttributes);
         if (!out.isEmpty())
             notes.append({folder.FPath, out});
+    }
+    for (const TQuilletThread::TJunkMiss& miss : worker.FRecreateJunkMissed) {
+        QString why;
+        switch (miss.FStatus) {
+        case platform::TTrashStatus::Missing:
+            why = D_JunkNotBackMissing;
+            break;
+        case platform::TTrashStatus::PathTaken:
+            why = D_JunkNotBackTaken;
+            break;
+        default:
+            why = D_JunkNotBackFailed.arg(qt_error_string(miss.FError));
+            break;
+        }
+        notes.append({miss.FRecord.Path(), {why}});
     }
     return notes;
 }

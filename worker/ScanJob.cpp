@@ -118,13 +118,15 @@ void TQuilletThread::DoScan()
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
         TLevel& f = stack.back();
-        const TScanNode& n = *f.FNode;
+        TScanNode& n = *f.FNode;
         const std::int64_t w = TScanProgress::WeightOf(n.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
             if (!(n.FDepth == 0 && n.FVolumeRoot) && !n.FFixed) {
                 FFoundPaths.append(n.FPath);
                 FFoundDates.append(n.FDate);
                 FFoundIds.push_back(n.FId);
+                if (!FJunk.Empty())
+                    FFoundJunk.push_back(std::move(n.FJunkFiles));
                 FEmptyFound.store(FFoundPaths.size(), std::memory_order_relaxed);
             }
             progress.EmptyFolderStep(w);

@@ -43,6 +43,7 @@ void TQuilletThread::Initialize()
     FJunk = {};
     FFoundIds.clear();
     FDeleteIds.clear();
+    FDeleteJunk.clear();
     FDeleteMisses.clear();
     FRecreatePauses = 0;
     FFixedExclusion = TFixedExclusion::ForThisUser();
@@ -64,6 +65,7 @@ void TQuilletThread::ClearResults()
     FFoundPaths.clear();
     FFoundDates.clear();
     FFoundIds.clear();
+    FFoundJunk.clear();
     FPassedOver.clear();
     FFoldersRead.store(0, std::memory_order_relaxed);
     FEmptyFound.store(0, std::memory_order_relaxed);
@@ -146,6 +148,10 @@ void TQuilletThread::Execute()
     FExcludes = {};
     FJunk = {};
     FDeleteIds = {};
+    FDeleteJunk = {};
+    FDeleteTrashed = {};
+    FRecreateJunk = {};
+    FRecreateJunkMissed = {};
     FDeleteMisses = {};
     FExecuteEnded = true;
 }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "common/ExclusionMatcher.h"
+#include "common/JunkFile.h"
 #include "common/JunkMatcher.h"
 #include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
@@ -53,6 +54,9 @@ public:
     // Parallel to FFoundPaths: the device and inode of each found folder, so that a later job
     // can tell whether the folder at a path is still the one the scan found.
     std::vector<platform::TFolderId> FFoundIds;
+    // Parallel to FFoundPaths while the junk rule is on (empty otherwise): each found folder's
+    // own junk files as the scan found them.
+    std::vector<TJunkFiles> FFoundJunk;
     // Scan output, in the order the walk met them: what it passed over, each counted as content
     // so that the folder above it is not reported. A folder it could not list, or not to its
     // end, with the error; or (FError 0) a folder holding a name that cannot be kept exactly.
@@ -78,6 +82,13 @@ public:
     // Parallel to FDeleteList: the device and inode the scan recorded for each entry. An entry is
     // removed only while the folder at its path is still that folder; one without an id stays.
     std::vector<platform::TFolderId> FDeleteIds;
+    // Parallel to FDeleteList, and may be shorter: each entry's junk files as the scan found
+    // them. Before any folder is removed, each one still unchanged goes to the Trash of its own
+    // volume; a changed one, or one that cannot go, is content and keeps its folder.
+    std::vector<TJunkFiles> FDeleteJunk;
+    // Written by the removal job before FDeleteLast runs: the junk files in the Trash whose
+    // folders are gone (those of a folder that stayed are moved back), with their entries.
+    QList<TJunkRecord> FDeleteTrashed;
     // Scan and removal input: the folders that are never reported and never removed. Initialize
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
@@ -88,6 +99,16 @@ public:
     // Re-creation input beside it, by path (without a trailing "/"): what to give back to a
     // folder the job creates. A folder without one comes back as a plain new folder.
     QHash<QString, platform::TFolderAttributes> FRecreateAttributes;
+    // Re-creation input: junk files to move back from the Trash once their folders are there,
+    // with their recorded times. Written by the job before FRecreateDone: those that could not.
+    QList<TJunkRecord> FRecreateJunk;
+    struct TJunkMiss
+    {
+        TJunkRecord FRecord;
+        platform::TTrashStatus FStatus = platform::TTrashStatus::Failed;
+        int FError = 0;
+    };
+    QList<TJunkMiss> FRecreateJunkMissed;
     // Re-creation input beside it: entries never created, since the store could not read them
     // exactly (bytes its encoding does not hold, read as replacement characters).
     QSet<QString> FRecreateRefused;
@@ -206,6 +227,13 @@ private:
                           const std::unordered_map<std::string, qsizetype>& below,
                           TRemovalTally& tally);
     void DoRecreate();
+    // The removal's first step, once the point is written: moves each entry's unchanged junk
+    // files to the Trash (FDeleteTrashed), and says for each entry why one of them stayed.
+    std::vector<TRemovalMiss> MoveJunkToTrash();
+    // After the removal: the junk of folders that stayed goes back where it was.
+    void KeepJunkOfStayed(const QSet<QString>& stayed);
+    // The re-creation's step once the folders are there: FRecreateJunk back from the Trash.
+    void BringJunkBack();
 
     void SetCurrentPath(const QString& path);
     // What ends the scan's waits for its readers at once, so that they wait on the readers'

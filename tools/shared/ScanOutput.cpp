@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "tools/shared/ScanOutput.h"
 
+#include "common/AppFrame_New.h"
+#include "common/JunkStore.h"
 #include "common/ScanResultRows.h"
+#include "common/StoreError.h"
 #include "common/TextFile.h"
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,14 +29,26 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes)
 
 // A NUL-ended row is the bare path, as find -print0 gives it, so that xargs -0 hands each
 // folder over as it is; a line keeps its date.
-void WriteLine(std::FILE* out, const QString& path, const QString& date, char end)
+void WriteLine(std::FILE* out, const QString& path, const QString& date, char end,
+               qsizetype junk = -1)
 {
     WriteBytes(out, QFile::encodeName(path));
     if (end != '\0') {
         std::fputc('\t', out);
         WriteBytes(out, date.toLatin1());
+        if (junk >= 0)
+            std::fprintf(out, "\t%lld", static_cast<long long>(junk));
     }
     std::fputc(end, out);
+}
+
+std::vector<TScanResultRow> RowsOf(const QStringList& foundPaths, const QStringList& foundDates,
+                                   const std::vector<TJunkFiles>* foundJunk)
+{
+    std::vector<TScanResultRow> rows = BuildScanResultRows(foundPaths, foundDates);
+    if (foundJunk != nullptr)
+        AttachJunk(rows, foundPaths, *foundJunk);
+    return rows;
 }
 
 // Clears from the cursor to the end of the line.
@@ -41,31 +57,69 @@ constexpr const char* KClearToEnd = "\x1b[K";
 } // namespace
 
 void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end)
+                   char end, const std::vector<TJunkFiles>* foundJunk)
 {
-    for (qsizetype i = 0; i < foundPaths.size(); ++i)
-        WriteLine(out, foundPaths[i], foundDates.value(i), end);
+    for (qsizetype i = 0; i < foundPaths.size(); ++i) {
+        qsizetype junk = -1;
+        if (foundJunk != nullptr)
+            junk = i < static_cast<qsizetype>(foundJunk->size())
+                       ? static_cast<qsizetype>((*foundJunk)[static_cast<std::size_t>(i)].size())
+                       : 0;
+        WriteLine(out, foundPaths[i], foundDates.value(i), end, junk);
+    }
 }
 
 void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end)
+                   char end, const std::vector<TJunkFiles>* foundJunk)
 {
-    for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates))
-        WriteLine(out, row.FPath, row.FDate, end);
+    for (const TScanResultRow& row : RowsOf(foundPaths, foundDates, foundJunk))
+        WriteLine(out, row.FPath, row.FDate, end, foundJunk != nullptr ? row.JunkCount() : -1);
 }
 
-void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates)
+void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
+                  const std::vector<TJunkFiles>* foundJunk)
 {
     QJsonArray rows;
-    for (const TScanResultRow& row : BuildScanResultRows(foundPaths, foundDates)) {
+    for (const TScanResultRow& row : RowsOf(foundPaths, foundDates, foundJunk)) {
         const QString iso = IsoDate(row.FDate);
-        rows.append(QJsonObject{{QStringLiteral("path"), row.FPath},
-                                {QStringLiteral("name"), row.FName},
-                                {QStringLiteral("created"), row.FDate},
-                                {QStringLiteral("created_iso"),
-                                 iso.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(iso)}});
+        QJsonObject item{{QStringLiteral("path"), row.FPath},
+                         {QStringLiteral("name"), row.FName},
+                         {QStringLiteral("created"), row.FDate},
+                         {QStringLiteral("created_iso"),
+                          iso.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(iso)}};
+        if (foundJunk != nullptr)
+            item.insert(QStringLiteral("junk"), row.JunkCount());
+        rows.append(item);
     }
     WriteBytes(out, QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
+
+std::vector<TJunkFiles> JunkFor(const QStringList& paths, const TQuilletThread& worker)
+{
+    QHash<QString, std::size_t> at;
+    for (qsizetype i = 0; i < worker.FFoundPaths.size(); ++i)
+        if (static_cast<std::size_t>(i) < worker.FFoundJunk.size())
+            at.insert(worker.FFoundPaths[i], static_cast<std::size_t>(i));
+    std::vector<TJunkFiles> junk(static_cast<std::size_t>(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const auto hit = at.constFind(paths[i]);
+        if (hit != at.cend())
+            junk[static_cast<std::size_t>(i)] = worker.FFoundJunk[hit.value()];
+    }
+    return junk;
+}
+
+bool LoadJunkRule(TQuilletThread& worker, const char* program)
+{
+    QStringList patterns;
+    try {
+        LoadJunkList(TAppFrame(), patterns);
+    } catch (const TStoreError& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return false;
+    }
+    worker.FJunk = TJunkMatcher(patterns);
+    return true;
 }
 
 QString IsoDate(const QString& scanDate)

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
+
+#include "common/JunkFile.h"
 
 class TQuilletThread;
 
@@ -13,14 +16,25 @@ class TQuilletThread;
 
 // Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`; with
 // `end` NUL, the path alone.
+// With `foundJunk` (parallel to `foundPaths`: the junk rule was on), each line ends in a TAB and
+// the folder's count of junk files, and each JSON row has "junk"; without it, nothing changes.
 void WriteRawLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end = '\n');
+                   char end = '\n', const std::vector<TJunkFiles>* foundJunk = nullptr);
 // The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`;
 // with `end` NUL, the path alone.
 void WriteRowLines(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
-                   char end = '\n');
+                   char end = '\n', const std::vector<TJunkFiles>* foundJunk = nullptr);
 // The same rows as a JSON array of {path, name, created, created_iso}.
-void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates);
+void WriteRowJson(std::FILE* out, const QStringList& foundPaths, const QStringList& foundDates,
+                  const std::vector<TJunkFiles>* foundJunk = nullptr);
+
+// The junk files the last scan of `worker` found in each of `paths` (some of its found folders),
+// parallel to them.
+std::vector<TJunkFiles> JunkFor(const QStringList& paths, const TQuilletThread& worker);
+
+// Loads Junk.ini into the worker's junk rule; false, with the reason said on stderr under the
+// name `program`, when it cannot be read.
+bool LoadJunkRule(TQuilletThread& worker, const char* program);
 
 // A scan date ("mm/dd/yyyy") as an ISO 8601 date ("yyyy-mm-dd"); empty when it is no valid date.
 QString IsoDate(const QString& scanDate);
