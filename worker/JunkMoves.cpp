@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <ctime>
+#include <set>
+
 namespace {
 
 QString WithoutSlash(const QString& path)
@@ -56,8 +59,8 @@ std::vector<TRemovalMiss> TQuilletThread::MoveJunkToTrash()
                 continue;
             }
             platform::TTrashEntry entry;
-            const platform::TTrashStatus moved =
-                platform::MoveToTrash(bytes + '/' + file.FName, homeTrash, entry, error);
+            const platform::TTrashStatus moved = platform::MoveToTrash(
+                bytes + '/' + file.FName, homeTrash, entry, error, std::time(nullptr), false);
             if (moved != platform::TTrashStatus::Done) {
                 if (miss.FName.empty())
                     miss = {TRemovalMiss::TKind::JunkNotMoved, error, file.FName};
@@ -65,6 +68,14 @@ std::vector<TRemovalMiss> TQuilletThread::MoveJunkToTrash()
             }
             FDeleteTrashed.append({folder, file, entry});
         }
+    }
+    // One flush of each Trash used, before the point names what went there.
+    std::set<std::string> trashes;
+    for (const TJunkRecord& record : std::as_const(FDeleteTrashed))
+        trashes.insert(record.FEntry.FTrash);
+    for (const std::string& trash : trashes) {
+        int error = 0;
+        platform::SyncTrash(trash, error);
     }
     return kept;
 }

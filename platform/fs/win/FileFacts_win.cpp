@@ -35,10 +35,16 @@ TTrashStatus FindTrashFor(const std::string&, const std::string&, std::string& t
 }
 
 TTrashStatus MoveToTrash(const std::string&, const std::string&, TTrashEntry&, int& error,
-                         std::time_t)
+                         std::time_t, bool)
 {
     error = ENOSYS;
     return TTrashStatus::NoTrash;
+}
+
+bool SyncTrash(const std::string&, int& error)
+{
+    error = ENOSYS;
+    return false;
 }
 
 TTrashStatus RestoreFromTrash(const TTrashEntry&, const std::string&, int& error)
