@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/JunkFile.h"
 #include "platform/fs/FolderInfo.h"
 
 #include <QString>
@@ -15,4 +16,5 @@ struct TFoundFolder
     QString FPath;
     QString FDate;           // "mm/dd/yyyy" or empty when it cannot be read
     platform::TFolderId FId; // zero when the scan gave none: such a folder is never removed
+    TJunkFiles FJunk{};      // its own junk files, with the junk rule on
 };

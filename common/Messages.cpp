@@ -63,6 +63,14 @@ QString D_WhyChanged;
 QString D_WhyDenied;
 QString D_WhyNotReached;
 QString D_WhyMore;
+QString D_WhyJunkChanged;
+QString D_WhyJunkNotMoved;
+QString D_JunkNotBackMissing;
+QString D_JunkNotBackTaken;
+QString D_JunkNotBackFailed;
+QString D_JunkToTrash;
+QString D_JunkTotal;
+QString D_JunkHeld;
 QString D_RestoreEraseGaveUp;
 QString D_ScanNotRead;
 QString D_ScanNotReadOne;
@@ -179,6 +187,17 @@ const TMessage Messages[] = {
     {&D_WhyDenied, "D_WhyDenied", "Permission denied"},
     {&D_WhyNotReached, "D_WhyNotReached", "not reached before the stop"},
     {&D_WhyMore, "D_WhyMore", "and %1 more"},
+    {&D_WhyJunkChanged, "D_WhyJunkChanged", "its junk file %1 changed since the scan"},
+    {&D_WhyJunkNotMoved, "D_WhyJunkNotMoved", "its junk file %1 could not go to the Trash: %2"},
+    {&D_JunkNotBackMissing, "D_JunkNotBackMissing",
+     "not brought back: it is no longer in the Trash"},
+    {&D_JunkNotBackTaken, "D_JunkNotBackTaken",
+     "not brought back from the Trash: something else is at its path"},
+    {&D_JunkNotBackFailed, "D_JunkNotBackFailed", "not brought back from the Trash: %1"},
+    {&D_JunkToTrash, "D_JunkToTrash",
+     "And %1 junk files go to the Trash; a restore brings them back."},
+    {&D_JunkTotal, "D_JunkTotal", "junk files"},
+    {&D_JunkHeld, "D_JunkHeld", "%1 junk files, which the delete moves to the Trash"},
     {&D_RestoreEraseGaveUp, "D_RestoreEraseGaveUp",
      "The folders were re-created, but Quillet stopped waiting for another Quillet before it "
      "could erase the restore point, so the point was kept."},

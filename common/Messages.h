@@ -70,6 +70,14 @@ extern QString D_WhyChanged;
 extern QString D_WhyDenied;
 extern QString D_WhyNotReached;
 extern QString D_WhyMore;
+extern QString D_WhyJunkChanged;
+extern QString D_WhyJunkNotMoved;
+extern QString D_JunkNotBackMissing;
+extern QString D_JunkNotBackTaken;
+extern QString D_JunkNotBackFailed;
+extern QString D_JunkToTrash;
+extern QString D_JunkTotal;
+extern QString D_JunkHeld;
 
 // Sets every message to its English text, for the tools that load no language.
 void LoadDefaultMessages();

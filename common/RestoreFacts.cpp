@@ -146,6 +146,77 @@ bool TRestoreFacts::ParseFolderLine(const QByteArray& line, QString& path,
     return true;
 }
 
+QByteArray TRestoreFacts::JunkLine(const TJunkRecord& r)
+{
+    const platform::TFileFacts& f = r.FFile.FFacts;
+    const auto orDash = [](const std::string& text) {
+        return text.empty()  ? QByteArray("-")
+               : text == "-" ? QByteArray("%2D")
+                             : Escape(QByteArray::fromStdString(text));
+    };
+    const QByteArray body =
+        "J " + Escape(r.FFolder.toUtf8()) + ' ' + Escape(QByteArray::fromStdString(r.FFile.FName)) +
+        ' ' + QByteArray::number(f.FDevice) + ' ' + QByteArray::number(f.FInode) + ' ' +
+        QByteArray::number(f.FSize) + ' ' + QByteArray::number(f.FAccessSec) + '.' +
+        QByteArray::number(f.FAccessNsec) + ' ' + QByteArray::number(f.FModifySec) + '.' +
+        QByteArray::number(f.FModifyNsec) + ' ' + orDash(r.FEntry.FTrash) + ' ' +
+        orDash(r.FEntry.FName);
+    return Sealed(body);
+}
+
+bool TRestoreFacts::ParseJunkLine(const QByteArray& line, TJunkRecord& r)
+{
+    QByteArrayView body;
+    if (!Body(line, body))
+        return false;
+    const QList<QByteArray> fields = body.toByteArray().split(' ');
+    if (fields.size() != 10 || fields[0] != "J")
+        return false;
+    QByteArray folder, name, trash, entry;
+    const bool trashed = fields[8] != "-" && fields[9] != "-";
+    if (!Unescape(fields[1], folder) || !Unescape(fields[2], name) || name.isEmpty() ||
+        name.contains('/') || !Unescape(fields[8], trash) || !Unescape(fields[9], entry))
+        return false;
+    r = {};
+    r.FFolder = QString::fromUtf8(folder);
+    if (r.FFolder.toUtf8() != folder)
+        return false;
+    r.FFile.FName = name.toStdString();
+    platform::TFileFacts& f = r.FFile.FFacts;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    f.FDevice = fields[3].toULongLong(&ok1);
+    f.FInode = fields[4].toULongLong(&ok2);
+    f.FSize = fields[5].toULongLong(&ok3);
+    if (!ok1 || !ok2 || !ok3 || !ParseTime(fields[6], f.FAccessSec, f.FAccessNsec) ||
+        !ParseTime(fields[7], f.FModifySec, f.FModifyNsec))
+        return false;
+    if (trashed && (entry.contains('/') || !trash.startsWith('/')))
+        return false;
+    if (trashed) {
+        r.FEntry.FTrash = trash.toStdString();
+        r.FEntry.FName = entry.toStdString();
+    }
+    return true;
+}
+
+QList<TJunkRecord> TRestoreFacts::JunkOf(const QString& name) const
+{
+    const qsizetype i = Find(name);
+    return i < 0 ? QList<TJunkRecord>() : FPoints[i].FJunk;
+}
+
+void TRestoreFacts::SetJunk(const QString& name, const QList<TJunkRecord>& junk)
+{
+    qsizetype i = Find(name);
+    if (i < 0) {
+        if (junk.isEmpty())
+            return;
+        FPoints.append({name, name.toCaseFolded(), {}, {}, {}, {}});
+        i = FPoints.size() - 1;
+    }
+    FPoints[i].FJunk = junk;
+}
+
 qsizetype TRestoreFacts::Find(const QString& name) const
 {
     const QString folded = name.toCaseFolded();
@@ -199,7 +270,7 @@ bool TRestoreFacts::Load(const QString& path, QString* error)
                 continue;
             }
             const QString text = QString::fromUtf8(name);
-            FPoints.append({text, text.toCaseFolded(), {}, {}, {}});
+            FPoints.append({text, text.toCaseFolded(), {}, {}, {}, {}});
             current = &FPoints.back();
             continue;
         }
@@ -213,6 +284,13 @@ bool TRestoreFacts::Load(const QString& path, QString* error)
                 current->FOrder.append(folder);
             }
             continue;
+        }
+        if (line.startsWith("J ")) {
+            TJunkRecord record;
+            if (ParseJunkLine(line, record)) {
+                current->FJunk.append(std::move(record));
+                continue;
+            } // else sound but of a form this version does not know: kept as it is
         }
         QByteArrayView body;
         if (Body(line, body))
@@ -230,6 +308,8 @@ bool TRestoreFacts::Save(const QString& path, QString* error) const
         bytes += Sealed("P " + Escape(point.FName.toUtf8())) + '\n';
         for (const QString& folder : point.FOrder)
             bytes += FolderLine(folder, point.FFolders.value(folder)) + '\n';
+        for (const TJunkRecord& record : point.FJunk)
+            bytes += JunkLine(record) + '\n';
         for (const QByteArray& line : point.FOthers)
             bytes += line + '\n';
     }
@@ -266,7 +346,7 @@ void TRestoreFacts::SetPoint(const QString& name,
     ErasePoint(name);
     if (folders.isEmpty())
         return;
-    TPoint point{name, name.toCaseFolded(), {}, {}, {}};
+    TPoint point{name, name.toCaseFolded(), {}, {}, {}, {}};
     for (const auto& [path, a] : folders) {
         if (!point.FFolders.contains(path))
             point.FOrder.append(path);
@@ -290,6 +370,6 @@ void TRestoreFacts::DropFolders(const QString& name, const QSet<QString>& paths)
     for (const QString& path : paths)
         point.FFolders.remove(path);
     point.FOrder.removeIf([&](const QString& path) { return paths.contains(path); });
-    if (point.FOrder.isEmpty() && point.FOthers.isEmpty())
+    if (point.FOrder.isEmpty() && point.FOthers.isEmpty() && point.FJunk.isEmpty())
         FPoints.removeAt(i);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/JunkFile.h"
 #include "platform/fs/FolderAttributes.h"
 
 #include <QHash>
@@ -17,6 +18,10 @@
 //   QuilletRestoreFacts 1
 //   P <point name> #<sum>
 //   F <path> <mode> <owner> <group> <atime> <mtime> [x:<name>=<hex value>]... #<sum>
+//   J <folder> <name> <device> <inode> <size> <atime> <mtime> <trash> <trash name> #<sum>
+//
+// A "J" line is a junk file the deletion moved to the Trash: where it was, what it was, and
+// its entry there ("-" for both before it went).
 //
 // A "P" line opens the records of one restore point (named as its Restore.ini section); the
 // lines up to the next "P" are its records. A line of another kind is kept as it is when the
@@ -59,6 +64,13 @@ public:
     void ErasePoint(const QString& name);
     void DropFolders(const QString& name, const QSet<QString>& paths);
 
+    // The junk files recorded for the point `name`, in file order; empty when none.
+    QList<TJunkRecord> JunkOf(const QString& name) const;
+    // Replaces the junk records of point `name` (made when missing and `junk` is not empty).
+    void SetJunk(const QString& name, const QList<TJunkRecord>& junk);
+    static QByteArray JunkLine(const TJunkRecord& record);
+    static bool ParseJunkLine(const QByteArray& line, TJunkRecord& record);
+
     // One record's line and back, for tests and the file itself.
     static QByteArray FolderLine(const QString& path, const platform::TFolderAttributes& a);
     static bool ParseFolderLine(const QByteArray& line, QString& path,
@@ -72,6 +84,7 @@ private:
         QHash<QString, platform::TFolderAttributes> FFolders;
         QList<QString> FOrder;     // the folders' paths in file order
         QList<QByteArray> FOthers; // lines of kinds this version does not know, as read
+        QList<TJunkRecord> FJunk;
     };
     qsizetype Find(const QString& name) const;
 

@@ -146,7 +146,8 @@ QSet<QString> LinesNotDecodedExactly(const QByteArray& bytes)
 } // namespace
 
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
-                        const QDateTime& localTime, QString* name, QString* error)
+                        const QDateTime& localTime, QString* name, QString* error,
+                        const QList<TJunkRecord>& junk)
 {
     const QString path = RestoreFilePath(frame);
     if (path.isEmpty())
@@ -185,7 +186,9 @@ bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
     if (!companion.Load(factsPath, &why))
         return Fail(error, factsPath + QStringLiteral(": ") + why);
     companion.SetPoint(section, facts);
-    if ((companion.State() != TRestoreFacts::TState::Missing || !facts.isEmpty()) &&
+    companion.SetJunk(section, junk);
+    if ((companion.State() != TRestoreFacts::TState::Missing || !facts.isEmpty() ||
+         !junk.isEmpty()) &&
         !companion.Save(factsPath, &why))
         return Fail(error,
                     why.startsWith(factsPath) ? why : factsPath + QStringLiteral(": ") + why);
@@ -217,7 +220,7 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
             const QString name = TrimBlanks(line.sliced(1, line.size() - 2)).toString();
             const auto found = firstOfName.constFind(name.toCaseFolded());
             const qsizetype index = points.size();
-            points.append({name, {}});
+            points.append({name, {}, {}});
             if (found == firstOfName.cend()) {
                 firstOfName.insert(name.toCaseFolded(), index);
                 sameAs.append(index);
@@ -241,8 +244,10 @@ QList<TRestorePoint> ReadRestorePoints(const QString& fileName)
     for (qsizetype i = 0; i < points.size(); ++i) {
         if (sameAs[i] != i) {
             points[i].FFolders = points[sameAs[i]].FFolders;
+            points[i].FJunk = points[sameAs[i]].FJunk;
             continue;
         }
+        points[i].FJunk = facts.JunkOf(points[i].FName);
         const QHash<QString, platform::TFolderAttributes>* records =
             facts.FoldersOf(points[i].FName);
         for (TRestoreFolder& folder : points[i].FFolders) {
@@ -322,6 +327,28 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
     else
         facts.DropFolders(section, drop);
     facts.Save(factsPath, &why);
+    return true;
+}
+
+bool SetRestorePointJunk(const QString& path, const QString& section,
+                         const QList<TJunkRecord>& junk, QString* error)
+{
+    if (path.isEmpty() || WholeFileState(path) == TFileState::Missing)
+        return true;
+    const TStoreLock lock(path);
+    if (!lock.Locked())
+        return Fail(error, path + QStringLiteral(": ") + lock.Error());
+    const QString factsPath = TRestoreFacts::PathFor(path);
+    TRestoreFacts facts;
+    QString why;
+    if (!facts.Load(factsPath, &why))
+        return Fail(error, factsPath + QStringLiteral(": ") + why);
+    if (facts.State() != TRestoreFacts::TState::Read || !facts.HasPoint(section))
+        return true;
+    facts.SetJunk(section, junk);
+    if (!facts.Save(factsPath, &why))
+        return Fail(error,
+                    why.startsWith(factsPath) ? why : factsPath + QStringLiteral(": ") + why);
     return true;
 }
 

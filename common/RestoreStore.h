@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "common/JunkFile.h"
 #include "platform/fs/FolderAttributes.h"
 #include "platform/fs/FolderInfo.h"
 
@@ -65,9 +66,18 @@ bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
 // when it is on disk: false, with the reason in `error`, when the file exists but cannot be
 // read (it is then left alone, not replaced), cannot be locked or written, or a path would not
 // read back exactly (IsIniValueHeldExactly); nothing is written then.
+// `junk` is recorded beside the point, before any of it goes to the Trash.
 bool RecordRestorePoint(const TAppFrame& frame, const QList<TRestoreRow>& rows,
                         const QDateTime& localTime = QDateTime::currentDateTime(),
-                        QString* name = nullptr, QString* error = nullptr);
+                        QString* name = nullptr, QString* error = nullptr,
+                        const QList<TJunkRecord>& junk = {});
+
+// Replaces the junk records of the point `section` of the Restore.ini at `restoreFile` by `junk`
+// (the files that are in the Trash now, with their entries), under the file's lock. True when done
+// or when the point is gone; false, with the reason, when Restore.facts could not be read or
+// written.
+bool SetRestorePointJunk(const QString& restoreFile, const QString& section,
+                         const QList<TJunkRecord>& junk, QString* error = nullptr);
 
 // One folder of a restore point: its path and what was recorded of it besides.
 struct TRestoreFolder
@@ -87,6 +97,7 @@ struct TRestorePoint
 {
     QString FName;
     QList<TRestoreFolder> FFolders;
+    QList<TJunkRecord> FJunk; // the junk files it moved to the Trash
 
     QStringList Paths() const;
 };

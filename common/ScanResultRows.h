@@ -15,6 +15,15 @@ struct TScanResultRow : TFoundFolder
     QString FName;                    // FolderNameOf(FPath)
     std::vector<TFoundFolder> FBelow; // the found folders inside this one, in the scan's order
     bool FChecked = false;            // ticked: the delete and exclude commands take ticked rows
+
+    // The junk files of the whole tree: its own and those of the folders below.
+    qsizetype JunkCount() const
+    {
+        qsizetype n = static_cast<qsizetype>(FJunk.size());
+        for (const TFoundFolder& below : FBelow)
+            n += static_cast<qsizetype>(below.FJunk.size());
+        return n;
+    }
 };
 
 // Turns the scan's found folders into the rows the result list shows: one row per empty tree (a

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "forms/ResultListModel.h"
 
+#include "common/Messages.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -23,7 +25,12 @@ QVariant TResultListModel::data(const QModelIndex& index, int role) const
     const TRow& row = FRows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
+        return KResultColumns[index.column()].FText(row);
     case Qt::ToolTipRole:
+        // The name tells how many junk files the folder's tree holds: they go to the Trash.
+        if (index.column() == KResultTickColumn && row.JunkCount() > 0)
+            return KResultColumns[index.column()].FText(row) + u'\n' +
+                   D_JunkHeld.arg(row.JunkCount());
         return KResultColumns[index.column()].FText(row);
     case Qt::CheckStateRole:
         if (index.column() == KResultTickColumn)

@@ -271,8 +271,15 @@ void TQuillet_FormMain::dxBarButton_File_ExitClick()
 void TQuillet_FormMain::UpdateListCaption()
 {
     QString title = FCheckAllRoom + Label_Listview_Caption->text();
-    if (FListModel->rowCount() > 0)
-        title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount()) + u')';
+    if (FListModel->rowCount() > 0) {
+        qsizetype junk = 0;
+        for (const TScanResultRow& row : FListModel->Rows())
+            junk += row.JunkCount();
+        title += u'(' + D_Total + u':' + QString::number(FListModel->rowCount());
+        if (junk > 0)
+            title += QStringLiteral(", ") + D_JunkTotal + u':' + QString::number(junk);
+        title += u')';
+    }
     FListModel->setHeaderData(KResultTickColumn, Qt::Horizontal, title, Qt::DisplayRole);
 }
 

@@ -37,6 +37,11 @@ QString WhyText(const TRemovalMiss& miss)
                    : QString::fromLocal8Bit(std::strerror(miss.FError));
     case TRemovalMiss::TKind::NotReached:
         return D_WhyNotReached;
+    case TRemovalMiss::TKind::JunkChanged:
+        return D_WhyJunkChanged.arg(QString::fromStdString(miss.FName));
+    case TRemovalMiss::TKind::JunkNotMoved:
+        return D_WhyJunkNotMoved.arg(QString::fromStdString(miss.FName),
+                                     QString::fromLocal8Bit(std::strerror(miss.FError)));
     }
     return {};
 }
@@ -77,7 +82,12 @@ void TQuillet_FormMain::dxBarButton_File_DeleteSelectedFolderClick()
 {
     if (WorkerThread == nullptr || AppFrame == nullptr || !WorkerThread->FDeleteDone)
         return;
-    if (!Confirm(this, D_DeleteConfirmation, D_DeletefolderSure))
+    qsizetype junk = 0;
+    for (const TScanResultRow& row : FListModel->Rows())
+        junk += row.FChecked ? row.JunkCount() : 0;
+    if (!Confirm(this, D_DeleteConfirmation,
+                 junk == 0 ? D_DeletefolderSure
+                           : D_DeletefolderSure + QStringLiteral("\n\n") + D_JunkToTrash.arg(junk)))
         return;
     // The question ran events: the window may have closed meanwhile and freed the worker and
     // the frame, so both are looked for again.

@@ -158,12 +158,20 @@ void TQuillet_FormRestore::Button_Restroe_RestoreClick()
         const QList<TRestoreNote> notes = RestoreNotes(*worker, FShownRecord);
         if (!notes.isEmpty())
             Inform(this, windowTitle(), NotExactText(notes), QMessageBox::Warning);
+        // A point that stays names only the junk files still to come back.
+        if ((failed > 0 || !worker->FRecreateJunkMissed.isEmpty()) &&
+            !FShownRecord.FJunk.isEmpty() && FRestoreFile) {
+            QList<TJunkRecord> left;
+            for (const TQuilletThread::TJunkMiss& miss : worker->FRecreateJunkMissed)
+                left.append(miss.FRecord);
+            SetRestorePointJunk(FRestoreFile->FileName(), FShownRecord.FName, left);
+        }
         if (failed > 0) {
             Inform(this, windowTitle(),
                    D_RestoreFailed + QStringLiteral(" (") + QString::number(failed) + u'/' +
                        QString::number(worker->FRecreateList.size()) + u')',
                    QMessageBox::Warning);
-        } else if (EraseShownPoint(true)) {
+        } else if (worker->FRecreateJunkMissed.isEmpty() && EraseShownPoint(true)) {
             // Only a point that is gone is reported as restored: one that stays was said.
             Inform(this, windowTitle(), D_RestoreFinish);
         }

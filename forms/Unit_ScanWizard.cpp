@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "forms/Unit_ScanWizard.h"
 
+#include "common/AppFrame_New.h"
 #include "common/ExclusionPatterns.h"
+#include "common/JunkStore.h"
 #include "common/Messages.h"
 #include "common/PLanguage.h"
+#include "common/ScanChoices.h"
+#include "common/StoreError.h"
 #include "common/gui/PLanguageTranslate.h"
 #include "controls/Contrast.h"
 #include "controls/PImageProgress.h"
@@ -20,6 +24,7 @@
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -218,6 +223,11 @@ void TQuillet_FormScanWizard::CreateControls()
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: rgb(190, 200, 215);"));
 
+    CheckBox_ScanJunk = new QCheckBox(
+        QStringLiteral("Also folders that hold only junk files such as Thumbs.db"), this);
+    CheckBox_ScanJunk->setObjectName(QStringLiteral("CheckBox_ScanJunk"));
+    CheckBox_ScanJunk->setGeometry(20, 346, 350, 21);
+
     Button_Scan = new QPushButton(QStringLiteral("Scan"), this);
     Button_Scan->setObjectName(QStringLiteral("Button_Scan"));
     Button_Scan->setGeometry(379, 344, 90, 25);
@@ -241,6 +251,10 @@ void TQuillet_FormScanWizard::CreateControls()
     connect(Edit_ScanPath, &QLineEdit::textChanged, this, &W::Edit_ScanPathChange);
     connect(Button_SelectFolder, &QPushButton::clicked, this, &W::Button_SelectFolderClick);
     connect(Button_Scan, &QPushButton::clicked, this, &W::Button_ScanClick);
+    connect(CheckBox_ScanJunk, &QCheckBox::toggled, this, [](bool on) {
+        if (AppFrame != nullptr)
+            WriteScanJunkChoice(*AppFrame, on); // a choice not kept is only not remembered
+    });
     connect(Button_Stop, &QPushButton::clicked, this, &W::Button_StopClick);
     connect(Button_Close, &QPushButton::clicked, this, &W::Button_CloseClick);
 }
@@ -275,6 +289,10 @@ void TQuillet_FormScanWizard::FormShow()
         start = QDir::homePath();
     Edit_ScanPath->setText(start);
     Edit_ScanPathChange();
+    if (AppFrame != nullptr) {
+        const QSignalBlocker quiet(CheckBox_ScanJunk); // read, not a choice to write back
+        CheckBox_ScanJunk->setChecked(ReadScanJunkChoice(*AppFrame));
+    }
     StretchColumn(ListView_Drive, 1);
     if (Language != nullptr)
         TranslateForm(*Language, this);
@@ -484,6 +502,18 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     }
     if (!RootsAccepted(roots))
         return; // the list keeps its rows: nothing was scanned
+    TJunkMatcher junk;
+    if (CheckBox_ScanJunk->isChecked() && AppFrame != nullptr) {
+        QStringList patterns;
+        try {
+            LoadJunkList(*AppFrame, patterns);
+        } catch (const TStoreError& e) {
+            // A list that cannot be read is not taken as empty: the scan waits for it.
+            Inform(this, windowTitle(), QString::fromStdString(e.what()), QMessageBox::Warning);
+            return;
+        }
+        junk = TJunkMatcher(patterns);
+    }
     TellKeptRoots(worker->FFixedExclusion, roots);
     FScanning = true;
     main->ListView_Main->clearSelection();
@@ -491,10 +521,11 @@ void TQuillet_FormScanWizard::Button_ScanClick()
     worker->FScanRoots.clear();
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton_ScanDrive, ListView_Drive,
                                                       RadioButton_ScanFolder, Edit_ScanPath,
-                                                      Button_SelectFolder})
+                                                      Button_SelectFolder, CheckBox_ScanJunk})
         w->setEnabled(false);
     worker->FScanRoots = roots;
     worker->FExcludes = ExclusionPatterns(main->FExclusionList);
+    worker->FJunk = std::move(junk);
     BringButtonToFront(Button_Stop, Button_Scan);
     imgProgressBar_Wizard_Main->setVisible(true);
     imgProgressBar_Wizard_Main->SetPosition(0);
@@ -540,6 +571,7 @@ void TQuillet_FormScanWizard::Button_ScanClick()
 
     RadioButton_ScanDrive->setEnabled(true);
     RadioButton_ScanFolder->setEnabled(true);
+    CheckBox_ScanJunk->setEnabled(true);
     ListView_Drive->setEnabled(driveMode);
     Edit_ScanPath->setEnabled(!driveMode);
     Button_SelectFolder->setEnabled(!driveMode);

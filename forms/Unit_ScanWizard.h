@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QCheckBox;
 class QRadioButton;
 class QStandardItemModel;
 class QTreeView;
@@ -34,6 +35,8 @@ public:
     QStandardItemModel* FDriveModel = nullptr;
     QRadioButton* RadioButton_ScanDrive = nullptr;
     QRadioButton* RadioButton_ScanFolder = nullptr;
+    // Files of the junk list count as nothing; kept in Scan.ini from one run to the next.
+    QCheckBox* CheckBox_ScanJunk = nullptr;
     QLineEdit* Edit_ScanPath = nullptr;
     QPushButton* Button_SelectFolder = nullptr;
     QPushButton* Button_Scan = nullptr;

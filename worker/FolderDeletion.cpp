@@ -23,7 +23,8 @@ struct TPointSteps
 {
     std::atomic<bool> FWritten{false};
     std::atomic<bool> FTrimmed{false};
-    std::mutex FLock; // guards the texts, written on the worker thread
+    std::atomic<qsizetype> FTrashed{0}; // junk files that went to the Trash
+    std::mutex FLock;                   // guards the texts, written on the worker thread
     QString FName;
     QString FError;
     // A step waits for another process's hold on the store's lock: the caller's thread shows
@@ -143,16 +144,29 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
 
     worker.FDeleteList.clear();
     worker.FDeleteIds.clear();
+    worker.FDeleteJunk.clear();
+    QList<TJunkRecord> junk; // every junk file of the ticked rows, recorded before any moves
+    const auto addJunk = [&](const QString& folder, const TJunkFiles& files) {
+        for (const TJunkFile& file : files)
+            junk.append({folder, file, {}});
+    };
     for (const TScanResultRow& row : rows) {
         if (!row.FChecked)
             continue;
         worker.FDeleteList.append(row.FPath);
         worker.FDeleteIds.push_back(row.FId);
+        worker.FDeleteJunk.push_back(row.FJunk);
+        addJunk(row.FPath, row.FJunk);
         for (const TFoundFolder& below : row.FBelow) {
             worker.FDeleteList.append(below.FPath);
             worker.FDeleteIds.push_back(below.FId);
+            worker.FDeleteJunk.push_back(below.FJunk);
+            addJunk(below.FPath, below.FJunk);
         }
     }
+    const bool withJunk = !junk.isEmpty();
+    if (!withJunk)
+        worker.FDeleteJunk.clear();
     // The point is written, and afterwards trimmed to what went, on the worker thread: a large
     // point, or a wait for quillet-cli's hold on the store, never stalls the caller's events.
     const auto steps = std::make_shared<TPointSteps>();
@@ -171,11 +185,12 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         callerWaiter == nullptr
             ? nullptr
             : std::make_shared<TRelayedWaiter>(steps, [job] { return job->Terminated(); });
-    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter]() mutable {
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter,
+                           junk = std::move(junk)]() mutable {
         RecordFolderAttributes(point);
         QString name, error;
         const TWaiterScope relay(firstWaiter.get());
-        const bool written = RecordRestorePoint(frame, point, localTime, &name, &error);
+        const bool written = RecordRestorePoint(frame, point, localTime, &name, &error, junk);
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);
             steps->FName = name;
@@ -184,8 +199,8 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         steps->FWritten = written;
         return written;
     };
-    worker.FDeleteLast = [steps, frame, recorded = std::move(recorded),
-                          lastWaiter](const QStringList& notRemoved) {
+    worker.FDeleteLast = [steps, frame, recorded = std::move(recorded), lastWaiter, withJunk,
+                          job](const QStringList& notRemoved) {
         QString name, error;
         const TWaiterScope relay(lastWaiter.get());
         {
@@ -193,6 +208,14 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
             name = steps->FName;
         }
         steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, notRemoved, &error);
+        // The point names the Trash entry of each file that went, and no longer the others.
+        // It runs in the worker's own job, whose output it reads.
+        if (withJunk) {
+            steps->FTrashed = job->FDeleteTrashed.size();
+            if (!SetRestorePointJunk(RestoreFilePath(frame), name, job->FDeleteTrashed,
+                                     error.isEmpty() ? &error : nullptr))
+                steps->FTrimmed = false;
+        }
         const std::lock_guard<std::mutex> hold(steps->FLock);
         steps->FError = error;
     };
@@ -221,6 +244,7 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
     for (const TRemovalMiss& miss : std::as_const(outcome.FWhy))
         outcome.FStopped = outcome.FStopped || miss.FKind == TRemovalMiss::TKind::NotReached;
     outcome.FPointTrimmed = steps->FTrimmed;
+    outcome.FJunkTrashed = steps->FTrashed;
     const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
     for (const TScanResultRow& row : rows) {
         if (row.FChecked)

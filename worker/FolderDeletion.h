@@ -40,6 +40,7 @@ struct TDeletionOutcome
     QStringList FStayed;               // every folder handed to the removal that is still there
     QHash<QString, TRemovalMiss> FWhy; // why each folder of FStayed stayed
     bool FStopped = false;             // a stop came before the removal reached every folder
+    qsizetype FJunkTrashed = 0;        // junk files now in the Trash, named by the point
 };
 
 // One deletion of the ticked rows among `rows` (a list's rows as they stand, whose positions are

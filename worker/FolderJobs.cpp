@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -120,6 +121,7 @@ void TQuilletThread::DoDelete()
         FDeleteDone = true;
         return;
     }
+    const std::vector<TRemovalMiss> junkKept = MoveJunkToTrash();
     QStringList plain;
     const std::vector<qsizetype> top = TopEntries(FDeleteList, plain);
     std::unordered_map<qsizetype, std::unordered_map<std::string, qsizetype>> inside;
@@ -200,9 +202,31 @@ void TQuilletThread::DoDelete()
         if (!platform::EntryExists(QFile::encodeName(plain[i]).toStdString()))
             continue;
         failed.append(FDeleteList[i]);
-        FDeleteMisses.insert(FDeleteList[i], e.FSettled ? e.FMiss : unsettled(i));
+        // A junk file that stayed is the first reason of its folder's.
+        const TRemovalMiss& junk = junkKept[static_cast<std::size_t>(i)];
+        FDeleteMisses.insert(FDeleteList[i], !junk.FName.empty() ? junk
+                                             : e.FSettled        ? e.FMiss
+                                                                 : unsettled(i));
+    }
+    // The folders above one kept by its junk stay for the same reason.
+    for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
+        const TRemovalMiss& junk = junkKept[static_cast<std::size_t>(i)];
+        if (junk.FName.empty() || !FDeleteMisses.contains(FDeleteList[i]))
+            continue;
+        for (qsizetype j = top[static_cast<std::size_t>(i)]; j < i; ++j) {
+            const auto hit = FDeleteMisses.find(FDeleteList[j]);
+            if (hit != FDeleteMisses.end() && hit->FKind == TRemovalMiss::TKind::NotEmpty &&
+                plain[i].startsWith(plain[j] + u'/'))
+                *hit = junk;
+        }
     }
     FDeleteFailed = std::move(failed);
+    if (!FDeleteTrashed.isEmpty()) {
+        QSet<QString> stayed;
+        for (const QString& path : std::as_const(FDeleteFailed))
+            stayed.insert(path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path);
+        KeepJunkOfStayed(stayed);
+    }
     if (last) {
         // The restore point keeps exactly what this job removed: not what stayed, nor what was
         // gone before it began.
@@ -293,6 +317,8 @@ void TQuilletThread::DoRecreate()
                    look.Make(QFile::encodeName(plain[i]).toStdString(), false) ==
                        platform::TFolderMaker::TResult::Failed;
         });
+    // The files before the folders' times: moving one in touches its folder.
+    BringJunkBack();
     FRecreateNotExact.clear();
     FRecreateMade.clear();
     std::vector<std::size_t> given;

@@ -42,6 +42,7 @@ QString PartLine(const platform::TGiveBackFailure& failure)
 void PrepareRestore(TQuilletThread& worker, const TRestorePoint& point)
 {
     worker.FRecreateList = point.FFolders;
+    worker.FRecreateJunk = point.FJunk;
 }
 
 QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoint& point)
@@ -63,6 +64,21 @@ QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoi
             out.append(D_WithoutAttributes);
         if (!out.isEmpty())
             notes.append({folder.FPath, out});
+    }
+    for (const TQuilletThread::TJunkMiss& miss : worker.FRecreateJunkMissed) {
+        QString why;
+        switch (miss.FStatus) {
+        case platform::TTrashStatus::Missing:
+            why = D_JunkNotBackMissing;
+            break;
+        case platform::TTrashStatus::PathTaken:
+            why = D_JunkNotBackTaken;
+            break;
+        default:
+            why = D_JunkNotBackFailed.arg(qt_error_string(miss.FError));
+            break;
+        }
+        notes.append({miss.FRecord.Path(), {why}});
     }
     return notes;
 }

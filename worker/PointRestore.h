@@ -24,5 +24,6 @@ struct TRestoreNote
 };
 
 // After the job: the folders it created that differ from their record, and those whose record
-// was lost, in the point's order. Empty when every folder came back exactly (or was there).
+// was lost, in the point's order, then each junk file that did not come back from the Trash.
+// Empty when every folder came back exactly (or was there) with its files.
 QList<TRestoreNote> RestoreNotes(const TQuilletThread& worker, const TRestorePoint& point);

@@ -5,6 +5,7 @@
 
 #include "platform/fs/Descriptors.h"
 #include "platform/fs/EntryName.h"
+#include "platform/fs/FileFacts.h"
 #include "platform/fs/OpenBelow.h"
 
 #include <algorithm>
@@ -78,8 +79,24 @@ bool ItemsOf(TScanNode& node, const TScanRules& rules, TReadScratch& scratch,
         }
         const std::string_view name = listing.Name(e);
         if (rules.FJunk != nullptr && e.FType == platform::TEntryType::File &&
-            rules.FJunk->Matches(name))
-            continue; // junk, hidden or not, counts as nothing
+            rules.FJunk->Matches(name)) {
+            // Junk, hidden or not, counts as nothing: kept with what it is now, so that the
+            // delete moves only this very file, unchanged.
+            TJunkFile junk{std::string(name), {}};
+            int error = 0;
+            switch (
+                platform::LookUpFileAt(listing.FHandle.Get(), name.data(), junk.FFacts, error)) {
+            case platform::TFileLookUp::Regular:
+                node.FJunkFiles.push_back(std::move(junk));
+                continue;
+            case platform::TFileLookUp::Vanished:
+                continue;
+            case platform::TFileLookUp::Other:
+            case platform::TFileLookUp::Failed:
+                AddContent(node, 1, 0);
+                continue;
+            }
+        }
         if (rules.FSkipHidden && platform::IsHiddenName(name)) {
             AddContent(node, 0, 1);
             continue;
@@ -142,9 +159,9 @@ void ListNode(TScanNode& node, int parentFd, const TScanRules& rules, TReadScrat
     shape.FHiddenQuiet = rules.FSkipHidden;
     int error = 0;
     platform::TFolderListing& listing = scratch.FListing;
-    const platform::TListingStatus status =
-        platform::ReadListing(parentFd, node.FName.c_str(), root || rules.FSkipReadOnly, shape,
-                              scratch.FBuffer, listing, error, stop);
+    const platform::TListingStatus status = platform::ReadListing(
+        parentFd, node.FName.c_str(), root || rules.FSkipReadOnly || rules.FJunk != nullptr, shape,
+        scratch.FBuffer, listing, error, stop);
     switch (status) {
     case platform::TListingStatus::Stopped:
         node.FOpen = TNodeOpen::Stopped;

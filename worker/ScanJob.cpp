@@ -118,10 +118,12 @@ void TQuilletThread::DoScan()
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
         TLevel& f = stack.back();
-        const TScanNode& n = *f.FNode;
+        TScanNode& n = *f.FNode;
         const std::int64_t w = TScanProgress::WeightOf(n.FDepth);
         if (f.FCount == 0 && !f.FVanished) {
             if (!(n.FDepth == 0 && n.FVolumeRoot) && !n.FFixed) {
+                if (!FJunk.Empty())
+                    n.FFolder.FJunk = std::move(n.FJunkFiles);
                 FFound.push_back(n.FFolder);
                 FEmptyFound.store(static_cast<std::int64_t>(FFound.size()),
                                   std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 
 #include "common/ExclusionMatcher.h"
 #include "common/FoundFolder.h"
+#include "common/JunkFile.h"
 #include "platform/fs/FileDescriptor.h"
 #include "platform/fs/FolderInfo.h"
 
@@ -95,6 +96,7 @@ struct TScanNode
     int FError = 0;
     std::vector<TScanItem> FItems;
     std::string FNames;
+    TJunkFiles FJunkFiles; // with the junk rule on: the folder's own junk files, as listed
     std::unique_ptr<TScanSlot[]> FSlots;
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
@@ -126,7 +128,7 @@ struct TScanNode
     {
         return sizeof(*this) + static_cast<std::size_t>(FFolder.FPath.capacity()) * 2 +
                FName.capacity() + FItems.capacity() * sizeof(TScanItem) + FNames.capacity() +
-               FSlotCount * sizeof(TScanSlot);
+               FJunkFiles.capacity() * sizeof(TJunkFile) + FSlotCount * sizeof(TScanSlot);
     }
 };
 

@@ -43,6 +43,7 @@ void TQuilletThread::Initialize()
     FExcludes = {};
     FJunk = {};
     FDeleteIds.clear();
+    FDeleteJunk.clear();
     FDeleteMisses.clear();
     FRecreatePauses = 0;
     FFixedExclusion = TFixedExclusion::ForThisUser();
@@ -144,6 +145,10 @@ void TQuilletThread::Execute()
     FExcludes = {};
     FJunk = {};
     FDeleteIds = {};
+    FDeleteJunk = {};
+    FDeleteTrashed = {};
+    FRecreateJunk = {};
+    FRecreateJunkMissed = {};
     FDeleteMisses = {};
     FExecuteEnded = true;
 }

@@ -7,6 +7,7 @@
 
 #include "common/ExclusionMatcher.h"
 #include "common/FoundFolder.h"
+#include "common/JunkFile.h"
 #include "common/JunkMatcher.h"
 #include "common/RestoreStore.h"
 #include "platform/fs/FolderAttributes.h"
@@ -76,6 +77,13 @@ public:
     // Parallel to FDeleteList: the device and inode the scan recorded for each entry. An entry is
     // removed only while the folder at its path is still that folder; one without an id stays.
     std::vector<platform::TFolderId> FDeleteIds;
+    // Parallel to FDeleteList, and may be shorter: each entry's junk files as the scan found
+    // them. Before any folder is removed, each one still unchanged goes to the Trash of its own
+    // volume; a changed one, or one that cannot go, is content and keeps its folder.
+    std::vector<TJunkFiles> FDeleteJunk;
+    // Written by the removal job before FDeleteLast runs: the junk files in the Trash whose
+    // folders are gone (those of a folder that stayed are moved back), with their entries.
+    QList<TJunkRecord> FDeleteTrashed;
     // Scan and removal input: the folders that are never reported and never removed. Initialize
     // sets it for the user this process runs as.
     TFixedExclusion FFixedExclusion;
@@ -85,6 +93,16 @@ public:
     // path, an empty, "." or ".." component, a name the scan would not report) or that the store
     // could not read exactly is never created; nor is one whose path passes through a link.
     QList<TRestoreFolder> FRecreateList;
+    // Re-creation input: junk files to move back from the Trash once their folders are there,
+    // with their recorded times. Written by the job before FRecreateDone: those that could not.
+    QList<TJunkRecord> FRecreateJunk;
+    struct TJunkMiss
+    {
+        TJunkRecord FRecord;
+        platform::TTrashStatus FStatus = platform::TTrashStatus::Failed;
+        int FError = 0;
+    };
+    QList<TJunkMiss> FRecreateJunkMissed;
     // Scan input: how many threads read folders for the walk. 0 picks one per processor the
     // process may use but one (at most 16; one on a spinning disk, 64 on a share), no more than
     // the descriptors afford; 1 walks alone (but on a share, where one reader reads for it).
@@ -200,6 +218,13 @@ private:
                           const std::unordered_map<std::string, qsizetype>& below,
                           TRemovalTally& tally);
     void DoRecreate();
+    // The removal's first step, once the point is written: moves each entry's unchanged junk
+    // files to the Trash (FDeleteTrashed), and says for each entry why one of them stayed.
+    std::vector<TRemovalMiss> MoveJunkToTrash();
+    // After the removal: the junk of folders that stayed goes back where it was.
+    void KeepJunkOfStayed(const QSet<QString>& stayed);
+    // The re-creation's step once the folders are there: FRecreateJunk back from the Trash.
+    void BringJunkBack();
 
     void SetCurrentPath(const QString& path);
     // What ends the scan's waits for its readers at once, so that they wait on the readers'

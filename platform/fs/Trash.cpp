@@ -3,12 +3,15 @@
 
 #include "platform/fs/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -216,7 +219,7 @@ TTrashStatus FindTrashFor(const std::string& path, const std::string& homeTrash,
 }
 
 TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, TTrashEntry& entry,
-                         int& error, std::time_t now)
+                         int& error, std::time_t now, bool syncRecord)
 {
     error = 0;
     std::string trash;
@@ -243,7 +246,15 @@ TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, 
     const std::string record = "[Trash Info]\nPath=" + TrashInfoPath(recorded) +
                                "\nDeletionDate=" + DeletionDate(now) + "\n";
     const std::string base = BaseName(path);
-    for (int n = 1;; ++n) {
+    // Most junk has one of a few names: the next free number of a name is remembered, so that
+    // the thousandth Thumbs.db does not try a thousand names first. Only a hint: the record's
+    // exclusive creation decides.
+    thread_local std::unordered_map<std::string, int> nextFree;
+    if (nextFree.size() > 4096)
+        nextFree.clear(); // many names, each trashed once: nothing worth remembering
+    int& hint = nextFree[trash + '/' + base];
+    for (int n = std::max(hint, 1);; ++n) {
+        hint = n + 1;
         const std::string name = Candidate(base, n);
         const std::string infoName = name + ".trashinfo";
         // The record claims the name: whoever creates it first owns it.
@@ -255,7 +266,7 @@ TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, 
             error = errno;
             return TTrashStatus::Failed;
         }
-        const bool written = WriteAll(fd, record) && ::fsync(fd) == 0;
+        const bool written = WriteAll(fd, record) && (!syncRecord || ::fsync(fd) == 0);
         const int writeError = errno;
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
@@ -275,6 +286,17 @@ TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, 
         error = renameError;
         return TTrashStatus::Failed;
     }
+}
+
+bool SyncTrash(const std::string& trash, int& error)
+{
+    const TFileDescriptor fd = OpenFolderNoFollow(trash + "/info");
+    if (!fd || ::syncfs(fd.Get()) != 0) {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    return true;
 }
 
 TTrashStatus RestoreFromTrash(const TTrashEntry& entry, const std::string& path, int& error)

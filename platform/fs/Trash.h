@@ -49,8 +49,13 @@ TTrashStatus FindTrashFor(const std::string& path, const std::string& homeTrash,
 // relative to $topdir for a volume's; DeletionDate= the local time `now`), then renames the file
 // to files/NAME, never over anything. A failed rename (a read-only folder, another volume: EXDEV)
 // takes the record back and leaves the file where it was.
+// With `syncRecord` false the record is not flushed to the disk one by one: a caller moving
+// many files calls SyncTrash for each Trash it used once they are moved.
 TTrashStatus MoveToTrash(const std::string& path, const std::string& homeTrash, TTrashEntry& entry,
-                         int& error, std::time_t now = std::time(nullptr));
+                         int& error, std::time_t now = std::time(nullptr), bool syncRecord = true);
+
+// Flushes the volume of the Trash folder `trash` (its records and the renames) to the disk.
+bool SyncTrash(const std::string& trash, int& error);
 
 // The reverse: moves files/NAME back to `path` only while nothing is there, never over
 // anything, then removes info/NAME.trashinfo.

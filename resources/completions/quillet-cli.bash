@@ -12,8 +12,8 @@ _quillet_cli()
     fi
     local command=${COMP_WORDS[1]} options=
     case $command in
-    scan) options='--json --null --exclude --help' ;;
-    delete) options='--dry-run --yes --json --only --keep-roots --exclude --help' ;;
+    scan) options='--json --null --exclude --junk --help' ;;
+    delete) options='--dry-run --yes --json --only --keep-roots --exclude --junk --help' ;;
     points) options='--json --help' ;;
     show | restore) options='--json --help' ;;
     forget) options='--help' ;;

@@ -11,6 +11,7 @@ complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a forget
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a exclusions -d 'Show or change the exclusion list'
 complete -c quillet-cli -n "not __fish_seen_subcommand_from $commands" -a junk -d 'Show or change the junk list'
 complete -c quillet-cli -n "__fish_seen_subcommand_from scan delete" -a '(__fish_complete_directories (commandline -ct))'
+complete -c quillet-cli -n "__fish_seen_subcommand_from scan delete" -l junk -d 'Count the files of the junk list as nothing'
 complete -c quillet-cli -n "__fish_seen_subcommand_from scan delete" -l exclude -x -a '(__fish_complete_directories (commandline -ct))' -d 'Leave out folders whose path holds ENTRY'
 complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l only -x -a '(__fish_complete_directories (commandline -ct))' -d 'Delete only what lies at or below PATH'
 complete -c quillet-cli -n "__fish_seen_subcommand_from delete" -l dry-run -d 'List what would go and change nothing'

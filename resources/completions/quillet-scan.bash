@@ -10,7 +10,7 @@ _quillet_scan()
         [[ ${COMP_WORDS[i]} == -- ]] && prev=--
     done
     if [[ $cur == -* && $prev != -- && $prev != --exclude && $prev != --threads ]]; then
-        local options='--raw --json --null --progress --exclude --threads --help --help-all --version'
+        local options='--raw --json --null --progress --exclude --threads --junk --help --help-all --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return 0
     fi

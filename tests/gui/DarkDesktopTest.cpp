@@ -292,10 +292,11 @@ TEST_P(DarkDesktop, EveryControlTabReachesShowsItsFocus)
     // the first focus.
     const QMap<QString, QStringList> expected{
         {u"Quillet_FormScanWizard"_s,
-         {u"RadioButton_ScanDrive"_s, u"ListView_Drive"_s, u"Button_Scan"_s, u"Button_Close"_s}},
+         {u"RadioButton_ScanDrive"_s, u"ListView_Drive"_s, u"CheckBox_ScanJunk"_s, u"Button_Scan"_s,
+          u"Button_Close"_s}},
         {u"Quillet_FormScanWizard-folder"_s,
          {u"RadioButton_ScanFolder"_s, u"Edit_ScanPath"_s, u"Button_SelectFolder"_s,
-          u"Button_Scan"_s, u"Button_Close"_s}},
+          u"CheckBox_ScanJunk"_s, u"Button_Scan"_s, u"Button_Close"_s}},
         {u"AboutBox"_s, {u"AboutBox_Close"_s}},
         {u"Quillet_FormMain"_s, {u"ListView_Main"_s, u"CheckBox_CheckAll"_s}},
         {u"Quillet_FormRestore"_s,

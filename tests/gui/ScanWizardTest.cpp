@@ -3,6 +3,7 @@
 #include "common/AppFrame_New.h"
 #include "common/ExclusionStore.h"
 #include "common/Messages.h"
+#include "common/ScanChoices.h"
 #include "controls/PImageProgress.h"
 #include "forms/MessageBoxes.h"
 #include "forms/Unit_Main.h"
@@ -401,3 +402,47 @@ TEST_F(ScanWizard, ClosingWithoutScanningKeepsTheRowsAndUnticksThem)
 }
 
 } // namespace
+
+// The junk tick box: off at first, kept in Scan.ini from one showing (and run) to the next;
+// ticked, the scan finds folders of junk alone and the list counts their junk; unticked, every
+// scan is as before.
+TEST_F(ScanWizard, TheJunkTickBoxIsRememberedAndCountsJunk)
+{
+    TTempTree tree;
+    tree.File("Album 1/Thumbs.db");
+    tree.File("Album 1/CD1/desktop.ini");
+    tree.File("Album 2/.DS_Store");
+    tree.File("Album 2/cover.jpg");
+    tree.Dir("Empty");
+    QCheckBox* junk = FWizard->findChild<QCheckBox*>(u"CheckBox_ScanJunk"_s);
+    ASSERT_NE(junk, nullptr);
+    EXPECT_FALSE(junk->isChecked());
+    EXPECT_EQ(junk->text(), u"Also folders that hold only junk files such as Thumbs.db"_s);
+
+    junk->click();
+    EXPECT_TRUE(ReadScanJunkChoice(*AppFrame));
+    ScanFolder(tree.Root());
+    EXPECT_EQ(Paths(), (QStringList{tree.Path(u"Album 1"_s), tree.Path(u"Empty"_s)}));
+    FMain->UpdateListCaption();
+    EXPECT_EQ(FMain->FListModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"     Folder Name(Total:2, junk files:2)"_s);
+    const QString tip = FMain->FListModel->index(0, 0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(u"Album 1\n2 junk files"_s)) << tip.toStdString();
+    EXPECT_EQ(FMain->FListModel->index(1, 0).data(Qt::ToolTipRole).toString(), u"Empty"_s);
+
+    // Shown again, as in a later run, it reads the file.
+    {
+        const QSignalBlocker quiet(junk);
+        junk->setChecked(false);
+    }
+    ASSERT_FALSE(FWizard->isVisible());
+    FWizard->show();
+    EXPECT_TRUE(junk->isChecked());
+    junk->click();
+    EXPECT_FALSE(ReadScanJunkChoice(*AppFrame));
+    ScanFolder(tree.Root());
+    EXPECT_EQ(Paths(), QStringList{tree.Path(u"Empty"_s)});
+    FMain->UpdateListCaption();
+    EXPECT_EQ(FMain->FListModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              u"     Folder Name(Total:1)"_s);
+}

@@ -5,15 +5,20 @@
 #include "tests/support/ConfigHome.h"
 #include "tests/support/ToolRun.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -150,3 +155,116 @@ TEST(QuilletCliJunk, AChangeWaitsForTheLockHolder)
 }
 
 } // namespace
+
+namespace {
+
+TToolRun RunBin(const char* binary, const QStringList& args)
+{
+    return RunTool(QString::fromUtf8(binary), args,
+                   {.FWorkDir = {}, .FAsNobody = false, .FCloseInput = true, .FFinishMs = 120000});
+}
+
+QByteArray Slurp(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+// The junk column and key are there with --junk only; without it each output is the one the
+// tools always gave, and a folder of junk is content.
+TEST(QuilletCliJunk, TheOutputsCountJunkOnlyWhenAsked)
+{
+    TConfigHome home;
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* path :
+         {"Album 1/Thumbs.db", "Album 1/CD1/desktop.ini", "Album 2/cover.jpg", "Album 2/.DS_Store"})
+        PutFile(root + u'/' + QString::fromLatin1(path), "x");
+    ASSERT_TRUE(QDir().mkpath(root + u"/Empty"_s));
+    const QByteArray date = QDate::currentDate().toString(u"MM/dd/yyyy"_s).toLatin1();
+    const QByteArray a1 = QFile::encodeName(root + u"/Album 1"_s);
+    const QByteArray empty = QFile::encodeName(root + u"/Empty"_s);
+    struct TCase
+    {
+        const char* FBinary;
+        QStringList FArgs;
+        QByteArray FWithout; // the output without --junk
+        QByteArray FWith;    // and with it
+    };
+    const TCase cases[] = {
+        {QUILLET_CLI_BIN,
+         {u"scan"_s, root},
+         empty + '\t' + date + '\n',
+         a1 + '\t' + date + "\t2\n" + empty + '\t' + date + "\t0\n"},
+        {QUILLET_SCAN_BIN,
+         {root},
+         empty + '\t' + date + '\n',
+         a1 + '\t' + date + "\t2\n" + empty + '\t' + date + "\t0\n"},
+        {QUILLET_SCAN_BIN,
+         {u"--raw"_s, root},
+         empty + "/\t" + date + '\n',
+         {}}, // the scan's own order: checked by line below
+        {QUILLET_CLI_BIN, {u"scan"_s, u"--null"_s, root}, empty + '\0', a1 + '\0' + empty + '\0'},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FArgs.join(u' ').toStdString());
+        const TToolRun without = RunBin(c.FBinary, c.FArgs);
+        ASSERT_EQ(without.FExit, 0) << Show(without);
+        EXPECT_EQ(without.FOut, c.FWithout);
+        const TToolRun with = RunBin(c.FBinary, c.FArgs + QStringList{u"--junk"_s});
+        ASSERT_EQ(with.FExit, 0) << Show(with);
+        if (!c.FWith.isEmpty()) {
+            EXPECT_EQ(with.FOut, c.FWith);
+        } else {
+            QList<QByteArray> lines = with.FOut.split('\n');
+            lines.removeAll(QByteArray());
+            std::sort(lines.begin(), lines.end());
+            EXPECT_EQ(lines,
+                      (QList<QByteArray>{a1 + "/\t" + date + "\t1", a1 + "/CD1/\t" + date + "\t1",
+                                         empty + "/\t" + date + "\t0"}));
+        }
+    }
+    const TToolRun json = RunBin(QUILLET_CLI_BIN, {u"scan"_s, u"--json"_s, u"--junk"_s, root});
+    const QJsonArray rows = QJsonDocument::fromJson(json.FOut).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][u"junk"_s].toInt(), 2);
+    EXPECT_EQ(rows[1][u"junk"_s].toInt(), 0);
+    const TToolRun plain = RunBin(QUILLET_SCAN_BIN, {u"--json"_s, root});
+    EXPECT_FALSE(plain.FOut.contains("junk")) << plain.FOut.toStdString();
+}
+
+// quillet-cli's delete and restore with --junk: the files go to the home Trash with their
+// records, and come back with the folders.
+TEST(QuilletCliJunk, DeleteAndRestoreTakeTheJunkToTheTrashAndBack)
+{
+    TConfigHome home;
+    QTemporaryDir dir;
+    const QString root = dir.path() + u"/top"_s;
+    const QString data = dir.path() + u"/data"_s;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    PutFile(root + u"/Album/Thumbs.db"_s, "thumbs");
+    PutFile(root + u"/Album/Disc/.directory"_s, "[Desktop Entry]\n");
+    PutFile(root + u"/keep.txt"_s, "keep");
+    const TToolRun deleted =
+        RunBin(QUILLET_CLI_BIN, {u"delete"_s, u"--yes"_s, u"--json"_s, u"--junk"_s, root});
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(deleted.FExit, 0) << Show(deleted);
+    const QJsonObject out = QJsonDocument::fromJson(deleted.FOut).object();
+    EXPECT_EQ(out[u"junkToTrash"_s].toInt(), 2) << deleted.FOut.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + u"/Album"_s));
+    EXPECT_EQ(Slurp(data + u"/Trash/files/Thumbs.db"_s), "thumbs");
+    EXPECT_TRUE(Slurp(data + u"/Trash/info/.directory.trashinfo"_s)
+                    .startsWith("[Trash Info]\nPath=" +
+                                QFile::encodeName(root + u"/Album/Disc/.directory"_s)));
+
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    const TToolRun restored = RunBin(QUILLET_CLI_BIN, {u"restore"_s, u"1"_s});
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(restored.FExit, 0) << Show(restored);
+    EXPECT_EQ(Slurp(root + u"/Album/Thumbs.db"_s), "thumbs");
+    EXPECT_EQ(Slurp(root + u"/Album/Disc/.directory"_s), "[Desktop Entry]\n");
+    EXPECT_FALSE(QFileInfo::exists(data + u"/Trash/info/Thumbs.db.trashinfo"_s));
+    EXPECT_EQ(RunBin(QUILLET_CLI_BIN, {u"points"_s}).FOut, QByteArray());
+}

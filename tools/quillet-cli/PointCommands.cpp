@@ -220,8 +220,15 @@ int RunRestoreCommand(const QStringList& args)
     // Only a point whose folders all exist again is erased; otherwise it stays for a retry.
     bool erased = false;
     QString eraseError;
-    if (!interrupted && failed.isEmpty())
+    if (!interrupted && failed.isEmpty() && worker.FRecreateJunkMissed.isEmpty()) {
         erased = EraseRestorePoint(TAppFrame(), point.FName, &eraseError);
+    } else if (!worker.FRecreateJunkMissed.isEmpty() || !point.FJunk.isEmpty()) {
+        // The point stays for what is not back, and no longer names what is.
+        QList<TJunkRecord> left;
+        for (const TQuilletThread::TJunkMiss& miss : worker.FRecreateJunkMissed)
+            left.append(miss.FRecord);
+        SetRestorePointJunk(RestoreFilePath(TAppFrame()), point.FName, left);
+    }
 
     if (parser.isSet(KJson)) {
         WriteJson(QJsonObject{{QStringLiteral("point"), point.FName},

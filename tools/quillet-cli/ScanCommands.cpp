@@ -32,6 +32,10 @@ const QCommandLineOption KExclude(QStringLiteral("exclude"),
                                   QStringLiteral("Also leave out folders whose path holds ENTRY."),
                                   QStringLiteral("ENTRY"));
 const QCommandLineOption KJson(QStringLiteral("json"), QStringLiteral("Print JSON."));
+const QCommandLineOption KJunk(QStringLiteral("junk"),
+                               QStringLiteral("Count the files of the junk list as nothing: "
+                                              "folders holding only such files are found too "
+                                              "(their junk files go to the Trash on delete)."));
 const QCommandLineOption KNull(QStringLiteral("null"),
                                QStringLiteral("Print each folder's path alone, ended by a NUL "
                                               "byte (for xargs -0), without its date."));
@@ -65,6 +69,10 @@ bool StartScanWorker(const QCommandLineParser& parser, TQuilletThread& worker, i
     }
     WriteRootNotes(roots, "quillet-cli");
     worker.Initialize();
+    if (parser.isSet(KJunk) && !LoadJunkRule(worker, "quillet-cli")) {
+        exit = KExitRefused;
+        return false;
+    }
     worker.FScanRoots = roots;
     worker.FExcludes = std::move(patterns);
     worker.start();
@@ -137,7 +145,7 @@ int RunScanCommand(const QStringList& args)
     parser.setApplicationDescription(
         QStringLiteral("Lists the empty folders below each FOLDER as the program's scan finds "
                        "them, with the exclusion list applied. Changes nothing."));
-    parser.addOptions({KJson, KNull, KExclude});
+    parser.addOptions({KJson, KNull, KExclude, KJunk});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!ParseCommand(parser, args))
@@ -154,10 +162,11 @@ int RunScanCommand(const QStringList& args)
     const bool interrupted = Scan(worker);
     const std::vector<TFoundFolder> found = SelectFound(worker, {});
     const bool passedOver = WritePassedOver(worker, "quillet-cli");
+    const bool junkOut = parser.isSet(KJunk);
     if (parser.isSet(KJson))
-        WriteRowJson(stdout, found);
+        WriteRowJson(stdout, found, junkOut);
     else
-        WriteRowLines(stdout, found, parser.isSet(KNull) ? '\0' : '\n');
+        WriteRowLines(stdout, found, parser.isSet(KNull) ? '\0' : '\n', junkOut);
     // A full disk must not pass for a complete (or an empty) result.
     if (OutputFailed())
         return KExitWriteFailed;
@@ -182,6 +191,13 @@ QString MissText(const TRemovalMiss& miss)
         return QString::fromLocal8Bit(std::strerror(miss.FError));
     case TRemovalMiss::TKind::NotReached:
         return QStringLiteral("not reached before the interrupt");
+    case TRemovalMiss::TKind::JunkChanged:
+        return QStringLiteral("junk file %1 changed since the scan")
+            .arg(QString::fromStdString(miss.FName));
+    case TRemovalMiss::TKind::JunkNotMoved:
+        return QStringLiteral("junk file %1 could not go to the Trash: %2")
+            .arg(QString::fromStdString(miss.FName),
+                 QString::fromLocal8Bit(std::strerror(miss.FError)));
     }
     return {};
 }
@@ -222,7 +238,7 @@ int RunDeleteCommand(const QStringList& args)
         QStringLiteral("keep-roots"),
         QStringLiteral("Keep each FOLDER itself, even when it holds only empty folders; remove "
                        "only what is below it."));
-    parser.addOptions({dryRun, yes, KJson, only, keepRoots, KExclude});
+    parser.addOptions({dryRun, yes, KJson, only, keepRoots, KExclude, KJunk});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!ParseCommand(parser, args))
@@ -247,6 +263,7 @@ int RunDeleteCommand(const QStringList& args)
     if (parser.isSet(keepRoots))
         DropRoots(worker.FScanRoots, found);
     std::vector<TScanResultRow> rows = BuildScanResultRows(found);
+    const bool junk = parser.isSet(KJunk);
 
     if (parser.isSet(dryRun)) {
         QStringList folders;
@@ -300,11 +317,14 @@ int RunDeleteCommand(const QStringList& args)
         QJsonObject why;
         for (const QString& path : outcome.FFailed)
             why.insert(path, MissText(outcome.FWhy.value(path)));
-        WriteJson(QJsonObject{{QStringLiteral("point"), outcome.FPointName},
-                              {QStringLiteral("removed"), JsonPaths(outcome.FRemoved)},
-                              {QStringLiteral("notRemoved"), JsonPaths(outcome.FFailed)},
-                              {QStringLiteral("why"), why},
-                              {QStringLiteral("interrupted"), interrupted}});
+        QJsonObject result{{QStringLiteral("point"), outcome.FPointName},
+                           {QStringLiteral("removed"), JsonPaths(outcome.FRemoved)},
+                           {QStringLiteral("notRemoved"), JsonPaths(outcome.FFailed)},
+                           {QStringLiteral("why"), why},
+                           {QStringLiteral("interrupted"), interrupted}};
+        if (junk)
+            result.insert(QStringLiteral("junkToTrash"), outcome.FJunkTrashed);
+        WriteJson(result);
     } else {
         for (const QString& path : outcome.FRemoved) {
             WriteText(stdout, QStringLiteral("removed      "));
@@ -316,6 +336,9 @@ int RunDeleteCommand(const QStringList& args)
                 QStringLiteral("not removed  (%1)  ").arg(MissText(outcome.FWhy.value(path))));
             WritePathLine(stdout, path);
         }
+        if (junk)
+            WriteText(stdout,
+                      QStringLiteral("to the Trash %1 junk files\n").arg(outcome.FJunkTrashed));
         WriteText(stdout, QStringLiteral("restore point: %1\n").arg(outcome.FPointName));
     }
     std::fflush(stdout);

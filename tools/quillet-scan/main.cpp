@@ -72,7 +72,11 @@ int main(int argc, char* argv[])
                        "64 on a share (NFS, SMB, sshfs and other FUSE), fewer when the limit of "
                        "open files is low). The list is the same."),
         QStringLiteral("N"));
-    parser.addOptions({raw, json, nullEnd, progress, exclude, threads});
+    const QCommandLineOption junk(
+        QStringLiteral("junk"),
+        QStringLiteral("Count the files of the junk list (quillet-cli junk) as nothing: folders "
+                       "holding only such files are found too, each with its count of them."));
+    parser.addOptions({raw, json, nullEnd, progress, exclude, threads, junk});
     parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
                                  QStringLiteral("FOLDER..."));
     if (!parser.parse(QCoreApplication::arguments()))
@@ -139,6 +143,8 @@ int main(int argc, char* argv[])
     worker.FScanRoots.clear();
     worker.FScanRoots = roots;
     worker.FExcludes = ExclusionPatterns(parser.values(exclude));
+    if (parser.isSet(junk) && !LoadJunkRule(worker, "quillet-scan"))
+        return KExitBadArguments;
     // Standard output carries only the result, so that it parses whatever is shown meanwhile.
     const bool liveProgress = parser.isSet(progress) && platform::IsTerminal(stderr);
     using Clock = std::chrono::steady_clock;
@@ -179,12 +185,13 @@ int main(int argc, char* argv[])
     if (roots.size() > 1)
         DropRepeatedFolders(found);
     const char end = parser.isSet(nullEnd) ? '\0' : '\n';
+    const bool junkOut = parser.isSet(junk);
     if (parser.isSet(raw))
-        WriteRawLines(stdout, found, end);
+        WriteRawLines(stdout, found, end, junkOut);
     else if (parser.isSet(json))
-        WriteRowJson(stdout, found);
+        WriteRowJson(stdout, found, junkOut);
     else
-        WriteRowLines(stdout, found, end);
+        WriteRowLines(stdout, found, end, junkOut);
     // A full disk must not pass for a complete (or an empty) result.
     if (OutputFailed())
         return KExitOutputFailed;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tools/shared/ScanOutput.h"
 
+#include "common/AppFrame_New.h"
+#include "common/JunkStore.h"
 #include "common/ScanResultRows.h"
+#include "common/StoreError.h"
 #include "common/TextFile.h"
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
@@ -25,12 +28,15 @@ void WriteBytes(std::FILE* out, const QByteArray& bytes)
 
 // A NUL-ended row is the bare path, as find -print0 gives it, so that xargs -0 hands each
 // folder over as it is; a line keeps its date.
-void WriteLine(std::FILE* out, const QString& path, const QString& date, char end)
+void WriteLine(std::FILE* out, const QString& path, const QString& date, char end,
+               qsizetype junk = -1)
 {
     WriteBytes(out, QFile::encodeName(path));
     if (end != '\0') {
         std::fputc('\t', out);
         WriteBytes(out, date.toLatin1());
+        if (junk >= 0)
+            std::fprintf(out, "\t%lld", static_cast<long long>(junk));
     }
     std::fputc(end, out);
 }
@@ -40,30 +46,47 @@ constexpr const char* KClearToEnd = "\x1b[K";
 
 } // namespace
 
-void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end)
+void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end, bool junk)
 {
     for (const TFoundFolder& folder : found)
-        WriteLine(out, folder.FPath, folder.FDate, end);
+        WriteLine(out, folder.FPath, folder.FDate, end,
+                  junk ? static_cast<qsizetype>(folder.FJunk.size()) : -1);
 }
 
-void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end)
+void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end, bool junk)
 {
     for (const TScanResultRow& row : BuildScanResultRows(found))
-        WriteLine(out, row.FPath, row.FDate, end);
+        WriteLine(out, row.FPath, row.FDate, end, junk ? row.JunkCount() : -1);
 }
 
-void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found)
+void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found, bool junk)
 {
     QJsonArray rows;
     for (const TScanResultRow& row : BuildScanResultRows(found)) {
         const QString iso = IsoDate(row.FDate);
-        rows.append(QJsonObject{{QStringLiteral("path"), row.FPath},
-                                {QStringLiteral("name"), row.FName},
-                                {QStringLiteral("created"), row.FDate},
-                                {QStringLiteral("created_iso"),
-                                 iso.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(iso)}});
+        QJsonObject item{{QStringLiteral("path"), row.FPath},
+                         {QStringLiteral("name"), row.FName},
+                         {QStringLiteral("created"), row.FDate},
+                         {QStringLiteral("created_iso"),
+                          iso.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(iso)}};
+        if (junk)
+            item.insert(QStringLiteral("junk"), row.JunkCount());
+        rows.append(item);
     }
     WriteBytes(out, QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
+
+bool LoadJunkRule(TQuilletThread& worker, const char* program)
+{
+    QStringList patterns;
+    try {
+        LoadJunkList(TAppFrame(), patterns);
+    } catch (const TStoreError& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return false;
+    }
+    worker.FJunk = TJunkMatcher(patterns);
+    return true;
 }
 
 QString IsoDate(const QString& scanDate)

@@ -16,12 +16,20 @@ class TQuilletThread;
 
 // Each found folder in the scan's own order: path (with its "/") TAB date, ended by `end`; with
 // `end` NUL, the path alone.
-void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n');
+// With `junk` (the junk rule was on), each line ends in a TAB and the folder's count of junk
+// files, and each JSON row has "junk"; without it, nothing changes.
+void WriteRawLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n',
+                   bool junk = false);
 // The result list's rows: sorted, nested empty trees collapsed, path TAB date, ended by `end`;
 // with `end` NUL, the path alone.
-void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n');
+void WriteRowLines(std::FILE* out, const std::vector<TFoundFolder>& found, char end = '\n',
+                   bool junk = false);
 // The same rows as a JSON array of {path, name, created, created_iso}.
-void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found);
+void WriteRowJson(std::FILE* out, const std::vector<TFoundFolder>& found, bool junk = false);
+
+// Loads Junk.ini into the worker's junk rule; false, with the reason said on stderr under the
+// name `program`, when it cannot be read.
+bool LoadJunkRule(TQuilletThread& worker, const char* program);
 
 // A scan date ("mm/dd/yyyy") as an ISO 8601 date ("yyyy-mm-dd"); empty when it is no valid date.
 QString IsoDate(const QString& scanDate);
