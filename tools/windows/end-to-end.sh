@@ -28,6 +28,8 @@ cleanup() {
 trap cleanup EXIT
 [ -n "${QUILLET_E2E_KEEP:-}" ] && trap - EXIT
 export DISPLAY="$display"
+# The Windows platform plug-in, whatever the Linux tests set.
+unset QT_QPA_PLATFORM
 # Made with the display there: a prefix made without one shows no window at its first start.
 wineboot -i >/dev/null 2>&1
 wineserver -w
