@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <windows.h>
 
 namespace {
@@ -54,47 +56,51 @@ int SecondStart(const QStringList& folders)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-struct THeard
+// The running copy: holds the mutex, has its window, and counts what second starts ask.
+struct TRunningCopy
 {
+    TSingleInstance FInstance{MutexName(), WindowClass()};
     int FShows = 0;
     QStringList FFolders;
+
+    bool Start()
+    {
+        QObject::connect(&FInstance, &TSingleInstance::ShowInstanceRequested, [this] { ++FShows; });
+        QObject::connect(&FInstance, &TSingleInstance::FoldersHandedOver,
+                         [this](const QList<THandedFolder>& folders) {
+                             for (const THandedFolder& f : folders)
+                                 FFolders.append(f.FPath);
+                         });
+        return FInstance.TryBecomeTheOnlyCopy() && FInstance.Listen();
+    }
 };
 
-void Listen(TSingleInstance& instance, THeard& heard)
+HWND CopysWindow()
 {
-    QObject::connect(&instance, &TSingleInstance::ShowInstanceRequested,
-                     [&heard] { ++heard.FShows; });
-    QObject::connect(&instance, &TSingleInstance::FoldersHandedOver,
-                     [&heard](const QList<THandedFolder>& folders) {
-                         for (const THandedFolder& f : folders)
-                             heard.FFolders.append(f.FPath);
-                     });
+    return ::FindWindowW(reinterpret_cast<LPCWSTR>(WindowClass().utf16()), nullptr);
 }
 
 } // namespace
 
 TEST(WinSingleInstance, ASecondStartFindsTheCopyByItsMutexAndWindowAndHandsOverItsFolders)
 {
-    TSingleInstance first(MutexName(), WindowClass());
-    ASSERT_TRUE(first.TryBecomeTheOnlyCopy());
-    THeard heard;
-    Listen(first, heard);
-    ASSERT_TRUE(first.Listen());
-    EXPECT_NE(::FindWindowW(reinterpret_cast<LPCWSTR>(WindowClass().utf16()), nullptr), nullptr);
+    TRunningCopy first;
+    ASSERT_TRUE(first.Start());
+    EXPECT_NE(CopysWindow(), nullptr);
 
     EXPECT_EQ(SecondStart({}), 0);
-    EXPECT_EQ(heard.FShows, 1);
-    EXPECT_TRUE(heard.FFolders.isEmpty());
+    EXPECT_EQ(first.FShows, 1);
+    EXPECT_TRUE(first.FFolders.isEmpty());
 
     const QStringList folders{QStringLiteral("C:/one"), QStringLiteral("C:/two/three"),
                               QString::fromUtf8("C:/\xc3\xa4rger")};
     EXPECT_EQ(SecondStart(folders), 0);
-    EXPECT_EQ(heard.FShows, 2);
-    EXPECT_EQ(heard.FFolders, folders);
+    EXPECT_EQ(first.FShows, 2);
+    EXPECT_EQ(first.FFolders, folders);
 
-    heard = {};
+    first.FFolders.clear();
     EXPECT_EQ(SecondStart({QStringLiteral("D:/alone")}), 0);
-    EXPECT_EQ(heard.FFolders, QStringList{QStringLiteral("D:/alone")});
+    EXPECT_EQ(first.FFolders, QStringList{QStringLiteral("D:/alone")});
 }
 
 TEST(WinSingleInstance, WithoutTheCopysWindowASecondStartEndsUnansweredAndWithoutTheMutexItRuns)
@@ -108,23 +114,26 @@ TEST(WinSingleInstance, WithoutTheCopysWindowASecondStartEndsUnansweredAndWithou
 
 TEST(WinSingleInstance, AMalformedCopyDataMessageIsRefusedAndNothingHandedOver)
 {
-    TSingleInstance first(MutexName(), WindowClass());
-    ASSERT_TRUE(first.TryBecomeTheOnlyCopy());
-    THeard heard;
-    Listen(first, heard);
-    ASSERT_TRUE(first.Listen());
-    const HWND window = ::FindWindowW(reinterpret_cast<LPCWSTR>(WindowClass().utf16()), nullptr);
+    TRunningCopy first;
+    ASSERT_TRUE(first.Start());
+    const HWND window = CopysWindow();
     ASSERT_NE(window, nullptr);
-    // A folders message whose length says more than it carries, and one of an unknown number.
+    // A folders message whose length says more than it carries, one of an unknown number, and a
+    // sound one whose dwData names another message.
     const QByteArray shortBody("\x00\x02\x04\x9f\x00\x00\x00\x10\x00\x00\x00\x03C:/", 15);
     const QByteArray unknown("\x00\x09\x04\x9f", 4);
-    for (const QByteArray& bytes : {shortBody, unknown}) {
+    const QByteArray sound("\x00\x01\x04\x9f\x00\x00\x00\x03"
+                           "C:/",
+                           11);
+    const std::pair<QByteArray, ULONG_PTR> cases[] = {
+        {shortBody, 0x0002049F}, {unknown, 0x0009049F}, {sound, 0x0002049F}};
+    for (const auto& [bytes, number] : cases) {
         COPYDATASTRUCT data{};
-        data.dwData = static_cast<ULONG_PTR>(static_cast<unsigned char>(bytes[1])) << 16 | 0x049F;
+        data.dwData = number;
         data.cbData = static_cast<DWORD>(bytes.size());
         data.lpData = const_cast<char*>(bytes.constData());
         EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), FALSE);
     }
-    EXPECT_EQ(heard.FShows, 0);
-    EXPECT_TRUE(heard.FFolders.isEmpty());
+    EXPECT_EQ(first.FShows, 0);
+    EXPECT_TRUE(first.FFolders.isEmpty());
 }
