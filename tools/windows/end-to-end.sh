@@ -38,6 +38,11 @@ tree="$work/tree"
 mkdir -p "$tree/a/b" "$tree/c"
 : >"$tree/file"
 winpath="Z:${tree//\//\\}"
+# The restore gives the folders their times back: set apart from now, so that a re-created
+# folder that kept its own shows.
+touch -d '2001-02-03 04:05:06' "$tree/a/b" "$tree/a" "$tree/c"
+times() { stat -c '%n %Y' "$tree/a" "$tree/a/b" "$tree/c"; }
+times_before=$(times)
 
 # Waits up to 120 s for a condition (on the disk or the screen's windows), never for a time.
 wait_for() {
@@ -134,5 +139,7 @@ xdotool mousemove --window "$restore" 331 375 click 1
 wait_new "$before"
 xdotool key shift+Tab space
 wait_for '[ -d "$tree/a/b" ] && [ -d "$tree/c" ]'
+# Their times come back once every folder is made.
+wait_for '[ "$(times)" = "$times_before" ]'
 shot 08-restored
 echo "end-to-end under Wine: handed over, scanned, deleted and restored; screenshots in $shots"
