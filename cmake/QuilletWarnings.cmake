@@ -10,6 +10,11 @@ function(quillet_target_defaults target)
     if(QUILLET_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # mingw's GCC 12 at -O3 reports the moved-from vector inside an optional restore record as
+    # maybe uninitialised (a false positive of that release; the host's GCC 12 does not).
+    if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_NO_CONTEXTLESS_CONNECT
                                                  QT_DISABLE_DEPRECATED_BEFORE=0x060400
                                                  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)

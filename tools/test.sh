@@ -5,8 +5,9 @@
 # build, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, the worker's tests
 # under ThreadSanitizer and a short fuzzing run, each in a build folder of its own. Warnings are
 # errors in every build here. Last, the Windows build (Qt for mingw built once and cached) with its
-# tests under Wine. --quick runs the plain build only. JOBS (default: every processor) limits the
-# build's and the tests' parallel jobs, for a small machine: JOBS=2 tools/test.sh.
+# tests and the end-to-end run under Wine. --quick runs the plain build only. JOBS (default: every
+# processor) limits the build's and the tests' parallel jobs, for a small machine: JOBS=2
+# tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -92,5 +93,7 @@ else
     windows_start=$SECONDS
     tools/windows/build.sh --jobs "$jobs" --qt-jobs "$jobs" build-windows
     QUILLET_TEST_JOBS="$jobs" tools/windows/test.sh build-windows
+    # The Windows program itself under Wine: hand-over, scan, delete and restore on a display.
+    tools/windows/end-to-end.sh build-windows
     echo "Windows stage: $((SECONDS - windows_start)) s"
 fi

@@ -31,6 +31,12 @@ bool ShellOpenWebAddress(const QString& address)
     return ShellOpen(address);
 }
 
+// The shell's association opens it at once or says it cannot: nothing to watch.
+bool OpenWebAddress(const QString& address)
+{
+    return ShellOpen(address) || StartFallbackBrowser(address);
+}
+
 bool StartFallbackBrowser(const QString& address)
 {
     for (const QString& program : BrowserFallbacks()) {

@@ -25,6 +25,9 @@
 #include <unistd.h>
 #else
 #include "platform/gui/win/NamedMutex_win.h"
+#include "platform/gui/win/ShowInstanceWindow_win.h"
+
+#include <QDir>
 
 #include <io.h>
 #endif
@@ -108,7 +111,11 @@ qint64 MessageLength(const QByteArray& head)
 // roots judge the rest.
 bool IsFolderPath(const QByteArray& path)
 {
+#ifdef _WIN32
+    return !path.contains('\0') && QDir::isAbsolutePath(QFile::decodeName(path));
+#else
     return path.startsWith('/') && !path.contains('\0');
+#endif
 }
 
 // The paths of a folders message's body, each checked as IsFolderPath; empty when the body is
@@ -132,6 +139,21 @@ QList<QByteArray> FolderPaths(const QByteArray& body)
         at += length;
     }
     return paths;
+}
+
+// The folders a whole message carries, into `paths`; false when a folder message's body is
+// not well formed.
+bool MessagePaths(const QByteArray& bytes, QList<QByteArray>& paths)
+{
+    paths.clear();
+    if (bytes.size() <= KMessageSize)
+        return true;
+    const QByteArray body = bytes.mid(KFolderHeaderSize);
+    if (qFromBigEndian<quint32>(bytes.constData()) == TSingleInstance::KShowFoldersMessage)
+        paths = FolderPaths(body);
+    else if (IsFolderPath(body))
+        paths.append(body);
+    return !paths.isEmpty();
 }
 
 int Remaining(const QDeadlineTimer& deadline)
@@ -201,7 +223,7 @@ bool IsNoLockFile(const QString& path)
 
 TSingleInstance::TSingleInstance(const QString& mutexName, const QString& windowClass,
                                  QObject* parent)
-    : QObject(parent), FMutexName(mutexName)
+    : QObject(parent), FMutexName(mutexName), FWindowClass(windowClass)
 {
     // Qt checks that the runtime folder belongs to this user and is mode 0700 (or makes a
     // private one under the temp folder); empty when there is none to be had.
@@ -218,13 +240,16 @@ TSingleInstance::~TSingleInstance()
     // still keeps any new copy from listening on the same name.
     delete FServer;
     FServer = nullptr;
+#ifdef _WIN32
+    FWindow.reset();
+#endif
     FLock.reset();
 }
 
 bool TSingleInstance::TryBecomeTheOnlyCopy()
 {
 #ifdef _WIN32
-    // Windows keeps the named mutex itself; the window's hand-over still goes through the pipe.
+    // Windows keeps the named mutex itself.
     return HoldNamedMutex(FMutexName);
 #else
     return TryTheLockFile();
@@ -326,10 +351,15 @@ bool TSingleInstance::CopyListens() const
 bool TSingleInstance::Listen()
 {
 #ifdef _WIN32
-    const bool held = HoldNamedMutex(FMutexName);
+    if (!HoldNamedMutex(FMutexName))
+        return false;
+    if (!FWindow)
+        FWindow = std::make_unique<TShowInstanceWindow>(
+            FWindowClass, QStringLiteral("Quillet"),
+            [this](const QByteArray& message) { return TakeMessage(message); });
+    return FWindow->Created();
 #else
     const bool held = FWithoutLock || (FLock && FLock->isLocked());
-#endif
     if (FSocketName.isEmpty() || !held)
         return false;
     if (FServer == nullptr) {
@@ -345,6 +375,7 @@ bool TSingleInstance::Listen()
         return false;
     QLocalServer::removeServer(FSocketName);
     return FServer->listen(FSocketName);
+#endif
 }
 
 void TSingleInstance::AcceptConnections()
@@ -394,37 +425,44 @@ void TSingleInstance::ReadMessage(QLocalSocket* client)
     }
     const QByteArray bytes = client->read(length);
     QList<QByteArray> paths;
-    if (length > KMessageSize) {
-        const QByteArray body = bytes.mid(KFolderHeaderSize);
-        if (qFromBigEndian<quint32>(bytes.constData()) == KShowFoldersMessage)
-            paths = FolderPaths(body);
-        else if (IsFolderPath(body))
-            paths.append(body);
-        if (paths.isEmpty()) {
-            drop();
-            return;
-        }
+    if (!MessagePaths(bytes, paths)) {
+        drop();
+        return;
     }
     // One message per connection: nothing the client sends from now on is read.
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
     const QPointer<QLocalSocket> alive(client);
-    emit ShowInstanceRequested();
-    if (qFromBigEndian<quint32>(bytes.constData()) == KFolderTooLongMessage)
-        emit FolderTooLongHandedOver();
-    if (!paths.isEmpty()) {
-        QList<THandedFolder> folders;
-        for (const QByteArray& path : paths) {
-            THandedFolder folder;
-            folder.FPath = DecodeFolder(path, &folder.FHeldExactly);
-            folders.append(folder);
-        }
-        emit FoldersHandedOver(folders);
-    }
+    Deliver(bytes, paths);
     if (!alive)
         return;
     client->write(&KAnswer, 1);
     client->flush();
     client->disconnectFromServer();
+}
+
+bool TSingleInstance::TakeMessage(const QByteArray& bytes)
+{
+    QList<QByteArray> paths;
+    if (MessageLength(bytes.left(KFolderHeaderSize)) != bytes.size() || !MessagePaths(bytes, paths))
+        return false;
+    Deliver(bytes, paths);
+    return true;
+}
+
+void TSingleInstance::Deliver(const QByteArray& bytes, const QList<QByteArray>& paths)
+{
+    emit ShowInstanceRequested();
+    if (qFromBigEndian<quint32>(bytes.constData()) == KFolderTooLongMessage)
+        emit FolderTooLongHandedOver();
+    if (paths.isEmpty())
+        return;
+    QList<THandedFolder> folders;
+    for (const QByteArray& path : paths) {
+        THandedFolder folder;
+        folder.FPath = DecodeFolder(path, &folder.FHeldExactly);
+        folders.append(folder);
+    }
+    emit FoldersHandedOver(folders);
 }
 
 QString TSingleInstance::DecodeFolder(const QByteArray& bytes, bool* heldExactly)
@@ -492,6 +530,9 @@ bool TSingleInstance::SendShowFolders(const QList<QByteArray>& folders, int time
 
 bool TSingleInstance::Send(const QByteArray& message, int timeoutMs)
 {
+#ifdef _WIN32
+    return SendToShowInstanceWindow(FWindowClass, message, timeoutMs, KAnswerWaitMs);
+#endif
     if (FSocketName.isEmpty())
         return false;
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));

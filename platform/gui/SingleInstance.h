@@ -11,6 +11,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class TShowInstanceWindow;
 
 // One running copy per user: a lock file in the user's runtime folder stands for the named
 // mutex, and a local socket named after the main window's class carries the show-instance
@@ -31,6 +32,10 @@ class QLockFile;
 // more bytes than the message holds, closes the connection unanswered, and so does a client that
 // stays silent for 2 s. At most 32 connections are open at once: a new one closes the oldest,
 // so idle connections cannot hold up a second start.
+// On Windows the named mutex itself marks the running copy, and the same messages go to a
+// hidden top-level window of the main window's class instead of the socket: the plain one as
+// WM_SHOWINSTANCE (WM_USER + 159), the others as WM_COPYDATA with the same bytes; the window's
+// answer to the message stands for the byte.
 // A folder path handed over, as a text, and whether that text names exactly the bytes given.
 struct THandedFolder
 {
@@ -107,14 +112,21 @@ private:
 
     void AcceptConnections();
     void ReadMessage(QLocalSocket* client);
+    // A whole message, however it came: false, with nothing emitted, when it is none.
+    bool TakeMessage(const QByteArray& bytes);
+    void Deliver(const QByteArray& bytes, const QList<QByteArray>& paths);
     bool Send(const QByteArray& message, int timeoutMs);
     // For a lock that cannot be used: false when a running copy listens on the socket.
     bool StartWithoutLock();
     bool CopyListens() const;
 
     QString FMutexName;
-    QString FLockPath;   // empty: no runtime folder
-    QString FSocketName; // absolute path; empty: no runtime folder
+    QString FWindowClass;
+#ifdef _WIN32
+    std::unique_ptr<TShowInstanceWindow> FWindow; // where second starts send to
+#endif
+    QString FLockPath;                            // empty: no runtime folder
+    QString FSocketName;                          // absolute path; empty: no runtime folder
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;
     QList<QPointer<QLocalSocket>> FClients; // open connections, oldest first

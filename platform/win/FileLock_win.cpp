@@ -40,7 +40,8 @@ int TFileLock::Lock(const std::string& path, int waitMs)
             return win::ErrnoOfError(e);
         if (std::chrono::steady_clock::now() >= deadline)
             return EWOULDBLOCK;
-        // Holders keep it for one read and one write of a store: milliseconds.
+        // Holders keep it for one read and one write of a store: milliseconds. Not an overlapped
+        // LockFileEx waited on with a timeout: Wine never completes a contested overlapped lock.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

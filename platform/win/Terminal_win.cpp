@@ -23,4 +23,12 @@ int TerminalColumns(std::FILE* file)
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+void CloseStandardStreams()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_close(1);
+    ::_close(2);
+}
+
 } // namespace platform

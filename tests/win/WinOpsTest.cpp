@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace platform;
 
 TEST(WinFolderOps, RemovesOnlyEmptyFoldersThroughTheOpenParent)
@@ -103,7 +107,19 @@ TEST(WinFolderOps, ReCreatesNestedEntriesOneAfterAnotherWithOneMaker)
 {
     TWinTree tree;
     TFolderMaker maker;
+    // Each folder made here is named once, with a descriptor of it: the restore gives its
+    // record to that folder.
+    std::vector<std::pair<std::string, bool>> made;
+    maker.FMade = [&made](std::string_view prefix, int fd) {
+        TFolderId id;
+        bool mountRoot = false;
+        made.emplace_back(std::string(prefix), IdentityOf(fd, id, mountRoot));
+    };
     for (const char* p : {"two", "two/b", "two/b/c"})
         EXPECT_EQ(maker.Make(tree.Path(p)), TFolderMaker::TResult::Created) << p;
     EXPECT_TRUE(FolderExists(tree.Path("two/b/c")));
+    EXPECT_EQ(maker.Make(tree.Path("two/b")), TFolderMaker::TResult::Existed);
+    const std::vector<std::pair<std::string, bool>> wanted{
+        {tree.Path("two"), true}, {tree.Path("two/b"), true}, {tree.Path("two/b/c"), true}};
+    EXPECT_EQ(made, wanted);
 }

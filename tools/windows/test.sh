@@ -17,7 +17,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # The test programs find the Qt and run-time DLLs in the laid-out folder.
 export WINEPATH="Z:${build//\//\\}\\Quillet"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "${QUILLET_TEST_JOBS:-4}"
+# The single-instance tests make windows, which Wine makes only on a display: a virtual one,
+# which nothing else uses.
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    ctest --test-dir "$build" --output-on-failure --timeout 300 -j "${QUILLET_TEST_JOBS:-4}"
 # The laid-out tools run as they are: a scan of a small tree finds its empty folders.
 tree="$(mktemp -d /tmp/quillet-wine-scan.XXXXXX)"
 trap 'rm -rf "$tree"' EXIT

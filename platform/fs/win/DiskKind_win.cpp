@@ -18,6 +18,15 @@ bool IsOnSpinningDisk(std::uint64_t device, const TSystemFiles& system)
     return false;
 }
 
+bool IsOnSharedFilesystem(std::uint64_t device, const TSystemFiles& system)
+{
+    // Not asked of the system yet (a volume serial does not name its drive; GetDriveTypeW's
+    // DRIVE_REMOTE needs the path): treated as local.
+    (void)device;
+    (void)system;
+    return false;
+}
+
 int UsableProcessorCount()
 {
     DWORD_PTR process = 0;
@@ -33,6 +42,9 @@ int DefaultReaderCount(const std::vector<std::uint64_t>& devices, int processors
     for (std::uint64_t d : devices)
         if (IsOnSpinningDisk(d, system))
             return 1;
+    for (std::uint64_t d : devices)
+        if (IsOnSharedFilesystem(d, system))
+            return KShareReaders;
     const int readers = std::min(processors - 1, 16);
     return readers >= 2 ? readers : 1;
 }

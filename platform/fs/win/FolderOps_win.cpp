@@ -107,17 +107,24 @@ TFolderMaker::TResult TFolderMaker::Make(const std::string& path, bool create)
         std::string part(parts[i]);
         int error = 0;
         TFileDescriptor fd = OpenFolderAt(at, part.c_str(), error);
+        bool madeHere = false;
         if (!fd && error == ENOENT && create) {
-            // Made inside the open parent: a component swapped for a junction stops here.
+            // Made inside the open parent: a component swapped for a junction stops here. The
+            // mode (FModeOf) has no meaning here: the folder inherits its access list until a
+            // record gives its own back.
             fd.Reset(win::AdoptHandle(
                 win::OpenRelative(win::HandleOf(at), part, win::TOpenKind::CreateFolder, error)));
             if (fd)
-                created = true;
+                created = madeHere = true;
             else if (error == EEXIST)
                 fd = OpenFolderAt(at, part.c_str(), error);
         }
         if (!fd)
             return TResult::Failed;
+        if (madeHere && FMade)
+            FMade(path.substr(0, static_cast<std::size_t>(parts[i].data() - path.data()) +
+                                     parts[i].size()),
+                  fd.Get());
         FChain.emplace_back(std::move(part), std::move(fd));
     }
     return created ? TResult::Created : TResult::Existed;

@@ -180,8 +180,10 @@ int ErrnoOfStatus(NTSTATUS status)
 
 HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& error)
 {
-    std::wstring wide = Widen(name);
-    if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos || name == "." ||
+    // "." is the folder itself, opened anew (an empty name relative to its handle): a listing of
+    // its own, whose position no other handle shares.
+    std::wstring wide = name == "." ? std::wstring() : Widen(name);
+    if ((wide.empty() && name != ".") || wide.find_first_of(L"\\/") != std::wstring::npos ||
         name == "..") {
         error = EINVAL;
         return INVALID_HANDLE_VALUE;
@@ -210,6 +212,14 @@ HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& e
         access |= FILE_LIST_DIRECTORY | FILE_TRAVERSE;
         options |= FILE_DIRECTORY_FILE;
         disposition = KFileCreate;
+        break;
+    case TOpenKind::FolderToRead:
+        access |= READ_CONTROL;
+        options |= FILE_DIRECTORY_FILE;
+        break;
+    case TOpenKind::FolderToWrite:
+        access |= READ_CONTROL | FILE_WRITE_ATTRIBUTES | WRITE_DAC;
+        options |= FILE_DIRECTORY_FILE;
         break;
     }
     (void)KNonDirectoryFile;

@@ -40,14 +40,17 @@ int ErrnoOfStatus(NTSTATUS status);
 // What a handle-relative open asks for.
 enum class TOpenKind
 {
-    Folder,       // a folder to list and open others from
-    AnyEntry,     // anything, to read its attributes
-    DeleteFolder, // a folder to remove
-    CreateFolder, // a new folder, made here
+    Folder,        // a folder to list and open others from
+    AnyEntry,      // anything, to read its attributes
+    DeleteFolder,  // a folder to remove
+    CreateFolder,  // a new folder, made here
+    FolderToRead,  // a folder whose attributes, times and security descriptor are read
+    FolderToWrite, // the same, to give them back
 };
 
-// Opens `name` (one component) inside the open folder `parent`, never following a reparse
-// point: a junction or link there is opened as itself, and the Folder kinds refuse it (ELOOP).
+// Opens `name` (one component, or "." for `parent` itself) inside the open folder `parent`,
+// never following a reparse point: a junction or link there is opened as itself, and the
+// Folder kinds refuse it (ELOOP).
 // INVALID_HANDLE_VALUE with `error` (an errno value) on failure.
 HANDLE OpenRelative(HANDLE parent, std::string_view name, TOpenKind kind, int& error);
 
