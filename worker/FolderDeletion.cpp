@@ -171,7 +171,8 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         callerWaiter == nullptr
             ? nullptr
             : std::make_shared<TRelayedWaiter>(steps, [job] { return job->Terminated(); });
-    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime, firstWaiter]() mutable {
+    worker.FDeleteFirst = [steps, frame, point = std::move(point), localTime,
+                           firstWaiter]() mutable {
         RecordFolderAttributes(point);
         QString name, error;
         const TWaiterScope relay(firstWaiter.get());
@@ -185,14 +186,14 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         return written;
     };
     worker.FDeleteLast = [steps, frame, recorded = std::move(recorded),
-                          lastWaiter](const QStringList& notRemoved) {
+                          lastWaiter](const std::vector<bool>& removed) {
         QString name, error;
         const TWaiterScope relay(lastWaiter.get());
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);
             name = steps->FName;
         }
-        steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, notRemoved, &error);
+        steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, removed, &error);
         const std::lock_guard<std::mutex> hold(steps->FLock);
         steps->FError = error;
     };

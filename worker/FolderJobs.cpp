@@ -110,7 +110,7 @@ void TQuilletThread::DoDelete()
 {
     // Taken, so that a later job started without them does not run them again.
     const std::function<bool()> first = std::exchange(FDeleteFirst, nullptr);
-    const std::function<void(const QStringList&)> last = std::exchange(FDeleteLast, nullptr);
+    const std::function<void(const std::vector<bool>&)> last = std::exchange(FDeleteLast, nullptr);
     // The counters first: grouping a long list takes a moment.
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
@@ -206,11 +206,10 @@ void TQuilletThread::DoDelete()
     if (last) {
         // The restore point keeps exactly what this job removed: not what stayed, nor what was
         // gone before it began.
-        QStringList notRemoved;
-        for (qsizetype i = 0; i < FDeleteList.size(); ++i)
-            if (!tally.FEntries[static_cast<std::size_t>(i)].FRemoved)
-                notRemoved.append(FDeleteList[i]);
-        last(notRemoved);
+        std::vector<bool> removed(tally.FEntries.size());
+        for (std::size_t i = 0; i < removed.size(); ++i)
+            removed[i] = tally.FEntries[i].FRemoved;
+        last(removed);
     }
     FDeleteDone = true;
 }

@@ -127,12 +127,16 @@ void TQuilletThread::PauseUnlessTerminated(int ms)
 void TQuilletThread::Execute()
 {
     while (!Terminated()) {
-        if (!FScanDone && !Terminated())
-            DoScan();
-        if (!FDeleteDone && !Terminated())
-            DoDelete();
-        if (!FRecreateDone && !Terminated())
-            DoRecreate();
+        const auto run = [this](std::atomic<bool>& done, void (TQuilletThread::*job)()) {
+            if (done || Terminated())
+                return;
+            (this->*job)();
+            if (FJobEnded)
+                FJobEnded();
+        };
+        run(FScanDone, &TQuilletThread::DoScan);
+        run(FDeleteDone, &TQuilletThread::DoDelete);
+        run(FRecreateDone, &TQuilletThread::DoRecreate);
         IdleWait();
     }
     // The loop may have ended on Qt's own flag, whose ordering (a mutex inside Qt) the thread

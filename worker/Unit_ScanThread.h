@@ -107,6 +107,10 @@ public:
     // Called on the worker thread right after each scan set FScanDone, so that a waiter can
     // sleep until then. Set while the worker is idle.
     std::function<void()> FScanEnded;
+    // Called on the worker thread right after each job (scan, removal, re-creation) returned
+    // with its done flag set, so that a waiter can sleep until then. Set while the worker is
+    // idle.
+    std::function<void()> FJobEnded;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;
@@ -118,11 +122,11 @@ public:
     // that no window waits for the file work they do. FDeleteFirst runs before anything is
     // removed: when it returns false nothing is, every entry is in FDeleteFailed and FDeleteLast
     // does not run. FDeleteLast runs once FDeleteFailed is written, before FDeleteDone, also
-    // after a stop, with the entries this job did not remove (those that stayed and those that
-    // were gone before it). Both must own what they capture: the window may stop waiting before
-    // they run.
+    // after a stop, with whether this job removed each entry of FDeleteList (parallel to it: an
+    // entry that stayed, or was gone before the job began, is false). Both must own what they
+    // capture: the window may stop waiting before they run.
     std::function<bool()> FDeleteFirst;
-    std::function<void(const QStringList& notRemoved)> FDeleteLast;
+    std::function<void(const std::vector<bool>& removed)> FDeleteLast;
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;

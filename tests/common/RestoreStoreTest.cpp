@@ -282,7 +282,10 @@ TEST(RestoreStore, DroppingTheFoldersThatStayedKeepsOnlyWhatWent)
         ASSERT_TRUE(RecordRestorePoint(
             frame, {{u"p"_s, 0, u"/p"_s}, {u"01"_s, 0, u"/p/01"_s}, {u"02"_s, 0, u"/p/02"_s}},
             later, &name));
-        EXPECT_TRUE(DropFromRestorePoint(frame, name, recorded, c.FStayed));
+        std::vector<bool> removed;
+        for (const QString& path : recorded)
+            removed.push_back(!c.FStayed.contains(path));
+        EXPECT_TRUE(DropFromRestorePoint(frame, name, recorded, removed));
         EXPECT_EQ(RestorePointPaths(RestoreFile(home)), c.FAfter);
     }
 }
@@ -299,7 +302,7 @@ TEST(RestoreStore, DroppingNeverTouchesAnotherDeletionsPointOfTheSameName)
     ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}, {u"q"_s, 1, u"/q"_s}}, KAfternoon,
                                    &second));
     ASSERT_EQ(first, second);
-    EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {u"/p"_s}));
+    EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {false}));
     EXPECT_EQ(RestorePointPaths(RestoreFile(home)), (QList<QStringList>{{u"/p"_s, u"/q"_s}}));
 }
 
@@ -308,7 +311,7 @@ TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
     TConfigHome home;
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
     EXPECT_FALSE(
-        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {u"/a"_s}));
+        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {false}));
     EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 
