@@ -8,8 +8,8 @@
 #include "worker/Unit_ScanThread.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -219,13 +219,15 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         return outcome;
     outcome.FStayed = worker.FDeleteFailed;
     outcome.FWhy = worker.FDeleteMisses;
-    for (const TRemovalMiss& miss : std::as_const(outcome.FWhy))
-        outcome.FStopped = outcome.FStopped || miss.FKind == TRemovalMiss::TKind::NotReached;
+    outcome.FStopped =
+        std::any_of(outcome.FWhy.cbegin(), outcome.FWhy.cend(),
+                    [](const auto& miss) { return miss.FKind == TRemovalMiss::TKind::NotReached; });
     outcome.FPointTrimmed = steps->FTrimmed;
-    const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
+    // Every folder that stayed has its reason: no second set of what may be most of the list.
     for (const TScanResultRow& row : rows) {
         if (row.FChecked)
-            (stayed.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved).append(row.FPath);
+            (outcome.FWhy.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved)
+                .append(row.FPath);
     }
     return outcome;
 }

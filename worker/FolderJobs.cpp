@@ -184,6 +184,13 @@ void TQuilletThread::DoDelete()
     };
     QStringList failed;
     const TRemovalMiss notReached{TRemovalMiss::TKind::NotReached, 0};
+    if (stopped) {
+        // An early stop leaves most of the list: room for it at once, not rehash after rehash
+        // while the user waits for the process to end.
+        const qsizetype left = FDeleteList.size() - counted;
+        failed.reserve(left);
+        FDeleteMisses.reserve(left);
+    }
     for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
         const TRemovalTally::TEntry& e = tally.FEntries[static_cast<std::size_t>(i)];
         if (e.FRemoved)
