@@ -151,6 +151,10 @@ int InterruptedExit()
 
 void StartWorker(TQuilletThread& worker)
 {
+    // The scan's own hook comes before it frees what its readers read ahead.
+    worker.FScanEnded = [] {
+        platform::WakeInterruptWait();
+    };
     worker.FJobEnded = [] {
         platform::WakeInterruptWait();
     };
