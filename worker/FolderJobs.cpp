@@ -117,7 +117,7 @@ void TQuilletThread::DoDelete()
     FDeleteMisses.clear();
     if (first && !first()) {
         FDeleteFailed = FDeleteList;
-        FDeleteDone = true;
+        EndJob(FDeleteDone);
         return;
     }
     QStringList plain;
@@ -218,7 +218,7 @@ void TQuilletThread::DoDelete()
             removed[i] = tally.FEntries[i].FRemoved;
         last(removed);
     }
-    FDeleteDone = true;
+    EndJob(FDeleteDone);
 }
 
 void TQuilletThread::DoRecreate()
@@ -320,5 +320,5 @@ void TQuilletThread::DoRecreate()
         if (!failures.empty())
             FRecreateNotExact.append({plain[static_cast<qsizetype>(at)], std::move(failures)});
     }
-    FRecreateDone = true;
+    EndJob(FRecreateDone);
 }

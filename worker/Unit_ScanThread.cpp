@@ -127,16 +127,15 @@ void TQuilletThread::PauseUnlessTerminated(int ms)
 void TQuilletThread::Execute()
 {
     while (!Terminated()) {
-        const auto run = [this](std::atomic<bool>& done, void (TQuilletThread::*job)()) {
-            if (done || Terminated())
-                return;
-            (this->*job)();
+        if (!FScanDone && !Terminated()) {
+            DoScan();
             if (FJobEnded)
-                FJobEnded();
-        };
-        run(FScanDone, &TQuilletThread::DoScan);
-        run(FDeleteDone, &TQuilletThread::DoDelete);
-        run(FRecreateDone, &TQuilletThread::DoRecreate);
+                FJobEnded(); // the scan's flag is set deep in its walk
+        }
+        if (!FDeleteDone && !Terminated())
+            DoDelete();
+        if (!FRecreateDone && !Terminated())
+            DoRecreate();
         IdleWait();
     }
     // The loop may have ended on Qt's own flag, whose ordering (a mutex inside Qt) the thread

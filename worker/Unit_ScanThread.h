@@ -107,9 +107,9 @@ public:
     // Called on the worker thread right after each scan set FScanDone, so that a waiter can
     // sleep until then. Set while the worker is idle.
     std::function<void()> FScanEnded;
-    // Called on the worker thread right after each job (scan, removal, re-creation) returned
-    // with its done flag set, so that a waiter can sleep until then. Set while the worker is
-    // idle.
+    // Called on the worker thread right after each job (scan, removal, re-creation) set its
+    // done flag, so that a waiter can sleep until then (the job may still be freeing what it
+    // built). Set while the worker is idle.
     std::function<void()> FJobEnded;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
@@ -211,6 +211,13 @@ private:
                           TRemovalTally& tally);
     void DoRecreate();
 
+    // Sets a removal's or re-creation's done flag and says so through FJobEnded.
+    void EndJob(std::atomic<bool>& done)
+    {
+        done = true;
+        if (FJobEnded)
+            FJobEnded();
+    }
     void SetCurrentPath(const QString& path);
     // What ends the scan's waits for its readers at once, so that they wait on the readers'
     // state and the stop alone, never on a clock; set by the scan while it runs.
