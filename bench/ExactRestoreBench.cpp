@@ -118,11 +118,11 @@ double DeletePathsOnly(TQuilletThread& worker, const std::vector<TScanResultRow>
     worker.FDeleteFirst = [point, name] {
         return RecordRestorePoint(TAppFrame(), *point, QDateTime::currentDateTime(), name.get());
     };
-    worker.FDeleteLast = [point, name](const QStringList& notRemoved) {
+    worker.FDeleteLast = [point, name](const std::vector<bool>& removed) {
         QStringList recorded;
         for (const TRestoreRow& row : *point)
             recorded.append(row.FPath);
-        DropFromRestorePoint(TAppFrame(), *name, recorded, notRemoved);
+        DropFromRestorePoint(TAppFrame(), *name, recorded, removed);
     };
     worker.StartDelete();
     WaitFor(worker.FDeleteDone);

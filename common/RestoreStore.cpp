@@ -276,60 +276,6 @@ QList<TRestorePoint> ReadRestorePoints(const TAppFrame& frame)
     return ReadRestorePoints(RestoreFilePath(frame));
 }
 
-bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
-                          const QStringList& recorded, const QStringList& notRemoved,
-                          QString* error)
-{
-    if (notRemoved.isEmpty())
-        return true; // every folder went: the point already says so
-    const QString path = RestoreFilePath(frame);
-    if (path.isEmpty() || WholeFileState(path) == TFileState::Missing)
-        return true; // no file: the point was erased with it, nothing left to trim
-    const TStoreLock lock(path);
-    if (!lock.Locked())
-        return Fail(error, path + QStringLiteral(": ") + lock.Error());
-    TExtIniFile ini;
-    QString why;
-    if (!ini.LoadFromFile(path, &why))
-        return Fail(error, path + QStringLiteral(": ") + why);
-    const auto valueOf = [](const QString& line) {
-        const qsizetype eq = line.indexOf(u'=');
-        return eq < 0 ? QString() : line.sliced(eq + 1);
-    };
-    QStringList lines;
-    ini.ReadSectionValues(section, lines);
-    QSet<QString> held;
-    for (const QString& line : std::as_const(lines))
-        held.insert(valueOf(line));
-    if (held != QSet<QString>(recorded.cbegin(), recorded.cend()))
-        return true; // not this deletion's point: it was erased already
-    const QSet<QString> drop(notRemoved.cbegin(), notRemoved.cend());
-    const auto dropped = [&](const QString& line) {
-        return line.contains(u'=') && drop.contains(valueOf(line));
-    };
-    const qsizetype gone = std::count_if(lines.cbegin(), lines.cend(), dropped);
-    if (gone == 0)
-        return true;
-    if (gone == lines.size())
-        ini.EraseSection(section);
-    else
-        ini.DeleteLinesWhere(section, dropped);
-    if (!ini.SaveToFile(path, &why))
-        return Fail(error, why.startsWith(path) ? why : path + QStringLiteral(": ") + why);
-    // The point is right now; records left over for folders that stayed are never read.
-    const QString factsPath = TRestoreFacts::PathFor(path);
-    TRestoreFacts facts;
-    if (!facts.Load(factsPath, &why) || facts.State() != TRestoreFacts::TState::Read ||
-        !facts.HasPoint(section))
-        return true;
-    if (gone == lines.size())
-        facts.ErasePoint(section);
-    else
-        facts.DropFolders(section, drop);
-    facts.Save(factsPath, &why);
-    return true;
-}
-
 bool SetRestorePointJunk(const QString& path, const QString& section,
                          const QList<TJunkRecord>& junk, QString* error)
 {

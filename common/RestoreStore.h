@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class TAppFrame;
 class TExtIniFile;
@@ -46,15 +47,16 @@ QString RestoreFilePath(const TAppFrame& frame);
 // the long time format without its time-zone part; only the date at exactly midnight.
 QString RestorePointName(const QDateTime& localTime);
 
-// Takes the folders `notRemoved` (full paths without a trailing "/") out of the restore point
-// `section`, once the deletion has shown it did not remove them, and erases the point when
-// nothing is left in it. `recorded` is every path the deletion wrote there: a section of that
-// name holding other folders is another deletion's (this one's was erased and its name taken
-// again) and is left alone. True when the file on disk says so afterwards (also when there was
-// nothing to change); false, with the reason in `error`, when it could not be read or written,
-// which leaves it as it was.
+// Takes the folders that stayed out of the restore point `section`, once the deletion has shown
+// it did not remove them, and erases the point when nothing is left in it; Restore.facts is
+// trimmed alike. `recorded` is every path the deletion wrote there, in the order it wrote them,
+// and `removed`, parallel to it, whether the removal took each away: a section of that name
+// holding other folders is another deletion's (this one's was erased and its name taken again)
+// and is left alone. Every other line of the file stays as it was. True when the file on disk
+// says so afterwards (also when there was nothing to change); false, with the reason in
+// `error`, when it could not be read or written, which leaves it as it was.
 bool DropFromRestorePoint(const TAppFrame& frame, const QString& section,
-                          const QStringList& recorded, const QStringList& notRemoved,
+                          const QStringList& recorded, const std::vector<bool>& removed,
                           QString* error = nullptr);
 
 // Adds one restore point holding `rows` to the file, as a section of its own: when a section

@@ -8,8 +8,8 @@
 #include "worker/Unit_ScanThread.h"
 
 #include <QElapsedTimer>
-#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -200,14 +200,14 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         return written;
     };
     worker.FDeleteLast = [steps, frame, recorded = std::move(recorded), lastWaiter, withJunk,
-                          job](const QStringList& notRemoved) {
+                          job](const std::vector<bool>& removed) {
         QString name, error;
         const TWaiterScope relay(lastWaiter.get());
         {
             const std::lock_guard<std::mutex> hold(steps->FLock);
             name = steps->FName;
         }
-        steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, notRemoved, &error);
+        steps->FTrimmed = DropFromRestorePoint(frame, name, recorded, removed, &error);
         // The point names the Trash entry of each file that went, and no longer the others.
         // It runs in the worker's own job, whose output it reads.
         if (withJunk) {
@@ -241,14 +241,16 @@ TDeletionOutcome RunFolderDeletion(TQuilletThread& worker, const TAppFrame& fram
         return outcome;
     outcome.FStayed = worker.FDeleteFailed;
     outcome.FWhy = worker.FDeleteMisses;
-    for (const TRemovalMiss& miss : std::as_const(outcome.FWhy))
-        outcome.FStopped = outcome.FStopped || miss.FKind == TRemovalMiss::TKind::NotReached;
+    outcome.FStopped =
+        std::any_of(outcome.FWhy.cbegin(), outcome.FWhy.cend(),
+                    [](const auto& miss) { return miss.FKind == TRemovalMiss::TKind::NotReached; });
     outcome.FPointTrimmed = steps->FTrimmed;
     outcome.FJunkTrashed = steps->FTrashed;
-    const QSet<QString> stayed(outcome.FStayed.cbegin(), outcome.FStayed.cend());
+    // Every folder that stayed has its reason: no second set of what may be most of the list.
     for (const TScanResultRow& row : rows) {
         if (row.FChecked)
-            (stayed.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved).append(row.FPath);
+            (outcome.FWhy.contains(row.FPath) ? outcome.FFailed : outcome.FRemoved)
+                .append(row.FPath);
     }
     return outcome;
 }

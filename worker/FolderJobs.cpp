@@ -111,14 +111,14 @@ void TQuilletThread::DoDelete()
 {
     // Taken, so that a later job started without them does not run them again.
     const std::function<bool()> first = std::exchange(FDeleteFirst, nullptr);
-    const std::function<void(const QStringList&)> last = std::exchange(FDeleteLast, nullptr);
+    const std::function<void(const std::vector<bool>&)> last = std::exchange(FDeleteLast, nullptr);
     // The counters first: grouping a long list takes a moment.
     FProgressPos = 0;
     FProgressMax = CountOf(FDeleteList);
     FDeleteMisses.clear();
     if (first && !first()) {
         FDeleteFailed = FDeleteList;
-        FDeleteDone = true;
+        EndJob(FDeleteDone);
         return;
     }
     const std::vector<TRemovalMiss> junkKept = MoveJunkToTrash();
@@ -186,6 +186,13 @@ void TQuilletThread::DoDelete()
     };
     QStringList failed;
     const TRemovalMiss notReached{TRemovalMiss::TKind::NotReached, 0};
+    if (stopped) {
+        // An early stop leaves most of the list: room for it at once, not rehash after rehash
+        // while the user waits for the process to end.
+        const qsizetype left = FDeleteList.size() - counted;
+        failed.reserve(left);
+        FDeleteMisses.reserve(left);
+    }
     for (qsizetype i = 0; i < FDeleteList.size(); ++i) {
         const TRemovalTally::TEntry& e = tally.FEntries[static_cast<std::size_t>(i)];
         if (e.FRemoved)
@@ -230,13 +237,12 @@ void TQuilletThread::DoDelete()
     if (last) {
         // The restore point keeps exactly what this job removed: not what stayed, nor what was
         // gone before it began.
-        QStringList notRemoved;
-        for (qsizetype i = 0; i < FDeleteList.size(); ++i)
-            if (!tally.FEntries[static_cast<std::size_t>(i)].FRemoved)
-                notRemoved.append(FDeleteList[i]);
-        last(notRemoved);
+        std::vector<bool> removed(tally.FEntries.size());
+        for (std::size_t i = 0; i < removed.size(); ++i)
+            removed[i] = tally.FEntries[i].FRemoved;
+        last(removed);
     }
-    FDeleteDone = true;
+    EndJob(FDeleteDone);
 }
 
 void TQuilletThread::DoRecreate()
@@ -347,5 +353,5 @@ void TQuilletThread::DoRecreate()
         if (!failures.empty())
             FRecreateNotExact.append({plain[static_cast<qsizetype>(at)], std::move(failures)});
     }
-    FRecreateDone = true;
+    EndJob(FRecreateDone);
 }

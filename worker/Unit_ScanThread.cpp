@@ -126,8 +126,11 @@ void TQuilletThread::PauseUnlessTerminated(int ms)
 void TQuilletThread::Execute()
 {
     while (!Terminated()) {
-        if (!FScanDone && !Terminated())
+        if (!FScanDone && !Terminated()) {
             DoScan();
+            if (FJobEnded)
+                FJobEnded(); // the scan's flag is set deep in its walk
+        }
         if (!FDeleteDone && !Terminated())
             DoDelete();
         if (!FRecreateDone && !Terminated())

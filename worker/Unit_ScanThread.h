@@ -119,6 +119,10 @@ public:
     // Called on the worker thread right after each scan set FScanDone, so that a waiter can
     // sleep until then. Set while the worker is idle.
     std::function<void()> FScanEnded;
+    // Called on the worker thread right after each job (scan, removal, re-creation) set its
+    // done flag, so that a waiter can sleep until then (the job may still be freeing what it
+    // built). Set while the worker is idle.
+    std::function<void()> FJobEnded;
     bool FSkipReadOnly = false;
     bool FSkipSystem = true;
     bool FSkipHidden = true;
@@ -130,11 +134,11 @@ public:
     // that no window waits for the file work they do. FDeleteFirst runs before anything is
     // removed: when it returns false nothing is, every entry is in FDeleteFailed and FDeleteLast
     // does not run. FDeleteLast runs once FDeleteFailed is written, before FDeleteDone, also
-    // after a stop, with the entries this job did not remove (those that stayed and those that
-    // were gone before it). Both must own what they capture: the window may stop waiting before
-    // they run.
+    // after a stop, with whether this job removed each entry of FDeleteList (parallel to it: an
+    // entry that stayed, or was gone before the job began, is false). Both must own what they
+    // capture: the window may stop waiting before they run.
     std::function<bool()> FDeleteFirst;
-    std::function<void(const QStringList& notRemoved)> FDeleteLast;
+    std::function<void(const std::vector<bool>& removed)> FDeleteLast;
     // Written by the re-creation job before FRecreateDone: the entries of FRecreateList that do
     // not exist as folders when the job ends.
     QStringList FRecreateFailed;
@@ -226,6 +230,13 @@ private:
     // The re-creation's step once the folders are there: FRecreateJunk back from the Trash.
     void BringJunkBack();
 
+    // Sets a removal's or re-creation's done flag and says so through FJobEnded.
+    void EndJob(std::atomic<bool>& done)
+    {
+        done = true;
+        if (FJobEnded)
+            FJobEnded();
+    }
     void SetCurrentPath(const QString& path);
     // What ends the scan's waits for its readers at once, so that they wait on the readers'
     // state and the stop alone, never on a clock; set by the scan while it runs.

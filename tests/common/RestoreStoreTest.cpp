@@ -2,6 +2,7 @@
 #include "common/RestoreStore.h"
 #include "common/AppFrame_New.h"
 #include "common/IniFile.h"
+#include "common/RestoreFacts.h"
 
 #include "tests/support/ConfigHome.h"
 #include "tests/support/MountGuard.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -282,7 +284,10 @@ TEST(RestoreStore, DroppingTheFoldersThatStayedKeepsOnlyWhatWent)
         ASSERT_TRUE(RecordRestorePoint(
             frame, {{u"p"_s, 0, u"/p"_s}, {u"01"_s, 0, u"/p/01"_s}, {u"02"_s, 0, u"/p/02"_s}},
             later, &name));
-        EXPECT_TRUE(DropFromRestorePoint(frame, name, recorded, c.FStayed));
+        std::vector<bool> removed;
+        for (const QString& path : recorded)
+            removed.push_back(!c.FStayed.contains(path));
+        EXPECT_TRUE(DropFromRestorePoint(frame, name, recorded, removed));
         EXPECT_EQ(RestorePointPaths(RestoreFile(home)), c.FAfter);
     }
 }
@@ -299,8 +304,99 @@ TEST(RestoreStore, DroppingNeverTouchesAnotherDeletionsPointOfTheSameName)
     ASSERT_TRUE(RecordRestorePoint(frame, {{u"p"_s, 0, u"/p"_s}, {u"q"_s, 1, u"/q"_s}}, KAfternoon,
                                    &second));
     ASSERT_EQ(first, second);
-    EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {u"/p"_s}));
+    EXPECT_TRUE(DropFromRestorePoint(frame, first, {u"/p"_s}, {false}));
     EXPECT_EQ(RestorePointPaths(RestoreFile(home)), (QList<QStringList>{{u"/p"_s, u"/q"_s}}));
+}
+
+// The trim as it meets files: the usual one is cut on its bytes, every other line kept as it
+// was (comments, other points, odd line ends); a file it cannot read that way (UTF-16, a
+// section reordered or holding a path twice) is trimmed all the same. The companion's records
+// follow the point: a folder that stayed loses its record, other points and kinds keep theirs.
+TEST(RestoreStore, TrimmingKeepsWhatWentHoweverTheFileIsWritten)
+{
+    const auto sealed = [](const QByteArray& body) {
+        return body + " #" + QByteArray::number(qChecksum(body), 16).rightJustified(4, '0');
+    };
+    const platform::TFolderAttributes a{0700, 1, 2, 3, 4, 5, 6, {}};
+    const QByteArray others = "; kept\n[Other]\nx=/o\r";
+    const struct
+    {
+        const char* FName;
+        QByteArray FSection; // the point's lines
+        QStringList FRecorded;
+        std::vector<bool> FRemoved;
+        QStringList FAfter; // the point's paths afterwards; empty when it is erased
+        QByteArray FBytes;  // the file afterwards, when it is cut on its bytes
+    } cases[] = {
+        {"SomeWent",
+         "k0=/p\r\nk1=/p/a\nk2 = /p/b \r",
+         {u"/p"_s, u"/p/a"_s, u"/p/b"_s},
+         {false, true, false},
+         {u"/p/a"_s},
+         "[Point]\r\nk1=/p/a\n; kept\n[Other]\nx=/o\r"},
+        {"NoneWent",
+         "k0=/p\r\n;note\r\nk1=/p/a\r\n",
+         {u"/p"_s, u"/p/a"_s},
+         {false, false},
+         {},
+         "[Other]\nx=/o\r"},
+        {"Reordered", "k1=/p/a\r\nk0=/p\r\n", {u"/p"_s, u"/p/a"_s}, {false, true}, {u"/p/a"_s}, {}},
+        {"PathTwice",
+         "k0=/p\r\nk1=/p/a\r\n",
+         {u"/p"_s, u"/p/a"_s, u"/p/a"_s},
+         {true, false, false},
+         {u"/p"_s},
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.FName) + (wide ? " UTF-16" : ""));
+            TConfigHome home;
+            const TAppFrame frame;
+            const QString file = RestoreFilePath(frame);
+            const QByteArray text = "[Point]\r\n" + c.FSection + "\n" + others;
+            QByteArray bytes = text;
+            if (wide) {
+                const QString decoded = QString::fromUtf8(text);
+                bytes =
+                    QByteArray("\xff\xfe") +
+                    QByteArray(reinterpret_cast<const char*>(decoded.utf16()), decoded.size() * 2);
+            }
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            out.close();
+            QByteArray facts = "QuilletRestoreFacts 1\n" + sealed("P other") + '\n' +
+                               TRestoreFacts::FolderLine(u"/p"_s, a) + '\n' + sealed("P point") +
+                               '\n';
+            for (const QString& path : c.FRecorded)
+                facts += TRestoreFacts::FolderLine(path, a) + '\n';
+            facts += sealed("J later kind") + '\n';
+            QFile companion(TRestoreFacts::PathFor(file));
+            ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
+            companion.write(facts);
+            companion.close();
+
+            EXPECT_TRUE(DropFromRestorePoint(frame, u"point"_s, c.FRecorded, c.FRemoved));
+
+            QList<QStringList> after{{u"/o"_s}};
+            if (!c.FAfter.isEmpty())
+                after.prepend(c.FAfter);
+            EXPECT_EQ(RestorePointPaths(file), after);
+            if (!c.FBytes.isEmpty() && !wide) {
+                QFile in(file);
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                EXPECT_EQ(in.readAll(), c.FBytes);
+            }
+            TRestoreFacts read;
+            ASSERT_TRUE(read.Load(TRestoreFacts::PathFor(file)));
+            EXPECT_TRUE(read.Of(u"other"_s, u"/p"_s).has_value());
+            const auto* records = read.FoldersOf(u"point"_s);
+            const QList<QString> keys = records == nullptr ? QList<QString>() : records->keys();
+            EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()),
+                      QSet<QString>(c.FAfter.cbegin(), c.FAfter.cend()));
+        }
+    }
 }
 
 TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
@@ -308,7 +404,7 @@ TEST(RestoreStore, DroppingFromAFileThatCannotBeReadChangesNothing)
     TConfigHome home;
     ASSERT_TRUE(QDir().mkpath(RestoreFile(home)));
     EXPECT_FALSE(
-        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {u"/a"_s}));
+        DropFromRestorePoint(TAppFrame(), RestorePointName(KAfternoon), {u"/a"_s}, {false}));
     EXPECT_TRUE(QFileInfo(RestoreFile(home)).isDir());
 }
 

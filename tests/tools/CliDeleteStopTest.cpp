@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quillet-cli delete under a signal and under a small descriptor limit, run as a real process
 // on real trees.
+#include "common/RestoreFacts.h"
 #include "common/RestoreStore.h"
 #include "tests/support/ConfigHome.h"
 #include "tests/support/TempTree.h"
@@ -92,6 +93,17 @@ TEST_P(CliDeleteSignal, StopsInsideOneRowAndThePointHoldsWhatWent)
     EXPECT_FALSE(gone.isEmpty());
     EXPECT_EQ(Recorded(home), gone);
     const QJsonObject outcome = QJsonDocument::fromJson(run.FOut).object();
+    // The attributes recorded beside the point are trimmed alike: a restore finds a record for
+    // each folder that went, and none is left for a folder that stayed.
+    TRestoreFacts facts;
+    ASSERT_TRUE(facts.Load(TRestoreFacts::PathFor(home.DataFolder() + u"/Restore.ini"_s)));
+    const auto* records = facts.FoldersOf(outcome.value(u"point"_s).toString());
+    ASSERT_NE(records, nullptr);
+    const QList<QString> keys = records->keys();
+    const QSet<QString> kept(keys.cbegin(), keys.cend());
+    EXPECT_TRUE(kept == gone) << kept.size() << " records for " << gone.size()
+                              << " folders that went, " << (kept - gone).size()
+                              << " of folders that stayed";
     EXPECT_TRUE(outcome.value(u"interrupted"_s).toBool());
     EXPECT_EQ(outcome.value(u"notRemoved"_s).toArray().size(), 1);
     EXPECT_EQ(outcome.value(u"why"_s).toObject().value(tree.Path(u"Top"_s)).toString(),

@@ -4,9 +4,11 @@
 #include "common/StoreLock.h"
 #include "common/TextFile.h"
 #include "platform/InterruptFlag.h"
+#include "platform/Terminal.h"
 #include "platform/fs/DirStream.h"
 #include "platform/fs/EntryName.h"
 #include "platform/fs/FolderOps.h"
+#include "tools/shared/ToolStart.h"
 #include "worker/ScanRoot.h"
 #include "worker/Unit_ScanThread.h"
 
@@ -17,10 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 int Refuse(const QString& message)
 {
@@ -149,11 +149,40 @@ int InterruptedExit()
     return signal > 0 ? 128 + signal : KExitInterrupted;
 }
 
+void StartWorker(TQuilletThread& worker)
+{
+    // The scan's own hook comes before it frees what its readers read ahead.
+    worker.FScanEnded = [] {
+        platform::WakeInterruptWait();
+    };
+    worker.FJobEnded = [] {
+        platform::WakeInterruptWait();
+    };
+    worker.start();
+}
+
 void WaitTurn(TQuilletThread& worker)
 {
     if (Interrupted())
         worker.StopScan(); // the three stops share one flag: this ends whichever job runs
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A job's end that came before this call still ends it at once: the caller then sees it.
+    platform::WaitForInterrupt(-1);
+}
+
+int FinalExit(int exit)
+{
+    // A Ctrl-C gives a wait for a store's lock up, and the command then refuses.
+    return ToolExit(exit == KExitRefused && Interrupted() ? KExitInterrupted : exit);
+}
+
+void ExitNow(int exit)
+{
+    const int code = FinalExit(exit);
+    if (Interrupted())
+        platform::CloseStandardStreams();
+    else
+        std::fflush(stderr);
+    std::quick_exit(code);
 }
 
 bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done)

@@ -51,11 +51,21 @@ bool PathHeldExactly(const QString& path);
 // `arg` made absolute against the working folder and cleaned, without a trailing "/".
 QString AbsolutePath(const QString& arg);
 
+// Starts the worker's thread, its job ends waking the waits below. Instead of worker.start().
+void StartWorker(TQuilletThread& worker);
 // Waits while `done` is false (the job has been started). The first interrupt asks the job to
 // stop; the wait goes on until the job has ended. True when interrupted.
 bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done);
-// The same as a turn of a longer wait: sleeps a moment and passes an interrupt on as a stop.
+// The same as a turn of a longer wait: sleeps until a job of the worker (started through
+// StartWorker) ends or a signal comes, never on a clock, and passes an interrupt on as a stop.
 void WaitTurn(TQuilletThread& worker);
+// Ends the process with `exit` as main would (ToolExit, a refusal an interrupt caused as the
+// interrupt), once the output is flushed and checked, without freeing what the command holds:
+// for a large tree that takes longer than the command's own end. After an interrupt standard
+// output and error are closed first, so that a reader of a pipe sees their end at once.
+[[noreturn]] void ExitNow(int exit);
+// main's last step for a command's exit status.
+int FinalExit(int exit);
 // Whether an interrupt has come since the program started.
 bool Interrupted();
 // The exit code that names the interrupt: 130 for Ctrl-C, 129 for a hang-up, 143 for SIGTERM.

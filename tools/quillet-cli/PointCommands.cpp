@@ -204,7 +204,7 @@ int RunRestoreCommand(const QStringList& args)
 
     TQuilletThread worker;
     worker.Initialize();
-    worker.start();
+    StartWorker(worker);
     PrepareRestore(worker, point);
     worker.StartRecreate();
     const bool interrupted = WaitForJob(worker, worker.FRecreateDone);
@@ -263,7 +263,7 @@ int RunRestoreCommand(const QStringList& args)
     std::fflush(stdout);
     if (interrupted) {
         std::fprintf(stderr, "quillet-cli: interrupted; the restore point is kept\n");
-        return KExitInterrupted;
+        ExitNow(KExitInterrupted);
     }
     if (!failed.isEmpty())
         return KExitPartly;

@@ -75,7 +75,7 @@ bool StartScanWorker(const QCommandLineParser& parser, TQuilletThread& worker, i
     }
     worker.FScanRoots = roots;
     worker.FExcludes = std::move(patterns);
-    worker.start();
+    StartWorker(worker);
     return true;
 }
 
@@ -169,12 +169,12 @@ int RunScanCommand(const QStringList& args)
         WriteRowLines(stdout, found, parser.isSet(KNull) ? '\0' : '\n', junkOut);
     // A full disk must not pass for a complete (or an empty) result.
     if (OutputFailed())
-        return KExitWriteFailed;
+        ExitNow(KExitWriteFailed);
     if (interrupted) {
         std::fprintf(stderr, "quillet-cli: interrupted; the list above is partial\n");
-        return KExitInterrupted;
+        ExitNow(KExitInterrupted);
     }
-    return passedOver ? KExitPassedOver : KExitDone;
+    ExitNow(passedOver ? KExitPassedOver : KExitDone);
 }
 
 namespace {
@@ -218,88 +218,10 @@ qsizetype BelowCount(const std::vector<TScanResultRow>& rows)
     return count;
 }
 
-} // namespace
-
-int RunDeleteCommand(const QStringList& args)
+// What a deletion did, as quillet-cli says it; the exit status.
+int ReportDeletion(const TDeletionOutcome& outcome, const std::vector<TScanResultRow>& rows,
+                   bool json, bool passedOver, bool junk)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Scans each FOLDER, records a restore point, and removes the empty folders found (or "
-        "those at or below an --only PATH). Only empty folders are ever removed."));
-    const QCommandLineOption dryRun(
-        QStringLiteral("dry-run"),
-        QStringLiteral("List every folder that would be removed and change nothing."));
-    const QCommandLineOption yes(QStringLiteral("yes"),
-                                 QStringLiteral("Do not ask before deleting."));
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Delete only what was found at or below PATH."),
-                                  QStringLiteral("PATH"));
-    const QCommandLineOption keepRoots(
-        QStringLiteral("keep-roots"),
-        QStringLiteral("Keep each FOLDER itself, even when it holds only empty folders; remove "
-                       "only what is below it."));
-    parser.addOptions({dryRun, yes, KJson, only, keepRoots, KExclude, KJunk});
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
-                                 QStringLiteral("FOLDER..."));
-    if (!ParseCommand(parser, args))
-        return KExitRefused;
-    const bool json = parser.isSet(KJson);
-    // Refused before the scan, which can take long, so a script learns of it at once.
-    if (!parser.isSet(yes) && !parser.isSet(dryRun) && !platform::IsTerminal(stdin))
-        return Refuse(QStringLiteral("no terminal to ask on: give --yes to delete without "
-                                     "asking, or --dry-run to see what would go"));
-
-    TQuilletThread worker;
-    int exit = KExitDone;
-    if (!StartScanWorker(parser, worker, exit))
-        return exit;
-    if (Scan(worker)) {
-        std::fprintf(stderr, "quillet-cli: interrupted during the scan; nothing was deleted\n");
-        return InterruptedExit();
-    }
-
-    std::vector<TFoundFolder> found = SelectFound(worker, parser.values(only));
-    const bool passedOver = WritePassedOver(worker, "quillet-cli");
-    if (parser.isSet(keepRoots))
-        DropRoots(worker.FScanRoots, found);
-    std::vector<TScanResultRow> rows = BuildScanResultRows(found);
-    const bool junk = parser.isSet(KJunk);
-
-    if (parser.isSet(dryRun)) {
-        QStringList folders;
-        for (const TFoundFolder& folder : found)
-            folders.append(WithoutSlash(folder.FPath));
-        folders.sort();
-        if (json) {
-            WriteJson(QJsonObject{{QStringLiteral("dryRun"), true},
-                                  {QStringLiteral("folders"), JsonPaths(folders)}});
-        } else {
-            for (const QString& path : folders)
-                WritePathLine(stdout, path);
-        }
-        return passedOver ? KExitPassedOver : KExitDone;
-    }
-    if (rows.empty()) {
-        if (json)
-            WriteJson(QJsonObject{{QStringLiteral("removed"), QJsonArray()},
-                                  {QStringLiteral("notRemoved"), QJsonArray()}});
-        else
-            std::fprintf(stderr, "quillet-cli: no empty folders found; nothing to delete\n");
-        return passedOver ? KExitPassedOver : KExitDone;
-    }
-    if (!parser.isSet(yes) && !AskToDelete(rows)) {
-        if (Interrupted())
-            return InterruptedExit();
-        std::fprintf(stderr, "quillet-cli: nothing deleted\n");
-        return KExitDone;
-    }
-
-    for (TScanResultRow& row : rows)
-        row.FChecked = true;
-    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), rows, [&worker] {
-        WaitTurn(worker);
-        return true;
-    });
     if (!outcome.FPointWritten)
         return Refuse(QStringLiteral("the restore point cannot be written; nothing was "
                                      "deleted: ") +
@@ -359,4 +281,89 @@ int RunDeleteCommand(const QStringList& args)
     if (!outcome.FFailed.isEmpty())
         return KExitPartly;
     return passedOver ? KExitPassedOver : KExitDone;
+}
+
+} // namespace
+
+int RunDeleteCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Scans each FOLDER, records a restore point, and removes the empty folders found (or "
+        "those at or below an --only PATH). Only empty folders are ever removed."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("List every folder that would be removed and change nothing."));
+    const QCommandLineOption yes(QStringLiteral("yes"),
+                                 QStringLiteral("Do not ask before deleting."));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Delete only what was found at or below PATH."),
+                                  QStringLiteral("PATH"));
+    const QCommandLineOption keepRoots(
+        QStringLiteral("keep-roots"),
+        QStringLiteral("Keep each FOLDER itself, even when it holds only empty folders; remove "
+                       "only what is below it."));
+    parser.addOptions({dryRun, yes, KJson, only, keepRoots, KExclude, KJunk});
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("A folder to scan."),
+                                 QStringLiteral("FOLDER..."));
+    if (!ParseCommand(parser, args))
+        return KExitRefused;
+    const bool json = parser.isSet(KJson);
+    // Refused before the scan, which can take long, so a script learns of it at once.
+    if (!parser.isSet(yes) && !parser.isSet(dryRun) && !platform::IsTerminal(stdin))
+        return Refuse(QStringLiteral("no terminal to ask on: give --yes to delete without "
+                                     "asking, or --dry-run to see what would go"));
+
+    TQuilletThread worker;
+    int exit = KExitDone;
+    if (!StartScanWorker(parser, worker, exit))
+        return exit;
+    if (Scan(worker)) {
+        std::fprintf(stderr, "quillet-cli: interrupted during the scan; nothing was deleted\n");
+        ExitNow(InterruptedExit());
+    }
+
+    std::vector<TFoundFolder> found = SelectFound(worker, parser.values(only));
+    const bool passedOver = WritePassedOver(worker, "quillet-cli");
+    if (parser.isSet(keepRoots))
+        DropRoots(worker.FScanRoots, found);
+    std::vector<TScanResultRow> rows = BuildScanResultRows(found);
+    const bool junk = parser.isSet(KJunk);
+
+    if (parser.isSet(dryRun)) {
+        QStringList folders;
+        for (const TFoundFolder& folder : found)
+            folders.append(WithoutSlash(folder.FPath));
+        folders.sort();
+        if (json) {
+            WriteJson(QJsonObject{{QStringLiteral("dryRun"), true},
+                                  {QStringLiteral("folders"), JsonPaths(folders)}});
+        } else {
+            for (const QString& path : folders)
+                WritePathLine(stdout, path);
+        }
+        return passedOver ? KExitPassedOver : KExitDone;
+    }
+    if (rows.empty()) {
+        if (json)
+            WriteJson(QJsonObject{{QStringLiteral("removed"), QJsonArray()},
+                                  {QStringLiteral("notRemoved"), QJsonArray()}});
+        else
+            std::fprintf(stderr, "quillet-cli: no empty folders found; nothing to delete\n");
+        return passedOver ? KExitPassedOver : KExitDone;
+    }
+    if (!parser.isSet(yes) && !AskToDelete(rows)) {
+        if (Interrupted())
+            return InterruptedExit();
+        std::fprintf(stderr, "quillet-cli: nothing deleted\n");
+        return KExitDone;
+    }
+
+    for (TScanResultRow& row : rows)
+        row.FChecked = true;
+    const TDeletionOutcome outcome = RunFolderDeletion(worker, TAppFrame(), rows, [&worker] {
+        WaitTurn(worker);
+        return true;
+    });
+    ExitNow(ReportDeletion(outcome, rows, json, passedOver, junk));
 }

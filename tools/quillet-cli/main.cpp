@@ -86,9 +86,7 @@ int main(int argc, char* argv[])
         if (command == QLatin1String(c.FName)) {
             args.removeAt(0);
             args[0] = QStringLiteral("quillet-cli ") + command;
-            const int exit = c.FRun(args);
-            // A Ctrl-C gives a wait for a store's lock up, and the command then refuses.
-            return ToolExit(exit == KExitRefused && Interrupted() ? KExitInterrupted : exit);
+            return FinalExit(c.FRun(args));
         }
     }
     return Refuse(QStringLiteral("unknown command \"%1\" (see quillet-cli --help)").arg(command));
