@@ -182,7 +182,8 @@ void ExitNow(int exit)
         platform::CloseStandardStreams();
     else
         std::fflush(stderr);
-    std::quick_exit(code);
+    // Nothing registered to run at exit is needed here, and the lists are not freed one by one.
+    std::_Exit(code);
 }
 
 bool WaitForJob(TQuilletThread& worker, const std::atomic<bool>& done)
