@@ -14,6 +14,9 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1
+    # The new prefix goes on setting itself up after wineboot returns: a program started
+    # meanwhile cannot make its windows.
+    wineserver -w
 fi
 # The test programs find the Qt and run-time DLLs in the laid-out folder.
 export WINEPATH="Z:${build//\//\\}\\Quillet"
