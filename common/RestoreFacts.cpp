@@ -57,12 +57,12 @@ QByteArray Sum(QByteArrayView body)
 }
 
 // The body of a sound line (without " #sum"); false when the sum is missing or wrong.
-bool Body(const QByteArray& line, QByteArrayView& body)
+bool Body(QByteArrayView line, QByteArrayView& body)
 {
     const qsizetype mark = line.lastIndexOf(" #");
     if (mark < 0)
         return false;
-    body = QByteArrayView(line).first(mark);
+    body = line.first(mark);
     return line.sliced(mark + 2) == Sum(body);
 }
 
@@ -84,6 +84,16 @@ bool ParseTime(QByteArrayView text, std::int64_t& sec, std::uint32_t& nsec)
 }
 
 } // namespace
+
+bool TRestoreFacts::SealedBody(QByteArrayView line, QByteArrayView& body)
+{
+    return Body(line, body);
+}
+
+bool TRestoreFacts::UnescapeField(QByteArrayView text, QByteArray& out)
+{
+    return Unescape(text, out);
+}
 
 QString TRestoreFacts::PathFor(const QString& restoreFile)
 {

@@ -40,6 +40,10 @@ public:
 
     // The companion of the Restore.ini at `restoreFile`.
     static QString PathFor(const QString& restoreFile);
+    // The body of a line whose seal (" #sum") holds; false when the seal is missing or wrong.
+    static bool SealedBody(QByteArrayView line, QByteArrayView& body);
+    // A field as the lines escape it, back to its bytes; false when it is not one.
+    static bool UnescapeField(QByteArrayView text, QByteArray& out);
 
     // Reads the file. `State()` says what was found; false only when it exists but cannot be
     // read (`error` says why).

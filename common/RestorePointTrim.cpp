@@ -197,36 +197,12 @@ TPass TrimPointDocument(const QString& path, const QString& section, const QStri
     return TPass::Done;
 }
 
-// `text` percent-unescaped into `out`, as the companion escapes its fields.
-bool UnescapeInto(QByteArrayView text, QByteArray& out)
-{
-    out.resize(0);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return false;
-        bool ok = false;
-        const int b = text.sliced(i + 1, 2).toByteArray().toInt(&ok, 16);
-        if (!ok)
-            return false;
-        out += static_cast<char>(b);
-        i += 2;
-    }
-    return true;
-}
-
 // The name a sound "P" line of the companion opens.
 bool SoundPointName(QByteArrayView line, QByteArray& name)
 {
-    const qsizetype mark = line.lastIndexOf(" #");
-    if (mark < 2)
-        return false;
-    const QByteArrayView body = line.first(mark);
-    const QByteArray sum = QByteArray::number(qChecksum(body), 16).rightJustified(4, '0');
-    return line.sliced(mark + 2) == sum && UnescapeInto(body.sliced(2), name);
+    QByteArrayView body;
+    return TRestoreFacts::SealedBody(line, body) && body.size() >= 2 &&
+           TRestoreFacts::UnescapeField(body.sliced(2), name);
 }
 
 // The companion trimmed as the point was, on its bytes: of the first records of `section` the
@@ -261,52 +237,52 @@ bool TrimFactsBytes(QByteArray& bytes, const QString& section, const QStringList
         }
         inPoint = false;
     };
-    EachByteLine(
-        bytes, headEnd < 0 ? bytes.size() : headEnd + 1,
-        [&](qsizetype start, qsizetype end, qsizetype next) {
-            const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
-            if (line.startsWith("P ")) {
-                closePoint(start);
-                QByteArray name;
-                const bool named = SoundPointName(line, name);
-                if (named && QString::fromUtf8(name).toCaseFolded() == wanted &&
-                    (pointErased || !trimmedOne)) {
-                    inPoint = true;
-                    trimmedOne = true;
-                    pointStart = start;
-                    pointLines = pointDropped = 0;
-                    if (pointErased)
-                        drop.emplace_back(start, next);
-                }
-                return true;
-            }
-            if (!inPoint || line.isEmpty())
-                return true;
-            if (pointErased) {
-                drop.emplace_back(start, next);
-                return true;
-            }
-            ++pointLines;
-            if (!line.startsWith("F "))
-                return true;
-            const qsizetype blank = line.indexOf(' ', 2);
-            if (!UnescapeInto(line.sliced(2, (blank < 0 ? line.size() : blank) - 2), field))
-                return true; // damaged: the loader drops it, and so may we
-            const QUtf8StringView path(field);
-            while (entry < recorded.size() &&
-                   !QAnyStringView::equal(path, QStringView(recorded[entry])))
-                ++entry;
-            if (entry == recorded.size()) {
-                lost = true; // not in the entries' order: the general route
-                return false;
-            }
-            if (!removed[static_cast<std::size_t>(entry)]) {
-                drop.emplace_back(start, next);
-                ++pointDropped;
-            }
-            ++entry;
-            return true;
-        });
+    EachByteLine(bytes, headEnd < 0 ? bytes.size() : headEnd + 1,
+                 [&](qsizetype start, qsizetype end, qsizetype next) {
+                     const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+                     if (line.startsWith("P ")) {
+                         closePoint(start);
+                         QByteArray name;
+                         const bool named = SoundPointName(line, name);
+                         if (named && QString::fromUtf8(name).toCaseFolded() == wanted &&
+                             (pointErased || !trimmedOne)) {
+                             inPoint = true;
+                             trimmedOne = true;
+                             pointStart = start;
+                             pointLines = pointDropped = 0;
+                             if (pointErased)
+                                 drop.emplace_back(start, next);
+                         }
+                         return true;
+                     }
+                     if (!inPoint || line.isEmpty())
+                         return true;
+                     if (pointErased) {
+                         drop.emplace_back(start, next);
+                         return true;
+                     }
+                     ++pointLines;
+                     if (!line.startsWith("F "))
+                         return true;
+                     const qsizetype blank = line.indexOf(' ', 2);
+                     if (!TRestoreFacts::UnescapeField(
+                             line.sliced(2, (blank < 0 ? line.size() : blank) - 2), field))
+                         return true; // damaged: the loader drops it, and so may we
+                     const QUtf8StringView path(field);
+                     while (entry < recorded.size() &&
+                            !QAnyStringView::equal(path, QStringView(recorded[entry])))
+                         ++entry;
+                     if (entry == recorded.size()) {
+                         lost = true; // not in the entries' order: the general route
+                         return false;
+                     }
+                     if (!removed[static_cast<std::size_t>(entry)]) {
+                         drop.emplace_back(start, next);
+                         ++pointDropped;
+                     }
+                     ++entry;
+                     return true;
+                 });
     if (lost)
         return false;
     closePoint(bytes.size());
