@@ -49,10 +49,8 @@ struct TReadScratch
         platform::TFolderInfo FInfo;
     };
     std::vector<TPending> FPending;
-    // The nodes of the next claim's folders, made outside the lock, and where in the readers'
-    // list the claim's folders go when they have slots of their own.
+    // The nodes of the next claim's folders, made outside any lock.
     std::vector<std::unique_ptr<TScanNode>> FSpares;
-    TScanNode FMarker;
     std::string FRelative; // a path below a root
     int FReopenError = 0;  // why the last ReopenNode failed
     std::vector<const TScanNode*> FWay;

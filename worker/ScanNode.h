@@ -101,13 +101,12 @@ struct TScanNode
     std::uint32_t FSlotCount = 0;
     std::size_t FBytes = 0; // counted against the readers' memory budget
 
-    // The queue's, under its lock: the node's place in the walk's order among the folders with
-    // slots to claim and the claims' markers, whether it is one of the former, and the next slot
-    // to claim.
+    // Under the lock of the reader's queue that holds it (FQueue): its place there while it has
+    // slots to claim, and the next slot to claim.
     TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
     bool FQueued = false;
-    bool FClaimable = false;
+    int FQueue = -1;
     std::uint32_t FNextSlot = 0;
     // The folder itself while slots remain to be opened from it: the queue's hold and one per
     // claim being resolved. Without it, claims open it again by its path.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The inside of TScanReaders, for its own source alone.
+// The inside of TScanReaders, for its own sources alone.
 #pragma once
 
 #include "worker/ScanReaders.h"
@@ -22,17 +22,14 @@ public:
     void LeaveBehind(std::vector<TScanNode*> nodes);
 
 private:
-    // The most slots one claim takes: enough that a wide folder costs few meetings on the lock,
-    // few enough that the walk never waits long behind a claim's earlier slots.
+    // The most slots one claim takes: enough that a wide folder costs few meetings on a queue's
+    // lock, few enough that the walk never waits long behind a claim's earlier slots.
     static constexpr std::uint32_t KMaxBatch = 8;
 
-    // Slots FSlot .. FSlot + FCount - 1 of FNode, read in that order by one thread. Those whose
-    // folders have slots go into the list right before FMarker, the claiming thread's own, which
-    // holds the claim's place in the walk's order until its last slot is read.
+    // Slots FSlot .. FSlot + FCount - 1 of FNode, read in that order by one thread.
     struct TClaim
     {
         TScanNode* FNode = nullptr;
-        TScanNode* FMarker = nullptr;
         std::uint32_t FSlot = 0;
         std::uint32_t FCount = 0;
         TScanNode* FChildren[KMaxBatch] = {};
@@ -40,29 +37,55 @@ private:
         int FParentFd = -1;
         bool FUsesFd = false;   // holds one of FNode->FFdUsers
         bool FEndsHold = false; // the last slot: the queue's hold on FNode->FFd ends too
+        bool FMore = false;     // slots were left to claim after it
     };
+
+    // A reader's own folders with slots to claim, oldest first. Its reader takes the newest (the
+    // walk's order within what it read: depth first); a reader without work takes the oldest of
+    // another's, the largest part of the tree left there. Nodes never move between queues.
+    struct alignas(64) TQueue
+    {
+        TBriefLock FLock;
+        TScanNode* FOldest = nullptr;
+        TScanNode* FNewest = nullptr;
+        // Read without the lock, to pass over empty queues; the top node is not counted.
+        std::atomic<std::uint32_t> FSize{0};
+    };
+    // The walk's nodes for one reader to free, handed over a batch at a time.
+    struct TWalkFreed
+    {
+        TScanNode* FHead = nullptr;
+        TScanNode* FTail = nullptr;
+        int FCount = 0;
+    };
+    static constexpr int KFreedNodes = 32;
 
     void ReaderLoop(int reader);
     void FreeHandedBack(int reader);
-    // Under FLock: the next claim, or none when there is no slot to claim or no room. A claim
-    // below a root takes `scratch`'s spare nodes.
-    bool PickLocked(TClaim& claim, TReadScratch& scratch);
+    // A claim for `reader`: the walk's awaited slot, else its own newest folder, else another's
+    // oldest; false when nothing can be claimed now.
+    bool Pick(int reader, TClaim& claim, TReadScratch& scratch);
+    bool PickAwaited(TClaim& claim, TReadScratch& scratch);
+    bool PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch);
+    // Under the lock of node's queue.
     void ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& claim, TReadScratch& scratch);
-    // A claim's slot `i` read without the lock: true when its folder has slots to claim. The
+    bool BlockedLocked(const TScanNode& node);
+    // A claim's slot `i` read without any lock: true when its folder has slots to claim. The
     // parent's descriptor is let go after the last one.
     bool Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
               platform::TFileDescriptor& reopened, const platform::TStopFlags& stops);
-    // Under FLock: slot i's folder, which has slots, takes its place in the list; true when a
-    // sleeping reader should be woken.
-    bool ListLocked(const TClaim& claim, std::uint32_t i, TReadScratch& scratch);
+    // Slot i's folder, which has slots, goes into queue `q` above `after` (the claim's earlier
+    // folder there, so that they keep the walk's order), or as its newest.
+    void Queue(int q, TScanNode& child, TScanNode* after);
     // Slot i's publication (no lock): from here the walk may take its folder.
     void Publish(const TClaim& claim, std::uint32_t i, TReadScratch& scratch);
     void Resolve(TClaim& claim, TReadScratch& scratch);
-    void InsertLocked(TScanNode& node, TScanNode* before);
-    void UnlinkLocked(TScanNode& node);
-    void FirstAfterInsertLocked(TScanNode& node);
+    void LinkNewestLocked(TQueue& queue, TScanNode& node, TScanNode* after);
+    void UnlinkLocked(TQueue& queue, TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
     bool UnderBudget() const;
+    bool WorkLeft() const; // a guess without locks, for the sleep's check
+    void WakeOne();
     void WakeForRoom();
 
     // The rules' own copies: the caller's may go before a reader left behind does.
@@ -72,25 +95,32 @@ private:
     const TScanRules FRules;
     const TScanReaderOptions FOptions;
     TScanNode FTop;
-    TBriefLock FLock;
-    std::condition_variable_any FWork;  // readers: a slot to claim, room, the stop
-    std::condition_variable_any FDone;  // the walk: a slot was resolved
-    std::condition_variable_any FEnded; // the stop: a reader ended
-    // Under FLock: in the walk's order, the nodes with slots to claim and the claims' markers;
-    // the first node with slots to claim (the markers before it are passed over once, when it
-    // changes, not at every claim); the slot the walk waits for.
-    TScanNode* FHead = nullptr;
-    TScanNode* FTail = nullptr;
-    TScanNode* FFirstClaimable = nullptr;
+    int FReaderCount = 0;
+    std::unique_ptr<TQueue[]> FQueues; // one per reader; the top node starts in the first
+    std::atomic<bool> FTopQueued{false};
+
+    // Sleep and wake-up: the readers' (a slot to claim, room, the stop) and the stop's.
+    std::mutex FSleepLock;
+    std::condition_variable FWork;
+    std::condition_variable FEnded;
+    std::atomic<int> FSleeping{0};
+    int FRunning = 0;                    // under FSleepLock
+    bool FStopping = false;              // under FSleepLock
+    std::vector<TScanNode*> FLeftBehind; // under FSleepLock; freed with the pool
+
+    // The slot the walk waits for when it leaves the read to a reader: taken first, budget or not.
+    std::mutex FAwaitedLock;
     TScanNode* FAwaitedNode = nullptr;
     std::uint32_t FAwaitedSlot = 0;
-    int FSleeping = 0;
-    int FRunning = 0;
-    bool FStopping = false;
-    std::vector<TScanNode*> FLeftBehind; // freed with the pool
+    std::atomic<bool> FAwaitedPosted{false};
+
+    // The walk's wait for a slot.
+    std::mutex FDoneLock;
+    std::condition_variable FDone;
+    std::atomic<bool> FWalkWaits{false};
+
     // Folders held open for their slots and roots' anchors, against FOptions.FDescriptors.
     std::atomic<std::size_t> FHeldFds{0};
-    std::atomic<bool> FWalkWaits{false};
     std::atomic<std::ptrdiff_t> FLiveBytes{0};
     static constexpr std::ptrdiff_t KFreedBatch = 256 << 10;
     std::ptrdiff_t FFreedBytes = 0; // the walk's: freed and not yet taken off FLiveBytes
@@ -108,5 +138,6 @@ private:
         std::atomic<TScanNode*> FHead{nullptr};
     };
     std::unique_ptr<TFreed[]> FFreed;
-    int FReaderCount = 0;
+    std::vector<TWalkFreed> FWalkFreed; // the walk's, per reader
+    void HandBack(TWalkFreed& freed, int reader);
 };

@@ -70,13 +70,12 @@ int AffordableScanReaders(int wanted);
 
 class TScanReaderPool;
 
-// Reader threads that resolve the slots of a scan's tree ahead of its walk. One list holds, in
-// the walk's order, the folders with slots left to claim: a claim takes a run of a folder's
-// slots and leaves a marker right before the folder, after the claims made before it; each
-// sub-folder read with slots of its own takes its place right before that marker, so the first
-// slot left in the list is always the one the walk reaches first. The slot the walk waits
-// for is claimed first whatever memory the read nodes hold; past the memory budget no other
-// claim is made until the walk frees nodes.
+// Reader threads that resolve the slots of a scan's tree ahead of its walk. Each reader keeps
+// the folders it read that have slots left to claim in a queue of its own and claims from the
+// newest, so that it reads its part of the tree depth first, in the walk's order; one without
+// work takes the oldest of another's, the largest part left there. The walk takes the slot it
+// waits for itself when no reader has claimed it (where a read may hang, a reader takes it before
+// anything else). Past the memory budget no reader claims until the walk frees nodes.
 //
 // Owned by the walking thread, which alone calls the operations. The readers share what they
 // touch with this handle, so that a stop can leave behind a reader still waiting in the kernel
