@@ -115,6 +115,14 @@ void TQuilletThread::DoScan()
     };
     SetScanWake([&readers] { readers.Interrupt(); });
 
+    // A wait names the folder it waits in, whatever was last shown: a read that never returns
+    // must be seen where it hangs.
+    const auto await = [&](TScanNode& node, std::uint32_t k, const TScanNode& shown) {
+        if (node.FSlots[k].FState.load(std::memory_order_acquire) != TScanSlot::Resolved)
+            SetCurrentPath(shown.FFolder.FPath);
+        return readers.Await(node, k, stopAsked);
+    };
+
     // A folder's listing has ended: report it if empty, hand its count to its parent, pop it.
     const auto endFolder = [&] {
         TLevel& f = stack.back();
@@ -147,13 +155,13 @@ void TQuilletThread::DoScan()
         TLevel& f = stack.back();
         TScanNode& n = *f.FNode;
         if (!currentShown) {
-            SetCurrentPath(n.FFolder.FPath);
+            OfferCurrentPath(n.FFolder.FPath);
             currentShown = true;
         }
         if (!f.FStarted) {
             f.FStarted = true;
             if (f.FRootSlot != TLevel::KNoSlot &&
-                (!readers.Await(readers.Top(), f.FRootSlot, stopAsked) ||
+                (!await(readers.Top(), f.FRootSlot, n) ||
                  readers.Top().FSlots[f.FRootSlot].FOutcome == TSlotOutcome::Stopped))
                 return false;
             switch (n.FOpen) {
@@ -212,7 +220,7 @@ void TQuilletThread::DoScan()
         case TScanItem::Slot:
             break;
         }
-        if (!readers.Await(n, item.FA, stopAsked))
+        if (!await(n, item.FA, n))
             return false;
         TScanSlot& slot = n.FSlots[item.FA];
         switch (slot.FOutcome) {

@@ -30,12 +30,20 @@ bool TScanReaderPool::UnderBudget() const
            static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
 }
 
+bool TScanReaderPool::UnderHardBudget() const
+{
+    return FLiveBytes.load(std::memory_order_seq_cst) / 2 <
+           static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
+}
+
 bool TScanReaderPool::WorkLeft() const
 {
     if (FAwaitedPosted.load(std::memory_order_seq_cst))
         return true;
-    if (!UnderBudget())
-        return false;
+    if (!UnderBudget()) {
+        const int q = FWalkQueue.load(std::memory_order_seq_cst);
+        return q >= 0 && UnderHardBudget() && FQueues[q].FSize.load(std::memory_order_seq_cst) > 0;
+    }
     if (FTopQueued.load(std::memory_order_seq_cst) &&
         FHeldFds.load(std::memory_order_seq_cst) < FOptions.FDescriptors)
         return true;
@@ -127,7 +135,8 @@ void TScanReaderPool::ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& 
     }
 }
 
-bool TScanReaderPool::PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch)
+bool TScanReaderPool::PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch,
+                               bool single)
 {
     std::lock_guard lock(queue.FLock);
     TScanNode* node = newest ? queue.FNewest : queue.FOldest;
@@ -138,7 +147,7 @@ bool TScanReaderPool::PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadS
     // A share of what is left for each reader, so that only a wide folder is claimed a run at
     // a time and its slots are spread over them all; roots one at a time.
     std::uint32_t count = 1;
-    if (node != &FTop) {
+    if (node != &FTop && !single) {
         const std::uint32_t left = node->FSlotCount - node->FNextSlot;
         count = left / static_cast<std::uint32_t>(std::max(1, FReaderCount));
         count = std::clamp<std::uint32_t>(
@@ -171,8 +180,28 @@ bool TScanReaderPool::Pick(int reader, TClaim& claim, TReadScratch& scratch)
     if (FAwaitedPosted.load(std::memory_order_relaxed) && PickAwaited(claim, scratch))
         return true;
     if (!UnderBudget()) {
+        // The part of the tree the walk is in still comes first: without it the walk would
+        // read that part alone while what the readers hold waits further on.
         FRoomWanted.store(true, std::memory_order_seq_cst);
-        return false;
+        if (!UnderHardBudget()) {
+            FHardWanted.store(true, std::memory_order_seq_cst);
+            return false;
+        }
+        const int q = FWalkQueue.load(std::memory_order_relaxed);
+        if (q < 0 || !PickFrom(FQueues[q], true, claim, scratch))
+            return false;
+        // Its folders stay in the walk's queue: that queue's newest is what the walk needs next.
+        claim.FQueue = q;
+        return true;
+    }
+    if (FWalkHungry.load(std::memory_order_relaxed)) {
+        // The walk waits on what is read there: one slot at a time, spread over every reader,
+        // and their folders stay there, in the walk's order.
+        const int q = FWalkQueue.load(std::memory_order_relaxed);
+        if (q >= 0 && q != reader && PickFrom(FQueues[q], true, claim, scratch, true)) {
+            claim.FQueue = q;
+            return true;
+        }
     }
     if (PickFrom(FQueues[reader], true, claim, scratch))
         return true;
@@ -322,7 +351,7 @@ void TScanReaderPool::ReaderLoop(int reader)
         TScanNode* below = nullptr;
         for (std::uint32_t i = 0; i < claim.FCount; ++i) {
             if (Read(claim, i, reader, scratch, reopened, FStops)) {
-                Queue(reader, *claim.FChildren[i], below);
+                Queue(claim.FQueue >= 0 ? claim.FQueue : reader, *claim.FChildren[i], below);
                 below = claim.FChildren[i];
             }
             Publish(claim, i, scratch);
@@ -334,10 +363,20 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
                             const std::function<bool()>& stopAsked)
 {
     TScanSlot& slot = node.FSlots[k];
-    if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved)
+    if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved) {
+        if (FWalkHungry.load(std::memory_order_relaxed)) // the walk's alone to set
+            FWalkHungry.store(false, std::memory_order_relaxed);
         return true;
+    }
+    if (!FWalkHungry.load(std::memory_order_relaxed))
+        FWalkHungry.store(true, std::memory_order_relaxed);
     if (FWalkScratch.FSpares.empty())
         FWalkScratch.FSpares.push_back(std::make_unique<TScanNode>());
+    if (FWalkQueue.load(std::memory_order_relaxed) != node.FQueue) { // the walk's alone to set
+        FWalkQueue.store(node.FQueue, std::memory_order_seq_cst);
+        if (FRoomWanted.load(std::memory_order_seq_cst))
+            WakeForRoom(); // readers held back by the budget: the part the walk is in is theirs
+    }
     bool posted = false;
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {
         TClaim claim;
@@ -374,6 +413,17 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
     for (int i = 0; i < spins && !resolved; ++i) {
         resolved = slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved;
         Pause();
+    }
+    // A reader has it: rather than sleep, the walk reads what comes next where it waits.
+    while (!resolved && FOptions.FWalkReads && !FStop.load(std::memory_order_relaxed)) {
+        const int q = FWalkQueue.load(std::memory_order_relaxed);
+        if (FWalkScratch.FSpares.empty())
+            FWalkScratch.FSpares.push_back(std::make_unique<TScanNode>());
+        TClaim ahead;
+        if (q < 0 || !UnderHardBudget() || !PickFrom(FQueues[q], true, ahead, FWalkScratch, true))
+            break;
+        Resolve(ahead, FWalkScratch);
+        resolved = slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved;
     }
     if (!resolved) {
         std::unique_lock lock(FDoneLock);

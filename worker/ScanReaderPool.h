@@ -38,6 +38,7 @@ private:
         bool FUsesFd = false;   // holds one of FNode->FFdUsers
         bool FEndsHold = false; // the last slot: the queue's hold on FNode->FFd ends too
         bool FMore = false;     // slots were left to claim after it
+        int FQueue = -1;        // where its folders go; -1: the claiming reader's own queue
     };
 
     // A reader's own folders with slots to claim, oldest first. Its reader takes the newest (the
@@ -66,7 +67,8 @@ private:
     // oldest; false when nothing can be claimed now.
     bool Pick(int reader, TClaim& claim, TReadScratch& scratch);
     bool PickAwaited(TClaim& claim, TReadScratch& scratch);
-    bool PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch);
+    bool PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch,
+                  bool single = false);
     // Under the lock of node's queue.
     void ClaimLocked(TScanNode& node, std::uint32_t count, TClaim& claim, TReadScratch& scratch);
     bool BlockedLocked(const TScanNode& node);
@@ -84,6 +86,7 @@ private:
     void UnlinkLocked(TQueue& queue, TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
     bool UnderBudget() const;
+    bool UnderHardBudget() const;
     bool WorkLeft() const; // a guess without locks, for the sleep's check
     void WakeOne();
     void WakeForRoom();
@@ -114,6 +117,12 @@ private:
     std::uint32_t FAwaitedSlot = 0;
     std::atomic<bool> FAwaitedPosted{false};
 
+    // The queue of the last slot the walk had to wait for: past the memory budget the readers
+    // still claim there, nearest the walk, up to twice the budget.
+    std::atomic<int> FWalkQueue{-1};
+    // The walk caught up with the readers there: every reader helps in that queue first.
+    std::atomic<bool> FWalkHungry{false};
+
     // The walk's wait for a slot.
     std::mutex FDoneLock;
     std::condition_variable FDone;
@@ -123,8 +132,9 @@ private:
     std::atomic<std::size_t> FHeldFds{0};
     std::atomic<std::ptrdiff_t> FLiveBytes{0};
     static constexpr std::ptrdiff_t KFreedBatch = 256 << 10;
-    std::ptrdiff_t FFreedBytes = 0; // the walk's: freed and not yet taken off FLiveBytes
-    std::atomic<bool> FRoomWanted{false};
+    std::ptrdiff_t FFreedBytes = 0;       // the walk's: freed and not yet taken off FLiveBytes
+    std::atomic<bool> FRoomWanted{false}; // a reader waits for the walk to free nodes
+    std::atomic<bool> FHardWanted{false}; // one of them past twice the budget
     std::atomic<bool> FFdsWanted{false};
     std::atomic<bool> FStop{false};
     const platform::TStopFlags FStops;     // the readers'

@@ -92,6 +92,7 @@ void TQuilletThread::WakeScanWaits()
 QString TQuilletThread::CurrentPath() const
 {
     std::lock_guard lock(FCurrentPathLock);
+    FCurrentPathWanted.store(true, std::memory_order_relaxed);
     return FCurrentPath;
 }
 

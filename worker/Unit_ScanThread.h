@@ -238,6 +238,15 @@ private:
             FJobEnded();
     }
     void SetCurrentPath(const QString& path);
+    // The scan's: only when CurrentPath was read since, so that the walk copies a path at the
+    // rate it is shown, not at every folder.
+    void OfferCurrentPath(const QString& path)
+    {
+        if (FCurrentPathWanted.load(std::memory_order_relaxed)) {
+            FCurrentPathWanted.store(false, std::memory_order_relaxed);
+            SetCurrentPath(path);
+        }
+    }
     // What ends the scan's waits for its readers at once, so that they wait on the readers'
     // state and the stop alone, never on a clock; set by the scan while it runs.
     void SetScanWake(std::function<void()> wake);
@@ -261,6 +270,7 @@ private:
 
     mutable std::mutex FCurrentPathLock;
     QString FCurrentPath;
+    mutable std::atomic<bool> FCurrentPathWanted{true};
 
     std::mutex FWakeLock;
     std::condition_variable FWakeSignal;
