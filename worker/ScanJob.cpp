@@ -23,6 +23,15 @@
 
 namespace {
 
+void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // A folder on the walk's stack.
 struct TLevel
 {
@@ -183,6 +192,10 @@ void TQuilletThread::DoScan()
             case TNodeOpen::Listed:
                 break;
             }
+            // Written by another thread: fetched together rather than one miss after the other.
+            Prefetch(n.FItems.data());
+            if (n.FSlotCount > 0)
+                Prefetch(&n.FSlots[0]);
             FFoldersRead.store(FFoldersRead.load(std::memory_order_relaxed) + 1,
                                std::memory_order_relaxed);
         }
@@ -244,7 +257,25 @@ void TQuilletThread::DoScan()
         }
         if (slot.FFixedFolder)
             ++f.FCount; // it stays whatever it holds, so the folder above can never be emptied
-        stack.push_back({std::exchange(slot.FChild, nullptr)}); // invalidates f
+        TScanNode* child = std::exchange(slot.FChild, nullptr);
+        // Most folders hold no folder, so the next slots come soon. Written by other threads,
+        // each would be a miss after a miss: fetched some steps ahead, a slot, then its folder,
+        // then what the folder holds.
+        const auto resolvedChild = [&n](std::uint32_t k) -> const TScanNode* {
+            if (k >= n.FSlotCount)
+                return nullptr;
+            const TScanSlot& ahead = n.FSlots[k];
+            return ahead.FState.load(std::memory_order_acquire) == TScanSlot::Resolved
+                       ? ahead.FChild
+                       : nullptr;
+        };
+        if (item.FA + 4 < n.FSlotCount)
+            Prefetch(&n.FSlots[item.FA + 4]);
+        if (const TScanNode* later = resolvedChild(item.FA + 2))
+            Prefetch(later);
+        if (const TScanNode* next = resolvedChild(item.FA + 1))
+            Prefetch(next->FItems.data());
+        stack.push_back({child}); // invalidates f
         currentShown = false;
         return true;
     };

@@ -80,44 +80,46 @@ enum class TNodeOpen : std::uint8_t
     Stopped,
 };
 
-struct TScanNode
+// Aligned so that what the walk reads of every folder is one line, and what the claims change
+// another.
+struct alignas(64) TScanNode
 {
     // Made by the reader that claimed it; read-only once its slot is resolved.
     TScanNode* FParent = nullptr; // null for a root
-    std::string FName;            // inside its parent; a root's whole path
-    TFoundFolder FFolder;         // what the scan reports of it if it is empty
+    std::vector<TScanItem> FItems;
+    std::unique_ptr<TScanSlot[]> FSlots;
+    std::uint32_t FSlotCount = 0;
+    int FDepth = 0;
+    int FError = 0;
+    int FQueue = -1; // the reader's queue it went into, if it has slots to claim
+    // The reader that listed it (-1: the walk): the walk hands it back to be freed there, in the
+    // heap it came from, and FFreedNext links it into that reader's list.
+    int FReader = -1;
+    TNodeOpen FOpen = TNodeOpen::Listed;
+    bool FVolumeRoot = false;
+    bool FFixed = false;    // never reported
+    std::size_t FBytes = 0; // counted against the readers' memory budget
+    TScanNode* FFreedNext = nullptr;
+    // A root's: the folder opened at the start, from which anything below is opened by path.
+    platform::TFileDescriptor FAnchor;
+    std::string FName;    // inside its parent; a root's whole path
+    TFoundFolder FFolder; // what the scan reports of it if it is empty
     std::uint64_t FDevice = 0;
     std::size_t FPathLen = 0; // bytes of FPath's encoding, its trailing "/" included
     TExclusionMatcher::TState FMatchState = TExclusionMatcher::KStart;
-    int FDepth = 0;
-    bool FVolumeRoot = false;
-    bool FFixed = false; // never reported
-    TNodeOpen FOpen = TNodeOpen::Listed;
-    int FError = 0;
-    std::vector<TScanItem> FItems;
     std::string FNames;
     TJunkFiles FJunkFiles; // with the junk rule on: the folder's own junk files, as listed
-    std::unique_ptr<TScanSlot[]> FSlots;
-    std::uint32_t FSlotCount = 0;
-    std::size_t FBytes = 0; // counted against the readers' memory budget
 
     // Under the lock of the reader's queue that holds it (FQueue): its place there while it has
     // slots to claim, and the next slot to claim.
-    TScanNode* FPrev = nullptr;
+    alignas(64) TScanNode* FPrev = nullptr;
     TScanNode* FNext = nullptr;
     bool FQueued = false;
-    int FQueue = -1;
     std::uint32_t FNextSlot = 0;
     // The folder itself while slots remain to be opened from it: the queue's hold and one per
     // claim being resolved. Without it, claims open it again by its path.
     platform::TFileDescriptor FFd;
     std::atomic<std::uint32_t> FFdUsers{0};
-    // A root's: the folder opened at the start, from which anything below is opened by path.
-    platform::TFileDescriptor FAnchor;
-    // The reader that listed it (-1: the walk): the walk hands it back to be freed there, in the
-    // heap it came from, and FFreedNext links it into that reader's list.
-    int FReader = -1;
-    TScanNode* FFreedNext = nullptr;
 
     std::string_view NameAt(std::uint32_t offset, std::uint32_t length) const
     {
