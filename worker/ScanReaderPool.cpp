@@ -146,8 +146,10 @@ bool TScanReaderPool::PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadS
         return false;
     // A share of what is left for each reader, so that only a wide folder is claimed a run at
     // a time and its slots are spread over them all; roots one at a time.
+    // On a share a read waits far longer than any lock: one slot at a time, never behind
+    // another's read.
     std::uint32_t count = 1;
-    if (node != &FTop && !single) {
+    if (node != &FTop && !single && FOptions.FWalkReads) {
         const std::uint32_t left = node->FSlotCount - node->FNextSlot;
         count = left / static_cast<std::uint32_t>(std::max(1, FReaderCount));
         count = std::clamp<std::uint32_t>(
