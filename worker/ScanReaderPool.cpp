@@ -366,10 +366,13 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
 {
     TScanSlot& slot = node.FSlots[k];
     if (slot.FState.load(std::memory_order_acquire) == TScanSlot::Resolved) {
-        if (FWalkHungry.load(std::memory_order_relaxed)) // the walk's alone to set
-            FWalkHungry.store(false, std::memory_order_relaxed);
+        // The readers leave the walk's part only once they are well ahead there: else the walk
+        // would catch up with its one reader again at once.
+        if (FWalkHungry.load(std::memory_order_relaxed) && ++FFedInARow == KFedInARow)
+            FWalkHungry.store(false, std::memory_order_relaxed); // the walk's alone to set
         return true;
     }
+    FFedInARow = 0;
     if (!FWalkHungry.load(std::memory_order_relaxed))
         FWalkHungry.store(true, std::memory_order_relaxed);
     if (FWalkScratch.FSpares.empty())

@@ -122,6 +122,8 @@ private:
     std::atomic<int> FWalkQueue{-1};
     // The walk caught up with the readers there: every reader helps in that queue first.
     std::atomic<bool> FWalkHungry{false};
+    static constexpr int KFedInARow = 1024;
+    int FFedInARow = 0; // the walk's: slots found read since it last waited
 
     // The walk's wait for a slot.
     std::mutex FDoneLock;
