@@ -14,12 +14,13 @@ call each waits in, and every thread's stack (gdb, when there) go to --out.
                 time from the signal to the end of the process is then what must stay short
                 (an outlier past --stop-limit-ms).
   --nofile N    runs the scan with a limit of N open files (few readers, no folders kept open).
+  --roots N     scans the share's first N top folders as N roots instead of the share.
 
 Exit status 1 when any run was an outlier, failed, or listed a different number of folders.
 
 usage: bench/share_stress.py [--build DIR] [--runs N] [--threads LIST] [--delay-us D]
                              [--fanout F] [--depth L] [--load K] [--sigint] [--nofile N]
-                             [--factor X] [--where DIR] [--out DIR]
+                             [--roots N] [--factor X] [--where DIR] [--out DIR]
 Not a test: CI does not run it. Run as root (or where FUSE mounts are allowed).
 """
 import argparse
@@ -101,6 +102,8 @@ def catch(pid, out, label):
 def run_once(command, nofile, sigint_after, watch, out, label):
     """(wall s, cpu s, exit code, rows, signal-to-exit s or None, caught)."""
     def limit():
+        # As from a terminal: a shell's background job would start the tool with SIGINT ignored.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
         if nofile:
             resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
 
@@ -152,6 +155,7 @@ def main():
     p.add_argument("--load", type=int, default=0)
     p.add_argument("--sigint", action="store_true")
     p.add_argument("--nofile", type=int, default=0)
+    p.add_argument("--roots", type=int, default=0)
     p.add_argument("--factor", type=float, default=3.0)
     p.add_argument("--warmup", type=int, default=5)
     p.add_argument("--stop-limit-ms", type=float, default=500)
@@ -176,6 +180,7 @@ def main():
         share = mount(sharefs, folder, ["--fanout", str(args.fanout), "--depth",
                                         str(args.depth), "--delay-us", str(args.delay_us),
                                         "-o", "entry_timeout=0,attr_timeout=0"])
+        roots = [os.path.join(folder, f"d{i}") + "/" for i in range(args.roots)] or [folder + "/"]
         try:
             for run in range(args.runs):
                 t = counts[run % len(counts)]
@@ -183,7 +188,10 @@ def main():
                 ready = len(seen_w) >= args.warmup
                 mw = statistics.median(seen_w) if ready else None
                 mc = statistics.median(seen_c) if ready else None
-                sigint_after = random.uniform(0, mw) if args.sigint and ready else None
+                # Not before the tool can take the signal: one that comes while it starts is
+                # lost on its way through exec.
+                sigint_after = random.uniform(0.05, max(0.05, mw)) if args.sigint and ready \
+                    else None
 
                 def watch(elapsed, pid, signalled):
                     if elapsed > args.timeout:
@@ -197,8 +205,10 @@ def main():
 
                 label = f"run{run:04d}-threads-{t}"
                 wall, cpu, code, rows, stop, caught = run_once(
-                    [scan, "--raw"] + thread_args(t) + [folder + "/"], args.nofile,
+                    [scan, "--raw"] + thread_args(t) + roots, args.nofile,
                     sigint_after, watch, out, label)
+                if code in (0, 3):
+                    stop = None  # it ended before the signal, or the signal was lost
                 if stop is None and code in (0, 3):
                     if expected_rows is None:
                         expected_rows = rows
