@@ -36,6 +36,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from share_bench import mount, thread_args, unmount  # noqa: E402
 
