@@ -104,6 +104,7 @@ def build_parwalk(where):
     source = os.path.join(shared, "bench", "parwalk.c")
     binary = os.path.join(where, "parwalk")
     if not os.path.exists(source):
+        print(f"no parwalk: {source} is not there (QUILLET_SHARED names its folder)")
         return None
     subprocess.run(["cc", "-O2", "-o", binary, source, "-lpthread"], check=True)
     return binary

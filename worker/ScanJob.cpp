@@ -65,7 +65,8 @@ void TQuilletThread::DoScan()
     bool currentShown = false;
 
     std::vector<std::uint64_t> devices;
-    for (qsizetype i = roots - 1; i >= 0; --i) {
+    // A root costs a few lookups, which a share makes slow: a stop among many roots ends here.
+    for (qsizetype i = roots - 1; i >= 0 && !ShouldStop(); --i) {
         auto* root = new TScanNode;
         stack.push_back({root});
         root->FFolder.FPath = FScanRoots[i];

@@ -107,6 +107,11 @@ int main(int argc, char* argv[])
 
     QStringList roots;
     for (const QString& arg : parser.positionalArguments()) {
+        // Each root costs a few lookups, which a share makes slow: a Ctrl-C among many ends here.
+        if (platform::InterruptRequested()) {
+            std::fprintf(stderr, "quillet-scan: interrupted; the list above is partial\n");
+            return KExitInterrupted;
+        }
         // Links resolved, so that every row names the folder a removal would find there.
         QString root = RealScanRoot(QDir::current().absoluteFilePath(arg));
         const std::string bytes = QFile::encodeName(root).toStdString();
