@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, ParallelScanBudgets, testing::ValuesIn(KBudgetCa
 
 // Many readers on few wide folders that lead into chains, stopped at a spread of moments: by the
 // walk's own thread right as the progress takes a value, and by another thread while the walk
-// may be waiting on a slot. What was found by then is kept, and nothing past the walk's prefix.
+// may be waiting on a slot; with the budgets and with none to spend. What was found by then is
+// kept, and nothing past the walk's prefix.
 TEST(ParallelScanBudgets, AStopWhileReadersShareOutWorkKeepsTheWalksPrefix)
 {
     TTempTree tree;
@@ -244,18 +245,21 @@ TEST(ParallelScanBudgets, AStopWhileReadersShareOutWorkKeepsTheWalksPrefix)
     ASSERT_GT(steps, 1000);
     const int before = ThreadCount();
     for (const int threads : {16, 64}) {
-        for (const std::size_t memory : {KDefault, std::size_t{0}}) {
+        for (const auto& [memory, descriptors] :
+             {std::pair{KDefault, KDefault}, std::pair{std::size_t{0}, KDefault},
+              std::pair{KDefault, std::size_t{0}}}) {
             for (int i = 0; i <= 12; ++i) {
                 // The first steps, where readers are just starting, then across the whole scan.
                 const std::ptrdiff_t k = i < 3 ? i : steps * (i - 2) / 11;
                 const bool fromWalk = i % 2 == 0;
-                TScanRun run{threads, memory};
+                TScanRun run{threads, memory, descriptors};
                 if (fromWalk)
                     run.FStopAtStep = k;
                 else
                     run.FStopAtProgress = alone.FProgress[std::min(k, steps - 1)];
                 SCOPED_TRACE(testing::Message()
-                             << threads << " threads, memory " << memory << ", stop at step " << k
+                             << threads << " threads, memory " << memory << ", descriptors "
+                             << descriptors << ", stop at step " << k
                              << (fromWalk ? " by the walk" : " by another thread"));
                 const TScanRecord cut = Scan(roots, run);
                 const auto n = cut.FPaths.size();
