@@ -4,6 +4,7 @@
 #include "tests/support/DescriptorLimit.h"
 #include "tests/support/MountGuard.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/ThreadCount.h"
 #include "tests/support/WorkerHarness.h"
 #include "worker/FixedExclusion.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -295,17 +295,6 @@ TEST(ParallelScan, AMountedVolumeInsideIsContentAsForTheWalkAlone)
     const TScanRecord ahead = ScanWith(4, roots, {u"/WINDOWS/"_s}, TSkips{});
     EXPECT_EQ(ahead.FPaths, alone.FPaths);
     EXPECT_TRUE(ahead.FProgress == alone.FProgress);
-}
-
-int ThreadCount()
-{
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d))
-            n += e->d_name[0] != '.';
-        ::closedir(d);
-    }
-    return n;
 }
 
 TEST(ParallelScan, AStopEndsTheReadersAndKeepsWhatTheWalkFound)
