@@ -126,8 +126,10 @@ build_gtest
 
 step "Building Quillet for Windows in $build"
 mkdir -p "$build"
+# Qt's toolchain names the mingw one of the checkout Qt was built from, which may be gone: this
+# checkout's own is given instead.
 "$qt_prefix/bin/qt-cmake" -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUILLET_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DQUILLET_WERROR=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
     >"$build/quillet-configure.log" || { tail -40 "$build/quillet-configure.log"; exit 1; }
 ninja -C "$build" -j"$jobs"
 
