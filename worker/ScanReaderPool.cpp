@@ -40,10 +40,8 @@ bool TScanReaderPool::WorkLeft() const
 {
     if (FAwaitedPosted.load(std::memory_order_seq_cst))
         return true;
-    if (!UnderBudget()) {
-        const int q = FWalkQueue.load(std::memory_order_seq_cst);
-        return q >= 0 && UnderHardBudget() && FQueues[q].FSize.load(std::memory_order_seq_cst) > 0;
-    }
+    if (!UnderHardBudget())
+        return false;
     if (FTopQueued.load(std::memory_order_seq_cst) &&
         FHeldFds.load(std::memory_order_seq_cst) < FOptions.FDescriptors)
         return true;
@@ -144,14 +142,15 @@ bool TScanReaderPool::PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadS
         node = newest ? node->FPrev : node->FNext;
     if (node == nullptr)
         return false;
-    // A share of what is left for each reader, so that only a wide folder is claimed a run at
-    // a time and its slots are spread over them all; roots one at a time.
+    // A quarter of a share of what is left for each reader, so that only a wide folder is
+    // claimed a run at a time (a run's sub-trees are read one after the other by one reader)
+    // and its slots are spread over them all; roots one at a time.
     // On a share a read waits far longer than any lock: one slot at a time, never behind
     // another's read.
     std::uint32_t count = 1;
     if (node != &FTop && !single && FOptions.FWalkReads) {
         const std::uint32_t left = node->FSlotCount - node->FNextSlot;
-        count = left / static_cast<std::uint32_t>(std::max(1, FReaderCount));
+        count = left / static_cast<std::uint32_t>(4 * std::max(1, FReaderCount));
         count = std::clamp<std::uint32_t>(
             count, 1, std::min<std::uint32_t>(KMaxBatch, static_cast<std::uint32_t>(left)));
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(scratch.FSpares.size()));
@@ -181,24 +180,16 @@ bool TScanReaderPool::Pick(int reader, TClaim& claim, TReadScratch& scratch)
 {
     if (FAwaitedPosted.load(std::memory_order_relaxed) && PickAwaited(claim, scratch))
         return true;
-    if (!UnderBudget()) {
-        // The part of the tree the walk is in still comes first: without it the walk would
-        // read that part alone while what the readers hold waits further on.
+    if (!UnderHardBudget()) {
         FRoomWanted.store(true, std::memory_order_seq_cst);
-        if (!UnderHardBudget()) {
-            FHardWanted.store(true, std::memory_order_seq_cst);
-            return false;
-        }
-        const int q = FWalkQueue.load(std::memory_order_relaxed);
-        if (q < 0 || !PickFrom(FQueues[q], true, claim, scratch))
-            return false;
-        // Its folders stay in the walk's queue: that queue's newest is what the walk needs next.
-        claim.FQueue = q;
-        return true;
+        FHardWanted.store(true, std::memory_order_seq_cst);
+        return false;
     }
-    if (FWalkHungry.load(std::memory_order_relaxed)) {
-        // The walk waits on what is read there: one slot at a time, spread over every reader,
-        // and their folders stay there, in the walk's order.
+    // Where the walk caught up with the readers, or past the budget, the part of the tree the
+    // walk is in comes first: else the walk would read that part alone while what the readers
+    // hold waits further on. One slot at a time, spread over every reader, and their folders
+    // stay in that queue, in the walk's order.
+    if (FWalkHungry.load(std::memory_order_relaxed) || !UnderBudget()) {
         const int q = FWalkQueue.load(std::memory_order_relaxed);
         if (q >= 0 && q != reader && PickFrom(FQueues[q], true, claim, scratch, true)) {
             claim.FQueue = q;
@@ -286,7 +277,7 @@ void TScanReaderPool::Queue(int q, TScanNode& child, TScanNode* below)
         more = more || queue.FSize.load(std::memory_order_relaxed) > 1;
     }
     // Another reader only when more is left than its own reader's next claim.
-    if (more && FSleeping.load(std::memory_order_seq_cst) > 0 && UnderBudget())
+    if (more && FSleeping.load(std::memory_order_seq_cst) > 0 && UnderHardBudget())
         WakeOne();
 }
 
@@ -347,7 +338,7 @@ void TScanReaderPool::ReaderLoop(int reader)
             FSleeping.fetch_sub(1, std::memory_order_relaxed);
             continue;
         }
-        if (claim.FMore && FSleeping.load(std::memory_order_seq_cst) > 0 && UnderBudget())
+        if (claim.FMore && FSleeping.load(std::memory_order_seq_cst) > 0 && UnderHardBudget())
             WakeOne();
         platform::TFileDescriptor reopened;
         TScanNode* below = nullptr;

@@ -117,8 +117,8 @@ private:
     std::uint32_t FAwaitedSlot = 0;
     std::atomic<bool> FAwaitedPosted{false};
 
-    // The queue of the last slot the walk had to wait for: past the memory budget the readers
-    // still claim there, nearest the walk, up to twice the budget.
+    // The queue of the last slot the walk had to wait for: readers claim there first while the
+    // walk is hungry or past the memory budget; past twice the budget they claim nothing.
     std::atomic<int> FWalkQueue{-1};
     // The walk caught up with the readers there: every reader helps in that queue first.
     std::atomic<bool> FWalkHungry{false};

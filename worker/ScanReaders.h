@@ -17,8 +17,8 @@
 struct TScanReaderOptions
 {
     int FReaders = 0; // 0: the walk resolves every slot itself
-    // Bytes of nodes read and not yet freed by the walk. Past it the readers read only where the
-    // walk is, up to twice it: more read ahead makes no scan faster once the walk is behind.
+    // Bytes of nodes read and not yet freed by the walk. Past it the readers read where the walk
+    // is first; past twice it nothing but the walk's next folder.
     std::size_t FMemoryBudget = 16u << 20;
     std::size_t FDescriptors = 256; // folders held open for their slots, at most
     // Seen by the walk's own reads; the readers see a stop only through Stop(), so that one
@@ -77,8 +77,8 @@ class TScanReaderPool;
 // newest, so that it reads its part of the tree depth first, in the walk's order; one without
 // work takes the oldest of another's, the largest part left there. The walk takes the slot it
 // waits for itself when no reader has claimed it (where a read may hang, a reader takes it before
-// anything else). Past the memory budget the readers read only where the walk waits, and past
-// twice the budget not at all, until the walk frees nodes.
+// anything else). Past the memory budget the readers read where the walk waits first, and past
+// twice the budget nothing but the folder the walk waits for, until the walk frees nodes.
 //
 // Owned by the walking thread, which alone calls the operations. The readers share what they
 // touch with this handle, so that a stop can leave behind a reader still waiting in the kernel
