@@ -364,7 +364,9 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
         return true;
     }
     FFedInARow = 0;
-    if (!FWalkHungry.load(std::memory_order_relaxed))
+    // Not on a share: there lookups in one folder may be answered one at a time (FUSE without
+    // parallel folder operations), and readers spread over many folders read more at once.
+    if (FOptions.FWalkReads && !FWalkHungry.load(std::memory_order_relaxed))
         FWalkHungry.store(true, std::memory_order_relaxed);
     if (FWalkScratch.FSpares.empty())
         FWalkScratch.FSpares.push_back(std::make_unique<TScanNode>());
