@@ -413,7 +413,8 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
         Pause();
     }
     // A reader has it: rather than sleep, the walk reads what comes next where it waits.
-    while (!resolved && FOptions.FWalkReads && !FStop.load(std::memory_order_relaxed)) {
+    while (!resolved && FOptions.FWalkReads && !FStop.load(std::memory_order_relaxed) &&
+           !stopAsked()) {
         const int q = FWalkQueue.load(std::memory_order_relaxed);
         if (FWalkScratch.FSpares.empty())
             FWalkScratch.FSpares.push_back(std::make_unique<TScanNode>());
