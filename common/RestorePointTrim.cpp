@@ -17,6 +17,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,20 @@ bool Fail(QString* error, const QString& reason)
 QString WithPath(const QString& path, const QString& why)
 {
     return why.startsWith(path) ? why : path + QStringLiteral(": ") + why;
+}
+
+// `bytes` without the ranges [start, next) of `drop`, which are in order and apart.
+void CutRanges(QByteArray& bytes, const std::vector<std::pair<qsizetype, qsizetype>>& drop)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype at = 0;
+    for (const auto& [start, next] : drop) {
+        out.append(QByteArrayView(bytes).sliced(at, start - at));
+        at = next;
+    }
+    out.append(QByteArrayView(bytes).sliced(at));
+    bytes = std::move(out);
 }
 
 QByteArrayView TrimmedBytes(QByteArrayView text)
@@ -136,21 +152,15 @@ TPass TrimPointBytes(QByteArray& bytes, const QString& section, const QStringLis
         return TPass::General; // repeated paths, or a section edited since: look closer
     if (drop.empty())
         return TPass::Done;
-    QByteArray out;
     if (kept == 0) {
+        QByteArray out;
         out.reserve(bytes.size() - (sectionEnd - headerStart));
         out.append(QByteArrayView(bytes).first(headerStart));
         out.append(QByteArrayView(bytes).sliced(sectionEnd));
+        bytes = std::move(out);
     } else {
-        out.reserve(bytes.size());
-        qsizetype at = 0;
-        for (const auto& [start, next] : drop) {
-            out.append(QByteArrayView(bytes).sliced(at, start - at));
-            at = next;
-        }
-        out.append(QByteArrayView(bytes).sliced(at));
+        CutRanges(bytes, drop);
     }
-    bytes = std::move(out);
     changed = true;
     return TPass::Done;
 }
@@ -288,15 +298,7 @@ bool TrimFactsBytes(QByteArray& bytes, const QString& section, const QStringList
     closePoint(bytes.size());
     if (drop.empty())
         return true;
-    QByteArray out;
-    out.reserve(bytes.size());
-    qsizetype at = 0;
-    for (const auto& [start, next] : drop) {
-        out.append(QByteArrayView(bytes).sliced(at, start - at));
-        at = next;
-    }
-    out.append(QByteArrayView(bytes).sliced(at));
-    bytes = std::move(out);
+    CutRanges(bytes, drop);
     changed = true;
     return true;
 }
