@@ -182,7 +182,6 @@ bool TScanReaderPool::Pick(int reader, TClaim& claim, TReadScratch& scratch)
         return true;
     if (!UnderHardBudget()) {
         FRoomWanted.store(true, std::memory_order_seq_cst);
-        FHardWanted.store(true, std::memory_order_seq_cst);
         return false;
     }
     // Where the walk caught up with the readers, or past the budget, the part of the tree the
@@ -373,7 +372,7 @@ bool TScanReaderPool::Await(TScanNode& node, std::uint32_t k,
     if (FWalkQueue.load(std::memory_order_relaxed) != node.FQueue) { // the walk's alone to set
         FWalkQueue.store(node.FQueue, std::memory_order_seq_cst);
         if (FRoomWanted.load(std::memory_order_seq_cst))
-            WakeForRoom(); // readers held back by the budget: the part the walk is in is theirs
+            WakeForRoom(); // readers held back may have room again for the walk's new part
     }
     bool posted = false;
     if (slot.FState.load(std::memory_order_relaxed) == TScanSlot::Unclaimed) {

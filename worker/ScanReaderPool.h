@@ -63,8 +63,9 @@ private:
 
     void ReaderLoop(int reader);
     void FreeHandedBack(int reader);
-    // A claim for `reader`: the walk's awaited slot, else its own newest folder, else another's
-    // oldest; false when nothing can be claimed now.
+    // A claim for `reader`: the walk's posted slot; else, while the walk is hungry or past the
+    // budget, the newest where the walk waits; else its own newest folder, else another's
+    // oldest. False when nothing can be claimed now.
     bool Pick(int reader, TClaim& claim, TReadScratch& scratch);
     bool PickAwaited(TClaim& claim, TReadScratch& scratch);
     bool PickFrom(TQueue& queue, bool newest, TClaim& claim, TReadScratch& scratch,
@@ -76,13 +77,13 @@ private:
     // parent's descriptor is let go after the last one.
     bool Read(TClaim& claim, std::uint32_t i, int reader, TReadScratch& scratch,
               platform::TFileDescriptor& reopened, const platform::TStopFlags& stops);
-    // Slot i's folder, which has slots, goes into queue `q` above `after` (the claim's earlier
-    // folder there, so that they keep the walk's order), or as its newest.
-    void Queue(int q, TScanNode& child, TScanNode* after);
+    // A claim's folder, which has slots, goes into queue `q` right below `below` (the claim's
+    // earlier folder there, so that they keep the walk's order), or as its newest.
+    void Queue(int q, TScanNode& child, TScanNode* below);
     // Slot i's publication (no lock): from here the walk may take its folder.
     void Publish(const TClaim& claim, std::uint32_t i, TReadScratch& scratch);
     void Resolve(TClaim& claim, TReadScratch& scratch);
-    void LinkNewestLocked(TQueue& queue, TScanNode& node, TScanNode* after);
+    void LinkNewestLocked(TQueue& queue, TScanNode& node, TScanNode* below);
     void UnlinkLocked(TQueue& queue, TScanNode& node);
     void LetGo(TScanNode& node); // a hold on node.FFd ends
     bool UnderBudget() const;
@@ -135,8 +136,7 @@ private:
     std::atomic<std::ptrdiff_t> FLiveBytes{0};
     static constexpr std::ptrdiff_t KFreedBatch = 256 << 10;
     std::ptrdiff_t FFreedBytes = 0;       // the walk's: freed and not yet taken off FLiveBytes
-    std::atomic<bool> FRoomWanted{false}; // a reader waits for the walk to free nodes
-    std::atomic<bool> FHardWanted{false}; // one of them past twice the budget
+    std::atomic<bool> FRoomWanted{false}; // a reader waits past twice the budget
     std::atomic<bool> FFdsWanted{false};
     std::atomic<bool> FStop{false};
     const platform::TStopFlags FStops;     // the readers'

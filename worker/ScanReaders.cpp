@@ -126,7 +126,6 @@ void TScanReaderPool::WakeForRoom()
     {
         std::lock_guard lock(FSleepLock);
         FRoomWanted.store(false, std::memory_order_relaxed);
-        FHardWanted.store(false, std::memory_order_relaxed);
         FFdsWanted.store(false, std::memory_order_relaxed);
     }
     FWork.notify_all();
@@ -169,12 +168,9 @@ void TScanReaderPool::Free(TScanNode* node)
     const std::ptrdiff_t left =
         FLiveBytes.fetch_sub(FFreedBytes, std::memory_order_seq_cst) - FFreedBytes;
     FFreedBytes = 0;
-    // Those held back past twice the budget may read the walk's part again from one and a half
-    // times it; the others the rest from half of it.
+    // Those held back past twice the budget read again from one and a half times it.
     const auto budget = static_cast<std::ptrdiff_t>(FOptions.FMemoryBudget);
-    if (FRoomWanted.load(std::memory_order_seq_cst) &&
-        (left < budget / 2 ||
-         (FHardWanted.load(std::memory_order_relaxed) && left < budget + budget / 2)))
+    if (FRoomWanted.load(std::memory_order_seq_cst) && left < budget + budget / 2)
         WakeForRoom();
 }
 
