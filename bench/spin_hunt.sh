@@ -25,5 +25,6 @@ for i in $(seq "$runs"); do
         fi
     done
     wait "$pid"
-    echo "run $i: $(( ($(date +%s%N) - start) / 1000000 )) ms, exit $?"
+    status=$?
+    echo "run $i: $(( ($(date +%s%N) - start) / 1000000 )) ms, exit $status"
 done
